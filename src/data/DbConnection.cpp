@@ -1,0 +1,148 @@
+#include "DbConnection.h"
+
+#include "ConnectionString.h"
+#include "DatabaseSession.h"
+#include "StatementTranslator.h"
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
+
+DbConnection::DbConnection()
+    : m_session(std::make_shared<DatabaseSession>())
+{
+}
+
+DbConnection::~DbConnection() = default;
+
+bool DbConnection::OpenWithConnectionString(const QString& connectionString, int cursorLocation)
+{
+    m_session->cursorLocation = cursorLocation;
+    return m_session->Open(connectionString);
+}
+
+bool DbConnection::OpenSpreadsheet(const QString& filePath)
+{
+    // The connection string is still read, so that a path of another kind says so.
+    const QString text = ConnectionString::ForSpreadsheet(filePath);
+    m_session->Close();
+    if (text.isEmpty()) {
+        m_session->SetError(QStringLiteral("“%1”不是工作簿文件的扩展名（应为 xls 或 xlsx）").arg(filePath));
+        return false;
+    }
+    return m_session->Open(text);
+}
+
+bool DbConnection::OpenDatabaseFile(const QString& filePath, const QString& password, bool withPassword)
+{
+    m_filePath = filePath;
+    const QString text = ConnectionString::ForDatabase(filePath, password, withPassword);
+    if (text.isEmpty()) {
+        m_session->Close();
+        m_session->SetError(QStringLiteral("“%1”不是数据库文件的扩展名（应为 mdb 或 accdb）").arg(filePath));
+        return false;
+    }
+    return m_session->Open(text);
+}
+
+QString DbConnection::FilePath() const
+{
+    return m_filePath;
+}
+
+bool DbConnection::Close()
+{
+    m_session->ClearError();
+    m_session->Close();
+    return !m_session->IsOpen();
+}
+
+bool DbConnection::Execute(const QString& statement)
+{
+    m_session->ClearError();
+    if (!m_session->IsOpen()) {
+        m_session->SetError(QStringLiteral("数据库连接没有打开"));
+        return false;
+    }
+    return m_session->Run(StatementTranslator::Translate(statement, m_session->FilePath()), {});
+}
+
+int DbConnection::Mode() const
+{
+    return m_session->mode;
+}
+
+bool DbConnection::SetMode(int mode)
+{
+    if (m_session->IsOpen()) {
+        m_session->SetError(QStringLiteral("连接打开时不能更改访问模式"));
+        return false;
+    }
+    m_session->mode = mode;
+    return true;
+}
+
+int DbConnection::Timeout(bool ofCommands) const
+{
+    return ofCommands ? m_session->commandTimeout : m_session->connectionTimeout;
+}
+
+bool DbConnection::SetTimeout(int seconds, bool ofCommands)
+{
+    if (seconds < 0) {
+        m_session->SetError(QStringLiteral("超时秒数不能是负数"));
+        return false;
+    }
+    (ofCommands ? m_session->commandTimeout : m_session->connectionTimeout) = seconds;
+    return true;
+}
+
+int DbConnection::BeginTransaction()
+{
+    m_session->ClearError();
+    return m_session->BeginTransaction();
+}
+
+bool DbConnection::CommitTransaction()
+{
+    m_session->ClearError();
+    return m_session->CommitTransaction();
+}
+
+bool DbConnection::RollbackTransaction()
+{
+    m_session->ClearError();
+    return m_session->RollbackTransaction();
+}
+
+QString DbConnection::LastErrorText() const
+{
+    return m_session->LastError();
+}
+
+bool DbConnection::IsOpen() const
+{
+    return m_session->IsOpen();
+}
+
+QString DbConnection::ProviderName() const
+{
+    return m_session->ProviderName();
+}
+
+QString DbConnection::ProviderVersion() const
+{
+    return QString::fromLatin1(sqlite3_libversion());
+}
+
+std::shared_ptr<DatabaseSession> DbConnection::ComObject() const
+{
+    return m_session;
+}
+
+void DbConnection::SetComObject(std::shared_ptr<DatabaseSession> session)
+{
+    if (session) {
+        m_session = std::move(session);
+        m_filePath = m_session->FilePath();
+    }
+}

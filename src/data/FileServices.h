@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// File-level services: directories, new empty database files and the list of a file's tables.
+namespace FileServices {
+
+// The image of an empty database of our own (no key, no tables, marked with our application
+// id), written out unchanged for every new database file.
+QByteArray BlankDatabase();
+
+bool IsDirectory(const QString& path);
+
+// Creates every missing directory of the path, outermost first. Answers no, leaving what it
+// created, at the first one it cannot create; also when a file stands where a directory should.
+// The root is never created.
+bool CreateDirectoryPath(const QString& path);
+
+// Writes BlankDatabase() to the path, replacing any file there. Answers no when the file could
+// not be written; the reason is in error when given.
+bool CreateBlankDatabase(const QString& path, QString* error = nullptr);
+
+// The names of the file's tables in catalog (creation) order, leaving out names that begin with
+// "MSys" and the engine's own tables. The file is opened as the catalog opens it: the password
+// is used only when withPassword is set. A file that cannot be opened gives an empty list, and
+// the answer no with the reason in error when given. Call only while no connection holds the
+// file.
+bool ListTables(const QString& path, const QString& password, bool withPassword, QStringList& tables,
+                QString* error = nullptr);
+
+} // namespace FileServices

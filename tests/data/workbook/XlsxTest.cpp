@@ -1,0 +1,3 @@
+#include "Workbook.h"
+
+#include <gtest/gtest.h>
