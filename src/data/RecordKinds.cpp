@@ -1,0 +1,78 @@
+#include "RecordKinds.h"
+
+namespace {
+
+// "班级 INTEGER,姓名 TEXT,..." as the tables were always created.
+std::vector<RecordColumn> Columns(const char* definition)
+{
+    std::vector<RecordColumn> columns;
+    const QStringList parts = QString::fromUtf8(definition).split(u',');
+    for (const QString& part : parts) {
+        const QStringList words = part.split(u' ');
+        const QString& type = words.value(1);
+        columns.push_back({words.value(0), type == u"INTEGER" ? ColumnType::Integer
+                                               : type == u"DATE"  ? ColumnType::Date
+                                                                  : ColumnType::Text});
+    }
+    return columns;
+}
+
+std::vector<RecordKind> MakeKinds()
+{
+    return {
+        {QStringLiteral("学生信息"),
+         Columns("班级 INTEGER,姓名 TEXT,学号 INTEGER,性别 TEXT,出生日期 DATE,曾用名 TEXT,民族 TEXT,学生类型 TEXT,"
+                 "是否住校 TEXT,所任职务 TEXT,特长爱好 TEXT,政治面貌 TEXT,联系方式 TEXT,家庭地址 TEXT")},
+        {QStringLiteral("考勤管理"), Columns("班级 INTEGER,姓名 TEXT,学号 INTEGER,日期 DATE,状态 TEXT,原因 TEXT")},
+        {QStringLiteral("值日卫生"), Columns("班级 INTEGER,姓名 TEXT,学号 INTEGER,星期 TEXT,任务 TEXT")},
+        {QStringLiteral("值班记录"),
+         Columns("班级 INTEGER,姓名 TEXT,学号 INTEGER,日期 DATE,事件 TEXT,值日班干 TEXT,详情 TEXT")},
+        {QStringLiteral("班会记录"), Columns("班级 INTEGER,日期 DATE,主题 TEXT,存档 TEXT,备注 TEXT")},
+        {QStringLiteral("班干管理"),
+         Columns("班级 INTEGER,姓名 TEXT,学号 INTEGER,职务 TEXT,状态 TEXT,日期 DATE,原因 TEXT")},
+        {QStringLiteral("宿舍管理"), Columns("班级 INTEGER,姓名 TEXT,学号 INTEGER,性别 TEXT,房号 TEXT,职务 TEXT,备注 TEXT")},
+        {QStringLiteral("奖惩记录"), Columns("班级 INTEGER,姓名 TEXT,学号 INTEGER,日期 DATE,状态 TEXT,原因 TEXT")},
+        {QStringLiteral("收支明细"), Columns("班级 INTEGER,日期 DATE,金额 INTEGER,收支 TEXT,原因 TEXT")},
+        {QStringLiteral("谈话记录"), Columns("班级 INTEGER,姓名 TEXT,学号 INTEGER,日期 DATE,主题 TEXT,原因 TEXT")},
+        {QStringLiteral("作业记录"),
+         Columns("班级 INTEGER,姓名 TEXT,学号 INTEGER,日期 DATE,类型 TEXT,结果 TEXT,原因 TEXT")},
+        {QStringLiteral("批改记录"), Columns("班级 INTEGER,姓名 TEXT,学号 INTEGER,日期 DATE,类型 TEXT,原因 TEXT")},
+    };
+}
+
+} // namespace
+
+QStringList RecordKind::ColumnNames() const
+{
+    QStringList names;
+    for (const RecordColumn& column : columns)
+        names << column.name;
+    return names;
+}
+
+QString RecordKind::CreateStatement() const
+{
+    QStringList definitions;
+    for (const RecordColumn& column : columns) {
+        const char* type = column.type == ColumnType::Integer ? "INTEGER"
+            : column.type == ColumnType::Date                 ? "DATE"
+                                                              : "TEXT";
+        definitions << column.name + u' ' + QLatin1String(type);
+    }
+    return QStringLiteral("create table ") + name + QStringLiteral(" (") + definitions.join(u',') + u')';
+}
+
+const std::vector<RecordKind>& RecordKinds()
+{
+    static const std::vector<RecordKind> kinds = MakeKinds();
+    return kinds;
+}
+
+const RecordKind* FindRecordKind(const QString& name)
+{
+    for (const RecordKind& kind : RecordKinds()) {
+        if (kind.name == name)
+            return &kind;
+    }
+    return nullptr;
+}
