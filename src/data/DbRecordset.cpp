@@ -700,16 +700,19 @@ int DbRecordset::FieldActualSize(const FieldKey& key) const
     const CellValue* value = m_cursor->Value(index);
     if (!value)
         return 0;
-    switch (value->type) {
-    case CellValue::Null:
+    const int type = TypeCode(field, value);
+    if (value->type == CellValue::Null)
         return 0;
+    if (type != kVarWChar && type != kLongVarWChar && type != kLongVarBinary)
+        return DefinedSize(field, type);
+    switch (value->type) {
     case CellValue::Text:
         // Texts are counted as the earlier programs' Unicode text fields counted them.
         return static_cast<int>(QString::fromUtf8(value->bytes).size() * 2);
     case CellValue::Blob:
         return static_cast<int>(value->bytes.size());
     default:
-        return DefinedSize(field, TypeCode(field, value));
+        return DefinedSize(field, type);
     }
 }
 

@@ -11,10 +11,21 @@
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
 
+// Resources of a static library are registered by hand: nothing else would pull them in.
+static void InitDataResources()
+{
+    static const bool once = [] {
+        Q_INIT_RESOURCE(data);
+        return true;
+    }();
+    Q_UNUSED(once)
+}
+
 namespace FileServices {
 
 QByteArray BlankDatabase()
 {
+    InitDataResources();
     QFile resource(QStringLiteral(":/data/BlankDatabase.sqlite"));
     if (!resource.open(QIODevice::ReadOnly))
         return {};

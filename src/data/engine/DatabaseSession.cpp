@@ -378,6 +378,14 @@ bool DatabaseSession::AlterPassword(const QString& newPassword, const QString& o
     // new file under the new key, which then replaces the old one in one rename.
     const QString target = m_filePath + QStringLiteral(".rekey");
     QFile::remove(target);
+    // An attached file is opened with the main file's flags, which do not create: start it empty.
+    {
+        QFile empty(target);
+        if (!empty.open(QIODevice::WriteOnly)) {
+            SetError(QStringLiteral("数据库密码没有更改：无法在“%1”旁建立临时文件").arg(m_filePath));
+            return false;
+        }
+    }
     auto fail = [&](int rc) {
         const QString error = EngineError(rc);
         sqlite3_exec(m_db, "DETACH DATABASE lumora_rekey", nullptr, nullptr, nullptr);

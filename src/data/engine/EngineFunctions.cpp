@@ -6,7 +6,10 @@
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
 #include <unicode/ucol.h>
+#include <unicode/uscript.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -22,6 +25,9 @@ UCollator* PinyinCollator()
         UCollator* c = ucol_open("zh", &status);
         if (U_FAILURE(status))
             return static_cast<UCollator*>(nullptr);
+        // Latin names before Chinese ones, as the earlier programs' Chinese sort order had it.
+        const int32_t order[] = {USCRIPT_LATIN, USCRIPT_HAN};
+        ucol_setReorderCodes(c, order, 2, &status);
         return c;
     }();
     return collator;
@@ -67,6 +73,51 @@ void DateFunction(sqlite3_context* context, int, sqlite3_value** argv)
     sqlite3_result_text(context, stored->data(), static_cast<int>(stored->size()), SQLITE_TRANSIENT);
 }
 
+// A stored value as a number, the way a typed column accepts it: numbers as they are, and text
+// that is a decimal number and nothing else (blanks around it allowed).
+bool NumberOf(sqlite3_value* value, double& number)
+{
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        number = sqlite3_value_double(value);
+        return true;
+    case SQLITE_TEXT: {
+        const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        const int length = sqlite3_value_bytes(value);
+        std::string digits(text, static_cast<size_t>(length));
+        const size_t first = digits.find_first_not_of(' ');
+        const size_t last = digits.find_last_not_of(' ');
+        if (first == std::string::npos)
+            return false;
+        digits = digits.substr(first, last - first + 1);
+        if (digits.find_first_not_of("0123456789+-.eE") != std::string::npos)
+            return false;
+        char* end = nullptr;
+        number = std::strtod(digits.c_str(), &end);
+        return end == digits.c_str() + digits.size() && std::isfinite(number);
+    }
+    default:
+        return false;
+    }
+}
+
+// lumora_integer(value, low, high): is the value a whole number within [low, high]?
+void IntegerFunction(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    double number = 0;
+    const bool ok = NumberOf(argv[0], number) && std::trunc(number) == number
+        && number >= sqlite3_value_double(argv[1]) && number <= sqlite3_value_double(argv[2]);
+    sqlite3_result_int(context, ok ? 1 : 0);
+}
+
+// lumora_number(value): is the value a number?
+void NumberFunction(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    double number = 0;
+    sqlite3_result_int(context, NumberOf(argv[0], number) ? 1 : 0);
+}
+
 } // namespace
 
 int CompareText(const char* a, int aLength, const char* b, int bLength)
@@ -108,7 +159,13 @@ bool Register(sqlite3* db)
     const int date = sqlite3_create_function_v2(db, StatementTranslator::kDateFunction, 1,
                                                 SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, DateFunction, nullptr,
                                                 nullptr, nullptr);
-    return collation == SQLITE_OK && date == SQLITE_OK;
+    const int integer = sqlite3_create_function_v2(db, StatementTranslator::kIntegerFunction, 3,
+                                                   SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, IntegerFunction,
+                                                   nullptr, nullptr, nullptr);
+    const int number = sqlite3_create_function_v2(db, StatementTranslator::kNumberFunction, 1,
+                                                  SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, NumberFunction,
+                                                  nullptr, nullptr, nullptr);
+    return collation == SQLITE_OK && date == SQLITE_OK && integer == SQLITE_OK && number == SQLITE_OK;
 }
 
 } // namespace EngineFunctions

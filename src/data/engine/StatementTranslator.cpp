@@ -211,10 +211,10 @@ QString CheckClause(const QString& column, const ColumnType& type)
     case ColumnType::None:
         return {};
     case ColumnType::Integer:
-        condition = QStringLiteral("typeof(%1) = 'integer' AND %1 BETWEEN %2 AND %3").arg(c).arg(type.low).arg(type.high);
+        condition = QStringLiteral("%1(%2, %3, %4)").arg(QLatin1String(kIntegerFunction), c).arg(type.low).arg(type.high);
         break;
     case ColumnType::Number:
-        condition = QStringLiteral("typeof(%1) IN ('integer', 'real')").arg(c);
+        condition = QStringLiteral("%1(%2)").arg(QLatin1String(kNumberFunction), c);
         break;
     case ColumnType::Date:
         condition = QStringLiteral("%1(%2) IS NOT NULL").arg(QLatin1String(kDateFunction), c);

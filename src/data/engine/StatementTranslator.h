@@ -17,10 +17,14 @@
 // - "alter database password [new] [old]".
 namespace StatementTranslator {
 
-// The collation of TEXT columns and the function that reads a date, registered on every
+// The collation of TEXT columns and the functions of the column checks, registered on every
 // connection by the engine.
 inline constexpr const char* kTextCollation = "ZH_NOCASE";
 inline constexpr const char* kDateFunction = "lumora_date";
+// The checks of INTEGER and number columns. Column checks run before a value takes the column's
+// type, so a text such as "12" must be judged by what it would become.
+inline constexpr const char* kIntegerFunction = "lumora_integer";
+inline constexpr const char* kNumberFunction = "lumora_number";
 
 enum class Kind
 {
