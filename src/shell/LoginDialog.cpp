@@ -1,0 +1,174 @@
+#include "LoginDialog.h"
+
+#include "DbConnection.h"
+#include "DbRecordset.h"
+#include "PasswordHash.h"
+#include "ProgramState.h"
+#include "Prompter.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kTitle = QStringLiteral("系统提示");
+
+// A text link standing in for the hyperlink boxes of the earlier program. The skins style
+// labels whose "link" property is set.
+QLabel* NewLink(const QString& objectName, const QString& text, QWidget* parent)
+{
+    auto* link = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()), parent);
+    link->setObjectName(objectName);
+    link->setProperty("link", true);
+    link->setAccessibleName(text);
+    link->setTextFormat(Qt::RichText);
+    link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    link->setCursor(Qt::PointingHandCursor);
+    return link;
+}
+
+// One account row whose password matched.
+struct Match
+{
+    QString group;
+    QString storedPassword;
+};
+
+} // namespace
+
+LoginDialog::LoginDialog(ProgramState& state, Prompter& prompter, QWidget* parent)
+    : QDialog(parent)
+    , m_state(state)
+    , m_prompter(prompter)
+{
+    setWindowTitle(QStringLiteral("登录系统"));
+
+    auto* heading = new QLabel(QStringLiteral("用户登录"), this);
+    auto* subheading = new QLabel(QStringLiteral("User Login"), this);
+    QFont headingFont = heading->font();
+    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.6);
+    headingFont.setBold(true);
+    heading->setFont(headingFont);
+
+    m_account = new QLineEdit(QStringLiteral("admin"), this);
+    m_account->setObjectName(QStringLiteral("编辑框_账号"));
+    m_password = new QLineEdit(this);
+    m_password->setObjectName(QStringLiteral("编辑框_密码"));
+    m_password->setEchoMode(QLineEdit::Password);
+    // The earlier program masked with "*"; styles differ in their own choice.
+    m_password->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+
+    auto* accountLabel = new QLabel(QStringLiteral("登录账号："), this);
+    accountLabel->setBuddy(m_account);
+    auto* passwordLabel = new QLabel(QStringLiteral("登录密码："), this);
+    passwordLabel->setBuddy(m_password);
+
+    m_loginButton = new QPushButton(QStringLiteral("授  权  登  录"), this);
+    m_loginButton->setObjectName(QStringLiteral("按钮_登录"));
+    // Enter in the password box logs in on its own; a default button would log in a second
+    // time from the same key press.
+    m_loginButton->setAutoDefault(false);
+    m_loginButton->setDefault(false);
+
+    QLabel* registerLink = NewLink(QStringLiteral("超级链接框1"), QStringLiteral("注册帐号"), this);
+    QLabel* recoveryLink = NewLink(QStringLiteral("超级链接框2"), QStringLiteral("找回密码"), this);
+
+    auto* form = new QFormLayout;
+    form->addRow(accountLabel, m_account);
+    form->addRow(passwordLabel, m_password);
+
+    auto* links = new QHBoxLayout;
+    links->addStretch();
+    links->addWidget(registerLink);
+    links->addSpacing(12);
+    links->addWidget(recoveryLink);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(heading);
+    layout->addWidget(subheading);
+    layout->addSpacing(8);
+    layout->addLayout(form);
+    layout->addWidget(m_loginButton);
+    layout->addLayout(links);
+    m_account->setMinimumWidth(220);
+
+    setTabOrder(m_account, m_password);
+    setTabOrder(m_password, m_loginButton);
+    setTabOrder(m_loginButton, registerLink);
+    setTabOrder(registerLink, recoveryLink);
+    m_account->setFocus();
+
+    connect(m_loginButton, &QPushButton::clicked, this, &LoginDialog::Login);
+    connect(m_password, &QLineEdit::returnPressed, this, &LoginDialog::Login);
+    connect(registerLink, &QLabel::linkActivated, this, &LoginDialog::ShowRegisterHint);
+    connect(recoveryLink, &QLabel::linkActivated, this, &LoginDialog::ShowRecoveryHint);
+}
+
+void LoginDialog::Login()
+{
+    const QString name = m_account->text();
+    const QString typed = m_password->text();
+
+    std::vector<Match> matches;
+    {
+        DbConnection connection;
+        DbRecordset records;
+        if (connection.OpenDatabaseFile(m_state.paths.userDatabase, m_state.settings.databasePassword, true)) {
+            records.Bind(connection);
+            if (records.Open(QStringLiteral("select * from 用户列表 where 用户名 = ?"), QVariantList {name})) {
+                // Two matches already fail the login; there is no need to pay for more hashes.
+                while (!records.AtEof() && matches.size() < 2) {
+                    const QString stored = records.GetText(QStringLiteral("密码"));
+                    if (PasswordHash::Matches(stored, typed))
+                        matches.push_back({records.GetText(QStringLiteral("用户组")), stored});
+                    records.MoveNext();
+                }
+                records.Close();
+            }
+
+            if (matches.size() == 1 && !PasswordHash::IsStoredForm(matches.front().storedPassword)) {
+                // The old plain value is part of the condition, so that no other row of the same
+                // name changes with it.
+                const QString upgraded = PasswordHash::Store(typed);
+                if (!upgraded.isEmpty()) {
+                    records.Open(QStringLiteral("update 用户列表 set 密码 = ? where 用户名 = ? and 密码 = ?"),
+                                 QVariantList {upgraded, name, matches.front().storedPassword});
+                }
+            }
+        }
+        records.Close();
+        connection.Close();
+    }
+
+    if (matches.size() != 1) {
+        m_state.user.loggedIn = false;
+        m_prompter.ShowMessage(this, QStringLiteral("出错啦"), QStringLiteral("登录失败，请重新检查用户名和密码！"),
+                               MessageIcon::Warning);
+        return;
+    }
+
+    UserContext& user = m_state.user;
+    user.loggedIn = true;
+    user.userName = name;
+    user.password = typed;
+    user.group = matches.front().group;
+    accept();
+}
+
+void LoginDialog::ShowRegisterHint()
+{
+    m_prompter.ShowMessage(this, kTitle, QStringLiteral("该功能必须以管理员身份登录系统，登录后即可注册账号！"),
+                           MessageIcon::Warning);
+}
+
+void LoginDialog::ShowRecoveryHint()
+{
+    m_prompter.ShowMessage(this, kTitle,
+                           QStringLiteral("请登录官方指定交流群：") + m_state.settings.feedbackGroup
+                               + QStringLiteral("，并联系群主解决！"),
+                           MessageIcon::Warning);
+}

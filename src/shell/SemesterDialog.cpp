@@ -1,0 +1,284 @@
+#include "SemesterDialog.h"
+
+#include "DateText.h"
+#include "DbConnection.h"
+#include "DbRecordset.h"
+#include "ProgramState.h"
+#include "Prompter.h"
+#include "SemesterRules.h"
+#include "Storage.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <optional>
+
+namespace {
+
+const QString kSystemTip = QStringLiteral("系统提示");
+
+struct Column
+{
+    const char* title;
+    int width;
+};
+
+// The list's columns in the order of the fields of 学期信息.
+constexpr Column kColumns[] = {
+    {"班级", 45}, {"学期名称", 170}, {"班主任", 70}, {"开始日期", 100}, {"结束日期", 100}, {"周数", 50},
+};
+constexpr int kNameColumn = 1;
+
+std::optional<QDate> ParseDate(const QString& text)
+{
+    const auto value = DateText::Parse(text);
+    if (!value)
+        return std::nullopt;
+    return value->date();
+}
+
+} // namespace
+
+SemesterDialog::SemesterDialog(ProgramState& state, Prompter& prompter, QWidget* parent)
+    : QDialog(parent)
+    , m_state(state)
+    , m_prompter(prompter)
+{
+    setWindowTitle(QStringLiteral("学期信息操作界面"));
+
+    auto* menuBar = new QMenuBar(this);
+    QMenu* fileMenu = menuBar->addMenu(QStringLiteral("文件(&F)"));
+    QAction* createAction = fileMenu->addAction(QStringLiteral("新建"));
+    QAction* deleteAction = fileMenu->addAction(QStringLiteral("删除"));
+    QMenu* helpMenu = menuBar->addMenu(QStringLiteral("帮助(&H)"));
+    QAction* aboutAction = helpMenu->addAction(QStringLiteral("关于"));
+
+    auto* tabs = new QTabWidget(this);
+    auto* details = new QWidget(tabs);
+    auto* fields = new QGridLayout(details);
+    auto addField = [&](int row, int column, const QString& objectName, const QString& label, const QString& text) {
+        auto* edit = new QLineEdit(text, details);
+        edit->setObjectName(objectName);
+        auto* caption = new QLabel(label, details);
+        caption->setBuddy(edit);
+        fields->addWidget(caption, row, column * 2);
+        fields->addWidget(edit, row, column * 2 + 1);
+        return edit;
+    };
+    m_name = addField(0, 0, QStringLiteral("编辑框_学期名称"), QStringLiteral("学期名称："),
+                      QStringLiteral("2014-2015第一学期"));
+    m_classNumber = addField(0, 1, QStringLiteral("编辑框_班级"), QStringLiteral("班级："), QStringLiteral("1"));
+    m_teacher = addField(0, 2, QStringLiteral("编辑框_班主任"), QStringLiteral("班主任："), QStringLiteral("老王"));
+    m_startDate = addField(1, 0, QStringLiteral("编辑框_开学日期"), QStringLiteral("开学日期："), QString());
+    m_endDate = addField(1, 1, QStringLiteral("编辑框_结束日期"), QStringLiteral("结束日期："), QString());
+    m_weeks = addField(1, 2, QStringLiteral("编辑框_周数"), QStringLiteral("学期周数："), QStringLiteral("0"));
+    fields->setColumnStretch(1, 2);
+    fields->setColumnStretch(3, 1);
+    fields->setColumnStretch(5, 1);
+    tabs->addTab(details, QStringLiteral("学期详细信息"));
+
+    m_list = new QTableWidget(0, static_cast<int>(std::size(kColumns)), this);
+    m_list->setObjectName(QStringLiteral("超级列表框1"));
+    m_list->setAccessibleName(QStringLiteral("学期列表"));
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->verticalHeader()->hide();
+    int listWidth = 0;
+    for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i) {
+        m_list->setHorizontalHeaderItem(i, new QTableWidgetItem(QString::fromUtf8(kColumns[i].title)));
+        m_list->setColumnWidth(i, kColumns[i].width);
+        listWidth += kColumns[i].width;
+    }
+    m_list->setMinimumWidth(listWidth + 2 * m_list->frameWidth() + 20);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setMenuBar(menuBar);
+    layout->addWidget(tabs);
+    layout->addWidget(m_list, 1);
+
+    connect(m_startDate, &QLineEdit::textChanged, this, &SemesterDialog::ComputeWeeks);
+    connect(m_endDate, &QLineEdit::textChanged, this, &SemesterDialog::ComputeWeeks);
+    connect(createAction, &QAction::triggered, this, &SemesterDialog::CreateSemester);
+    connect(deleteAction, &QAction::triggered, this, &SemesterDialog::DeleteSemester);
+    connect(aboutAction, &QAction::triggered, this, &SemesterDialog::ShowAbout);
+    connect(m_list, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { EnterSemester(row); });
+
+    RefreshSemesterList();
+}
+
+void SemesterDialog::RefreshSemesterList()
+{
+    const QString today = DateText::ListDateText(QDate::currentDate());
+    m_startDate->setText(today);
+    m_endDate->setText(today);
+
+    DbConnection connection;
+    DbRecordset records;
+    // A term.mdb that cannot be opened leaves the list as it is.
+    if (connection.OpenDatabaseFile(m_state.paths.termDatabase, QString(), false)) {
+        records.Bind(connection);
+        if (records.Open(QStringLiteral("学期信息"), 2) && records.RecordCount() > 0) {
+            m_classNumber->clear();
+            m_teacher->clear();
+            m_list->setRowCount(0);
+            const int fieldCount = std::min(records.FieldCount(), m_list->columnCount());
+            while (!records.AtEof()) {
+                const int row = m_list->rowCount();
+                m_list->insertRow(row);
+                for (int field = 0; field < fieldCount; ++field) {
+                    const QString fieldName = records.FieldName(field);
+                    QString text;
+                    if (fieldName == u"班级" || fieldName == u"周数")
+                        text = QString::number(records.GetInteger(field));
+                    else if (fieldName == u"开始日期" || fieldName == u"结束日期")
+                        text = DateText::ListDateText(records.GetDate(field).date());
+                    else
+                        text = records.GetText(field);
+                    m_list->setItem(row, field, new QTableWidgetItem(text));
+                }
+                records.MoveNext();
+            }
+        }
+    }
+    records.Close();
+    connection.Close();
+}
+
+void SemesterDialog::ComputeWeeks()
+{
+    // A box that holds no date (yet: the person may be typing) leaves the count as it was.
+    const auto start = ParseDate(m_startDate->text());
+    const auto end = ParseDate(m_endDate->text());
+    if (start && end)
+        m_weeks->setText(QString::number(SemesterRules::WeeksBetween(*start, *end)));
+}
+
+void SemesterDialog::ShowIncomplete()
+{
+    m_prompter.ShowMessage(this, QStringLiteral("系统信息"), QStringLiteral("数据填写不完整，请检查后重新添加！！！"),
+                           MessageIcon::Warning);
+}
+
+void SemesterDialog::CreateSemester()
+{
+    const QString name = m_name->text();
+    const QString classText = m_classNumber->text();
+    const QString teacher = m_teacher->text();
+    const QString startText = m_startDate->text();
+    const QString endText = m_endDate->text();
+    const QString weeksText = m_weeks->text();
+    for (const QString* text : {&name, &classText, &teacher, &startText, &endText, &weeksText}) {
+        if (text->isEmpty()) {
+            ShowIncomplete();
+            return;
+        }
+    }
+    // The name becomes a directory name and appears in bracketed paths of statements.
+    if (!SemesterRules::IsUsableName(name)) {
+        ShowIncomplete();
+        return;
+    }
+    // 班级, 周数 and the dates go into typed columns: a row that cannot be stored is refused
+    // before anything is written, rather than leaving a directory without its row.
+    bool classIsNumber = false;
+    bool weeksIsNumber = false;
+    const int classNumber = classText.trimmed().toInt(&classIsNumber);
+    const int weeks = weeksText.trimmed().toInt(&weeksIsNumber);
+    const auto start = ParseDate(startText);
+    const auto end = ParseDate(endText);
+    if (!classIsNumber || !weeksIsNumber || !start || !end) {
+        ShowIncomplete();
+        return;
+    }
+
+    // Preparing a semester makes it the current one; a new semester becomes current only when
+    // it is entered, so the current one is put back.
+    const SemesterStore current = m_state.user.semester;
+    Storage::PrepareSemester(m_state, m_state.paths.SemesterDirectory(name));
+    m_state.user.semester = current;
+
+    {
+        DbConnection connection;
+        DbRecordset records;
+        connection.OpenDatabaseFile(m_state.paths.termDatabase, QString(), false);
+        records.Bind(connection);
+        records.Open(QStringLiteral("select * from 学期信息 where 学期名称 = ?"), QVariantList {name});
+        if (records.RecordCount() >= 1) {
+            records.Close();
+            connection.Close();
+            m_prompter.ShowMessage(
+                this, kSystemTip,
+                QStringLiteral(
+                    "违规操作！在学期名称不重复的情况下，只允许添加一个班级&一个班主任的相关信息！！！\r\n\r\n"
+                    "但是，我们在后续添加学生信息的时候，可以添加多个班级的学生信息（即1人带多个班级）！\r\n\r\n"
+                    "如果想让其他人也可以使用的话，稍微修改下学期名称，保证不重复即可！^_^"),
+                MessageIcon::Warning);
+            m_classNumber->clear();
+            m_teacher->clear();
+            return;
+        }
+        records.Close();
+        records.Bind(connection);
+        records.Open(QStringLiteral("insert into 学期信息 (班级, 学期名称, 班主任, 开始日期, 结束日期, 周数) "
+                                    "values (?, ?, ?, ?, ?, ?)"),
+                     QVariantList {classNumber, name, teacher, *start, *end, weeks});
+        records.Close();
+        connection.Close();
+    }
+    RefreshSemesterList();
+}
+
+void SemesterDialog::DeleteSemester()
+{
+    // Deleting a semester is not offered: the question is asked, and then refused.
+    if (m_prompter.AskOkCancel(this, kSystemTip,
+                               QStringLiteral("请确认是否删除学期，该操作不可逆，将会删除所有与之有关的文件资料！！！"),
+                               MessageIcon::None))
+        m_prompter.ShowMessage(this, kSystemTip, QStringLiteral("权限不够，没事别瞎倒腾！"), MessageIcon::Warning);
+}
+
+void SemesterDialog::ShowAbout()
+{
+    m_prompter.ShowMessage(this, kSystemTip, QStringLiteral("-_-# 代码太多，敲代码太累啊！各位客官，耐心等等吧···"),
+                           MessageIcon::Warning);
+}
+
+void SemesterDialog::EnterSemester(int row)
+{
+    const QTableWidgetItem* item = m_list->item(row, kNameColumn);
+    if (!item)
+        return;
+    const QString name = item->text();
+    // Rows written by other programs may hold a name that would not stay inside ePack.
+    if (!SemesterRules::IsUsableName(name))
+        return;
+
+    m_state.user.guideMode = false;
+    Storage::PrepareSemester(m_state, m_state.paths.SemesterDirectory(name));
+    m_enteredSemester = name;
+    accept();
+}
+
+void SemesterDialog::reject()
+{
+    if (m_state.user.guideMode) {
+        const bool leave
+            = m_prompter.AskOkCancel(this, kSystemTip,
+                                     QStringLiteral("您还没有完成学期信息相关操作，是否确定要退出吗？！\r\n\r\n"
+                                                    "流程：完善信息后，新建学期信息，双击新建的学期进入系统！"),
+                                     MessageIcon::None);
+        if (!leave)
+            return;
+        m_quitRequested = true;
+    }
+    QDialog::reject();
+}

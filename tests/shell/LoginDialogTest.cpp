@@ -1,0 +1,363 @@
+#include "LoginDialog.h"
+
+#include "DbConnection.h"
+#include "DbRecordset.h"
+#include "PasswordHash.h"
+#include "ProgramState.h"
+#include "ScriptedPrompter.h"
+#include "Storage.h"
+#include "TestApplication.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+const QString kFailure = QStringLiteral("登录失败，请重新检查用户名和密码！");
+
+struct Account
+{
+    QString group;
+    QString name;
+    QString password; // written as it is: a plain value unless already in the stored form
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Account>)
+
+class LoginDialogTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void showsItsControls();
+    void startsInTheAccountBoxAndTabsToThePassword();
+    void masksThePasswordWithStars();
+    void logsIn_data();
+    void logsIn();
+    void replacesAPlainPasswordOfThatRowOnly();
+    void refusesLogin_data();
+    void refusesLogin();
+    void refusesWhenTheAccountFileDoesNotOpen();
+    void linksShowTheirHints_data();
+    void linksShowTheirHints();
+
+private:
+    ProgramState& State() { return *m_state; }
+    void AddAccounts(const QList<Account>& accounts);
+    // The 密码 values of the accounts of that name, in table order.
+    QStringList PasswordsOf(const QString& name);
+    static void Type(LoginDialog& dialog, const QString& account, const QString& password);
+    static void Submit(LoginDialog& dialog, bool pressEnter);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ProgramState> m_state;
+};
+
+void LoginDialogTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    Settings settings;
+    settings.feedbackGroup = QStringLiteral("12345678");
+    m_state = std::make_unique<ProgramState>(StoragePaths::Under(m_dir->path()), settings);
+    QCOMPARE(Storage::PrepareStorage(*m_state, QDate(2015, 3, 7)), QStringList());
+}
+
+void LoginDialogTest::cleanup()
+{
+    m_state.reset();
+    m_dir.reset();
+}
+
+void LoginDialogTest::AddAccounts(const QList<Account>& accounts)
+{
+    DbConnection connection;
+    QVERIFY2(connection.OpenDatabaseFile(State().paths.userDatabase, State().settings.databasePassword, true),
+             qPrintable(connection.LastErrorText()));
+    DbRecordset records;
+    records.Bind(connection);
+    for (const Account& account : accounts) {
+        records.Open(QStringLiteral("insert into 用户列表 values (?, ?, ?, ?)"),
+                     QVariantList {account.group, account.name, account.password, QStringLiteral("2015-3-7")});
+        QVERIFY2(connection.LastErrorText().isEmpty(), qPrintable(connection.LastErrorText()));
+    }
+}
+
+QStringList LoginDialogTest::PasswordsOf(const QString& name)
+{
+    DbConnection connection;
+    DbRecordset records;
+    QStringList passwords;
+    if (!connection.OpenDatabaseFile(State().paths.userDatabase, State().settings.databasePassword, true))
+        return {QStringLiteral("<user.mdb does not open>")};
+    records.Bind(connection);
+    if (records.Open(QStringLiteral("select * from 用户列表 where 用户名 = ?"), QVariantList {name})) {
+        for (; !records.AtEof(); records.MoveNext())
+            passwords << records.GetText(QStringLiteral("密码"));
+    }
+    return passwords;
+}
+
+void LoginDialogTest::Type(LoginDialog& dialog, const QString& account, const QString& password)
+{
+    auto* accountBox = dialog.findChild<QLineEdit*>(QStringLiteral("编辑框_账号"));
+    auto* passwordBox = dialog.findChild<QLineEdit*>(QStringLiteral("编辑框_密码"));
+    QVERIFY(accountBox && passwordBox);
+    accountBox->clear();
+    QTest::keyClicks(accountBox, account);
+    QTest::keyClicks(passwordBox, password);
+}
+
+void LoginDialogTest::Submit(LoginDialog& dialog, bool pressEnter)
+{
+    if (pressEnter) {
+        QTest::keyClick(dialog.findChild<QLineEdit*>(QStringLiteral("编辑框_密码")), Qt::Key_Return);
+    } else {
+        auto* button = dialog.findChild<QPushButton*>(QStringLiteral("按钮_登录"));
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+}
+
+void LoginDialogTest::showsItsControls()
+{
+    ScriptedPrompter prompter;
+    LoginDialog dialog(State(), prompter);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("登录系统"));
+    const struct
+    {
+        const char* label;
+        const char* input;
+        const char* text;
+    } inputs[] = {{"登录账号：", "编辑框_账号", "admin"}, {"登录密码：", "编辑框_密码", ""}};
+    for (const auto& input : inputs) {
+        const auto labels = dialog.findChildren<QLabel*>();
+        const auto label = std::find_if(labels.begin(), labels.end(),
+                                        [&](QLabel* l) { return l->text() == QString::fromUtf8(input.label); });
+        QVERIFY2(label != labels.end(), input.label);
+        auto* edit = dialog.findChild<QLineEdit*>(QString::fromUtf8(input.input));
+        QVERIFY2(edit, input.input);
+        QCOMPARE((*label)->buddy(), edit);
+        QCOMPARE(edit->text(), QString::fromUtf8(input.text));
+    }
+    QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("按钮_登录"))->text(), QStringLiteral("授  权  登  录"));
+    QStringList texts;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        texts << label->text();
+    QVERIFY(texts.contains(QStringLiteral("用户登录")));
+    QVERIFY(texts.contains(QStringLiteral("User Login")));
+}
+
+void LoginDialogTest::startsInTheAccountBoxAndTabsToThePassword()
+{
+    ScriptedPrompter prompter;
+    LoginDialog dialog(State(), prompter);
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QCOMPARE(QApplication::focusWidget(), dialog.findChild<QLineEdit*>(QStringLiteral("编辑框_账号")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), dialog.findChild<QLineEdit*>(QStringLiteral("编辑框_密码")));
+}
+
+void LoginDialogTest::masksThePasswordWithStars()
+{
+    ScriptedPrompter prompter;
+    LoginDialog dialog(State(), prompter);
+    auto* passwordBox = dialog.findChild<QLineEdit*>(QStringLiteral("编辑框_密码"));
+    QTest::keyClicks(passwordBox, QStringLiteral("KVOTE"));
+    QCOMPARE(passwordBox->echoMode(), QLineEdit::Password);
+    QCOMPARE(passwordBox->displayText(), QStringLiteral("*****"));
+}
+
+void LoginDialogTest::logsIn_data()
+{
+    QTest::addColumn<QList<Account>>("accounts");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("pressEnter");
+    QTest::addColumn<QString>("group");
+
+    const QList<Account> none;
+    const QList<Account> legacy = {{QStringLiteral("教师"), QStringLiteral("wang"), QStringLiteral("Secret1")}};
+    QTest::newRow("ADMIN typed in lower case") << none << "admin"
+                                               << "KVOTE" << false << "管理员";
+    QTest::newRow("ADMIN typed capitalised") << none << "Admin"
+                                             << "KVOTE" << false << "管理员";
+    QTest::newRow("ADMIN as stored, by Enter") << none << "ADMIN"
+                                               << "KVOTE" << true << "管理员";
+    QTest::newRow("plain password in another case") << legacy << "WANG"
+                                                    << "sECRET1" << false << "教师";
+    QTest::newRow("plain password, by Enter") << legacy << "wang"
+                                              << "secret1" << true << "教师";
+}
+
+void LoginDialogTest::logsIn()
+{
+    QFETCH(QList<Account>, accounts);
+    QFETCH(QString, account);
+    QFETCH(QString, password);
+    QFETCH(bool, pressEnter);
+    QFETCH(QString, group);
+    AddAccounts(accounts);
+
+    ScriptedPrompter prompter;
+    LoginDialog dialog(State(), prompter);
+    dialog.show();
+    Type(dialog, account, password);
+    Submit(dialog, pressEnter);
+
+    QCOMPARE(prompter.calls().size(), size_t(0));
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!dialog.isVisible());
+    const UserContext& user = State().user;
+    QVERIFY(user.loggedIn);
+    QCOMPARE(user.userName, account);
+    QCOMPARE(user.password, password);
+    QCOMPARE(user.group, group);
+    // Whatever form it had, the account's password is now kept in the stored form of what was typed.
+    const QStringList stored = PasswordsOf(account);
+    QCOMPARE(stored.size(), 1);
+    QVERIFY2(PasswordHash::IsStoredForm(stored.front()), qPrintable(stored.front()));
+    QVERIFY(PasswordHash::Matches(stored.front(), password));
+}
+
+void LoginDialogTest::replacesAPlainPasswordOfThatRowOnly()
+{
+    AddAccounts({{QStringLiteral("教师"), QStringLiteral("wang"), QStringLiteral("Secret1")},
+                 {QStringLiteral("班主任"), QStringLiteral("wang"), QStringLiteral("Other")}});
+    ScriptedPrompter prompter;
+    LoginDialog dialog(State(), prompter);
+    Type(dialog, QStringLiteral("Wang"), QStringLiteral("SECRET1"));
+    Submit(dialog, false);
+
+    QVERIFY(State().user.loggedIn);
+    QCOMPARE(State().user.group, QStringLiteral("教师"));
+    const QStringList stored = PasswordsOf(QStringLiteral("wang"));
+    QCOMPARE(stored.size(), 2);
+    QVERIFY(PasswordHash::IsStoredForm(stored[0]));
+    QCOMPARE(stored[1], QStringLiteral("Other"));
+}
+
+void LoginDialogTest::refusesLogin_data()
+{
+    QTest::addColumn<QList<Account>>("accounts");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("pressEnter");
+
+    const QList<Account> none;
+    // Each of the two matches the typed password: the name no longer says whose login it is.
+    const QList<Account> twin = {{QStringLiteral("教师"), QStringLiteral("Admin"), QStringLiteral("kvote")}};
+    const QList<Account> twinStored
+        = {{QStringLiteral("教师"), QStringLiteral("admin"), PasswordHash::Store(QStringLiteral("KVOTE"))}};
+    QTest::newRow("wrong password") << none << "admin"
+                                    << "KVOTE1" << false;
+    QTest::newRow("password in another case") << none << "admin"
+                                              << "kvote" << false;
+    QTest::newRow("unknown account") << none << "nobody"
+                                     << "KVOTE" << false;
+    QTest::newRow("empty account, by Enter") << none << ""
+                                             << "KVOTE" << true;
+    QTest::newRow("empty password, by Enter") << none << "admin"
+                                              << "" << true;
+    QTest::newRow("two accounts match, one plain") << twin << "ADMIN"
+                                                   << "KVOTE" << false;
+    QTest::newRow("two accounts match, both stored") << twinStored << "admin"
+                                                     << "KVOTE" << true;
+}
+
+void LoginDialogTest::refusesLogin()
+{
+    QFETCH(QList<Account>, accounts);
+    QFETCH(QString, account);
+    QFETCH(QString, password);
+    QFETCH(bool, pressEnter);
+    AddAccounts(accounts);
+    const QStringList before = PasswordsOf(account);
+
+    ScriptedPrompter prompter;
+    LoginDialog dialog(State(), prompter);
+    dialog.show();
+    Type(dialog, account, password);
+    Submit(dialog, pressEnter);
+
+    // Exactly one message: Enter must not log in a second time through a default button.
+    QCOMPARE(prompter.calls().size(), size_t(1));
+    const PromptCall& shown = prompter.calls().front();
+    QCOMPARE(shown.kind, PromptCall::Kind::Message);
+    QCOMPARE(shown.title, QStringLiteral("出错啦"));
+    QCOMPARE(shown.text, kFailure);
+    QCOMPARE(shown.icon, MessageIcon::Warning);
+    QVERIFY(!State().user.loggedIn);
+    QVERIFY(State().user.userName.isEmpty());
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("编辑框_账号"))->text(), account);
+    QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("编辑框_密码"))->text(), password);
+    QCOMPARE(PasswordsOf(account), before);
+}
+
+void LoginDialogTest::refusesWhenTheAccountFileDoesNotOpen()
+{
+    Settings settings;
+    settings.databasePassword = QStringLiteral("not-the-key");
+    ProgramState state(State().paths, settings);
+    ScriptedPrompter prompter;
+    LoginDialog dialog(state, prompter);
+    Type(dialog, QStringLiteral("admin"), QStringLiteral("KVOTE"));
+    Submit(dialog, false);
+
+    const auto shown = prompter.lastMessage();
+    QVERIFY(shown);
+    QCOMPARE(shown->title, QStringLiteral("出错啦"));
+    QCOMPARE(shown->text, kFailure);
+    QCOMPARE(shown->icon, MessageIcon::Warning);
+    QVERIFY(!state.user.loggedIn);
+}
+
+void LoginDialogTest::linksShowTheirHints_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("register") << "超级链接框1"
+                              << "注册帐号"
+                              << "该功能必须以管理员身份登录系统，登录后即可注册账号！";
+    QTest::newRow("recover") << "超级链接框2"
+                             << "找回密码"
+                             << "请登录官方指定交流群：12345678，并联系群主解决！";
+}
+
+void LoginDialogTest::linksShowTheirHints()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    ScriptedPrompter prompter;
+    LoginDialog dialog(State(), prompter);
+    auto* label = dialog.findChild<QLabel*>(link);
+    QVERIFY(label);
+    QCOMPARE(label->accessibleName(), text);
+    QVERIFY(label->text().contains(text));
+
+    emit label->linkActivated(QStringLiteral("#"));
+
+    QCOMPARE(prompter.calls().size(), size_t(1));
+    const PromptCall& shown = prompter.calls().front();
+    QCOMPARE(shown.title, QStringLiteral("系统提示"));
+    QCOMPARE(shown.text, message);
+    QCOMPARE(shown.icon, MessageIcon::Warning);
+    QVERIFY(!State().user.loggedIn);
+}
+
+LUMORA_TEST_MAIN(LoginDialogTest)
+#include "LoginDialogTest.moc"
