@@ -1,0 +1,87 @@
+// Lumora: the start of the program. Everything it keeps for the run lives in one ProgramState
+// owned here.
+
+#include "MainWindow.h"
+#include "ModalRunner.h"
+#include "ProgramState.h"
+#include "QtModalRunner.h"
+#include "QtPrompter.h"
+#include "Skin.h"
+#include "Storage.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDialog>
+#include <QDir>
+#include <QFont>
+#include <QLockFile>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+namespace {
+
+// For measuring the start: shows the first dialog, paints it and answers as if it were closed,
+// so the program ends as soon as the login dialog is on the screen.
+class ShowOnceRunner : public ModalRunner
+{
+public:
+    int Run(QDialog& dialog) override
+    {
+        dialog.show();
+        dialog.repaint();
+        return QDialog::Rejected;
+    }
+};
+
+bool HasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (!HasDisplay()) {
+        std::fputs("Lumora 是桌面程序，需要图形显示，但没有找到（DISPLAY 和 WAYLAND_DISPLAY 都没有设置）。\n"
+                   "Lumora needs a graphical display and found none (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+                   "请在桌面环境的终端里运行；没有桌面时可以用虚拟显示：xvfb-run scripts/run.sh\n",
+                   stderr);
+        return 2;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Lumora"));
+    QApplication::setApplicationVersion(QStringLiteral(LUMORA_VERSION));
+    QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
+
+    const QString root = ResolveDataDirectory(QApplication::arguments(), "LUMORA_HOME", QApplication::applicationDirPath(),
+                                              QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    QDir().mkpath(root);
+    QtPrompter prompter;
+    QtModalRunner dialogRunner;
+    ShowOnceRunner startMeasureRunner;
+    const bool measuringStart = QApplication::arguments().contains(QStringLiteral("--exit-at-login"));
+    ModalRunner& runner = measuringStart ? static_cast<ModalRunner&>(startMeasureRunner) : dialogRunner;
+
+    // One Lumora per data directory: two would fight over the same files.
+    QLockFile instance(root + QStringLiteral("/lumora.lock"));
+    if (!instance.tryLock(0)) {
+        prompter.ShowMessage(nullptr, QStringLiteral("系统提示"),
+                             QStringLiteral("Lumora 已经在使用这个数据目录：\n%1\n\n请切换到已经打开的窗口。")
+                                 .arg(QDir::toNativeSeparators(root)),
+                             MessageIcon::Warning);
+        return 1;
+    }
+
+    const StoragePaths paths = StoragePaths::Under(root);
+    ProgramState state(paths, Settings::Load(paths.settingsIni));
+    ApplySkin(app, QStringLiteral("魅惑黑红"));
+    MainWindow window(state, prompter, runner);
+    Storage::PrepareStorage(state, QDate::currentDate());
+    window.showMaximized();
+    if (!window.RunStartDialogs())
+        return 0;
+    return app.exec();
+}

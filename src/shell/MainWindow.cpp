@@ -1,0 +1,362 @@
+#include "MainWindow.h"
+
+#include "LoginDialog.h"
+#include "ModalRunner.h"
+#include "PermissionCheck.h"
+#include "ProgramState.h"
+#include "Prompter.h"
+#include "RecordBrowser.h"
+#include "RecordKinds.h"
+#include "SemesterDialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
+
+namespace {
+
+const QString kRootText = QStringLiteral("导航菜单");
+const QString kAdministratorGroup = QStringLiteral("管理员");
+
+// The navigation tree: level-2 items with their level-3 items.
+struct NavigationGroup
+{
+    const char* text;
+    std::initializer_list<const char*> items;
+};
+
+const NavigationGroup kNavigation[] = {
+    {"基本档案", {"学生信息", "学期信息"}},
+    {"班级常规", {"考勤管理", "值日卫生", "值班记录", "班会记录"}},
+    {"班级管理", {"班干管理", "宿舍管理", "奖惩记录", "收支明细"}},
+    {"教学动态", {"谈话记录", "作业记录", "批改记录"}},
+    {"电子办公", {"查看课表", "备课笔记"}},
+    {"学校工作", {"留空待定"}},
+    {"管理员工具", {"用户管理", "权限管理"}},
+    {"更改我的密码", {}},
+    {"注销", {}},
+};
+
+QLabel* Link(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* link = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()), parent);
+    link->setObjectName(name);
+    link->setAccessibleName(text);
+    link->setProperty("link", true);
+    link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    return link;
+}
+
+QLabel* Label(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+} // namespace
+
+MainWindow::MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& runner, QWidget* parent)
+    : QMainWindow(parent)
+    , m_state(state)
+    , m_prompter(prompter)
+    , m_runner(runner)
+{
+    setWindowTitle(QStringLiteral("Lumora"));
+    setObjectName(QStringLiteral("主窗口"));
+    BuildMenus();
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setCentralWidget(central);
+    BuildHeader();
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(body, 1);
+
+    auto* leftFrame = new QFrame(central);
+    leftFrame->setObjectName(QStringLiteral("外形框_左"));
+    leftFrame->setFrameShape(QFrame::StyledPanel);
+    auto* leftLayout = new QVBoxLayout(leftFrame);
+    leftLayout->setContentsMargins(4, 4, 4, 4);
+    BuildNavigation();
+    leftLayout->addWidget(m_navigation);
+    leftFrame->setFixedWidth(190);
+    body->addWidget(leftFrame);
+
+    m_workArea = new QTabWidget(central);
+    m_workArea->setObjectName(QStringLiteral("选择夹1"));
+    m_workArea->setAccessibleName(QStringLiteral("工作区"));
+    // The work area keeps its four pages; only the first is in use, so its tabs stay hidden.
+    auto* recordPage = new QWidget(m_workArea);
+    auto* recordLayout = new QVBoxLayout(recordPage);
+    m_breadcrumb = Label(QStringLiteral("透明标签4"), QStringLiteral("导航菜单 >.."), recordPage);
+    m_breadcrumb->setAccessibleName(QStringLiteral("当前位置"));
+    recordLayout->addWidget(m_breadcrumb);
+    // Toolbars of the design that carry no command.
+    for (const char* name : {"工具条_导航", "工具条1"}) {
+        auto* unused = new QToolBar(recordPage);
+        unused->setObjectName(QString::fromUtf8(name));
+        unused->hide();
+    }
+    m_browser = new RecordBrowser(recordPage);
+    recordLayout->addWidget(m_browser, 1);
+    m_workArea->addTab(recordPage, QStringLiteral("0"));
+    for (const char* tab : {"1", "2", "3"})
+        m_workArea->addTab(new QWidget(m_workArea), QString::fromLatin1(tab));
+    m_workArea->tabBar()->hide();
+    body->addWidget(m_workArea, 1);
+
+    auto* status = statusBar();
+    status->setObjectName(QStringLiteral("状态条1"));
+    status->setAccessibleName(QStringLiteral("状态栏"));
+    for (int part = 0; part < 6; ++part) {
+        m_statusParts[part] = Label(QStringLiteral("状态条1_%1").arg(part), QString(), status);
+        status->addPermanentWidget(m_statusParts[part], part == 5 ? 1 : 0);
+    }
+}
+
+void MainWindow::BuildMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
+    file->addAction(QStringLiteral("新建"));
+    file->addSeparator();
+    QAction* quit = file->addAction(QStringLiteral("退出"));
+    connect(quit, &QAction::triggered, this, &MainWindow::EndProgram);
+    QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
+    help->addAction(QStringLiteral("说明文档"));
+    help->addSeparator();
+    help->addAction(QStringLiteral("检查更新"));
+    help->addSeparator();
+    QAction* about = help->addAction(QStringLiteral("关于"));
+    connect(about, &QAction::triggered, this, [this] {
+        m_prompter.ShowMessage(this, QStringLiteral("关于"),
+                               QStringLiteral("Lumora 班主任工作平台\n版本 %1").arg(QCoreApplication::applicationVersion()),
+                               MessageIcon::Information);
+    });
+}
+
+void MainWindow::BuildHeader()
+{
+    auto* header = new QFrame(centralWidget());
+    header->setObjectName(QStringLiteral("图片框1"));
+    header->setProperty("header", true);
+    auto* rows = new QVBoxLayout(header);
+    rows->setContentsMargins(12, 6, 12, 4);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(Label(QStringLiteral("透明标签1"),
+                         QStringLiteral("新版2.0全新起航，热忱期待您的参与，不求最华丽，但求最实用！！！"), header));
+    top->addStretch(1);
+    top->addWidget(Label(QStringLiteral("透明标签5"), QStringLiteral("Lumora 班主任工作平台"), header));
+    rows->addLayout(top);
+
+    auto* notice = Label(QStringLiteral("标签1"), QString(), header);
+    auto* bottom = new QHBoxLayout(notice);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->addWidget(Label(QStringLiteral("透明标签2"), QStringLiteral(" 公告："), notice));
+    m_welcome = Label(QStringLiteral("透明标签3"),
+                      QStringLiteral("欢迎使用本软件，反馈交流群：%1（官方唯一）！").arg(m_state.settings.feedbackGroup),
+                      notice);
+    m_welcome->setAccessibleName(QStringLiteral("公告"));
+    bottom->addWidget(m_welcome, 1);
+    auto* website = Link(QStringLiteral("超级链接框1"), QStringLiteral("访问官网"), notice);
+    auto* switchSemester = Link(QStringLiteral("超级链接框2"), QStringLiteral("切换学期"), notice);
+    auto* logout = Link(QStringLiteral("超级链接框3"), QStringLiteral("注销系统"), notice);
+    auto* maker = Label(QStringLiteral("超级链接框4"), QStringLiteral("本软件免费使用"), notice);
+    for (QLabel* link : {website, switchSemester, logout, maker}) {
+        bottom->addSpacing(10);
+        bottom->addWidget(link);
+    }
+    rows->addWidget(notice);
+    static_cast<QVBoxLayout*>(centralWidget()->layout())->addWidget(header);
+
+    connect(website, &QLabel::linkActivated, this, [this] {
+        m_prompter.ShowMessage(this, QStringLiteral("出错啦"), QStringLiteral("暂时木有官网，求好心人收留！：-P"),
+                               MessageIcon::Warning);
+    });
+    connect(switchSemester, &QLabel::linkActivated, this, [this] {
+        if (m_state.user.loggedIn)
+            OpenSemesterDialog();
+    });
+    connect(logout, &QLabel::linkActivated, this, &MainWindow::Logout);
+}
+
+void MainWindow::BuildNavigation()
+{
+    m_navigation = new QTreeWidget(centralWidget());
+    m_navigation->setObjectName(QStringLiteral("树型框1"));
+    m_navigation->setAccessibleName(QStringLiteral("导航菜单"));
+    m_navigation->setHeaderHidden(true);
+    auto* root = new QTreeWidgetItem(m_navigation, {kRootText});
+    for (const NavigationGroup& group : kNavigation) {
+        auto* groupItem = new QTreeWidgetItem(root, {QString::fromUtf8(group.text)});
+        for (const char* item : group.items)
+            new QTreeWidgetItem(groupItem, {QString::fromUtf8(item)});
+    }
+    m_navigation->expandAll();
+    m_navigation->setCurrentItem(root);
+    connect(m_navigation, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current) { OnNavigationSelect(current); });
+}
+
+void MainWindow::SetRoute(const QString& itemText, std::function<void()> action)
+{
+    m_routes[itemText] = std::move(action);
+}
+
+void MainWindow::OnNavigationSelect(QTreeWidgetItem* item)
+{
+    if (!item)
+        return;
+    const QString text = item->text(0);
+    UserContext& user = m_state.user;
+    user.currentKind = text;
+    user.currentAction = QStringLiteral("查看");
+
+    QTreeWidgetItem* parentItem = item->parent();
+    if (!parentItem)
+        m_breadcrumb->setText(QStringLiteral("导航菜单 >.."));
+    else if (!parentItem->parent())
+        m_breadcrumb->setText(parentItem->text(0) + QStringLiteral(" > ") + text);
+    else
+        m_breadcrumb->setText(parentItem->parent()->text(0) + QStringLiteral(" > ") + parentItem->text(0)
+                              + QStringLiteral(" > ") + text);
+
+    if (CheckPermission(text, QStringLiteral("查看"), user, m_prompter, this) == u"禁止")
+        return;
+
+    if (FindRecordKind(text)) {
+        // The record list itself comes with the record browser; until then the kind's columns show.
+        m_browser->ClearRecordList();
+        const QStringList columns = FindRecordKind(text)->ColumnNames();
+        m_browser->Grid()->setColumnCount(static_cast<int>(columns.size()));
+        m_browser->Grid()->setHorizontalHeaderLabels(columns);
+        return;
+    }
+    if (text == u"学期信息") {
+        m_browser->ClearRecordList();
+        OpenSemesterDialog();
+        return;
+    }
+    if (text == u"注销") {
+        Logout();
+        return;
+    }
+    if ((text == u"用户管理" || text == u"权限管理") && !RequireAdministrator())
+        return;
+    const auto route = m_routes.find(text);
+    if (route != m_routes.end()) {
+        route->second();
+        SelectNavigationRoot();
+        return;
+    }
+    m_browser->ClearRecordList();
+}
+
+bool MainWindow::RequireAdministrator()
+{
+    if (m_state.user.group == kAdministratorGroup)
+        return true;
+    m_prompter.ShowMessage(this, QStringLiteral("系统提示"), QStringLiteral("权限不足，请以管理员登录后，再进行相关操作！"),
+                           MessageIcon::Warning);
+    return false;
+}
+
+void MainWindow::SelectNavigationRoot()
+{
+    m_navigation->setCurrentItem(m_navigation->topLevelItem(0));
+}
+
+bool MainWindow::SelectNavigationItem(const QString& text)
+{
+    const QList<QTreeWidgetItem*> found = m_navigation->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    if (found.isEmpty())
+        return false;
+    m_navigation->setCurrentItem(found.first());
+    return true;
+}
+
+QString MainWindow::Breadcrumb() const
+{
+    return m_breadcrumb->text();
+}
+
+QString MainWindow::StatusCaption() const
+{
+    return m_statusParts[5]->text();
+}
+
+void MainWindow::ShowLoginDialog()
+{
+    LoginDialog dialog(m_state, m_prompter, this);
+    m_runner.Run(dialog);
+}
+
+bool MainWindow::RunStartDialogs()
+{
+    ShowLoginDialog();
+    if (!m_state.user.loggedIn)
+        return false;
+    return OpenSemesterDialog() && !m_ending;
+}
+
+void MainWindow::Logout()
+{
+    m_state.user.loggedIn = false;
+    ShowLoginDialog();
+    if (!m_state.user.loggedIn)
+        EndProgram();
+}
+
+bool MainWindow::OpenSemesterDialog()
+{
+    bool keepGoing = true;
+    {
+        SemesterDialog dialog(m_state, m_prompter, this);
+        m_runner.Run(dialog);
+        if (!dialog.enteredSemester().isEmpty())
+            m_statusParts[5]->setText(QStringLiteral("当前操作学期为「%1」").arg(dialog.enteredSemester()));
+        keepGoing = !dialog.quitRequested();
+    }
+    SelectNavigationRoot();
+    if (!keepGoing)
+        EndProgram();
+    return keepGoing;
+}
+
+void MainWindow::EndProgram()
+{
+    m_ending = true;
+    emit quitRequested();
+    close();
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    // The window stays maximised: restoring it from there puts it back, while minimising and
+    // restoring from the taskbar work as usual.
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    const bool wasMaximized = change->oldState() & Qt::WindowMaximized;
+    if (wasMaximized && !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+        QTimer::singleShot(0, this, [this] { setWindowState(windowState() | Qt::WindowMaximized); });
+}

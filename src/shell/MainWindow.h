@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <functional>
+#include <map>
+
+class ModalRunner;
+class ProgramState;
+class Prompter;
+class QLabel;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class RecordBrowser;
+
+// Lumora's main window: the header with its links, the navigation tree, the record browser,
+// the status bar. Selecting a navigation item routes to the record list or to a window; every
+// window opened from the tree hands the selection back to the root when it closes.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& runner, QWidget* parent = nullptr);
+
+    // The start sequence after the window is up: the login, then (when it succeeded) the semester
+    // dialog. Answers false when the program is to end.
+    bool RunStartDialogs();
+
+    // Logs out and shows the login dialog again; the program ends unless someone logs in.
+    void Logout();
+    // Opens the semester dialog; answers false when the person chose to end the program.
+    bool OpenSemesterDialog();
+
+    void SelectNavigationRoot();
+    // Selects the navigation item with that text, as a click would.
+    bool SelectNavigationItem(const QString& text);
+
+    QString Breadcrumb() const;
+    QString StatusCaption() const;
+    RecordBrowser* Browser() const { return m_browser; }
+
+    // A window that later work provides for a navigation item (timetable, password, accounts,
+    // permissions, lesson notes): the action runs after the permission check.
+    void SetRoute(const QString& itemText, std::function<void()> action);
+
+signals:
+    // Emitted when the program is to end (a refused login, a confirmed leave).
+    void quitRequested();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void BuildHeader();
+    void BuildNavigation();
+    void BuildMenus();
+    void OnNavigationSelect(QTreeWidgetItem* item);
+    bool RequireAdministrator();
+    void ShowLoginDialog();
+    void EndProgram();
+
+    ProgramState& m_state;
+    Prompter& m_prompter;
+    ModalRunner& m_runner;
+    QTreeWidget* m_navigation = nullptr;
+    QTabWidget* m_workArea = nullptr;
+    QLabel* m_breadcrumb = nullptr;
+    QLabel* m_welcome = nullptr;
+    QLabel* m_statusParts[6] = {};
+    RecordBrowser* m_browser = nullptr;
+    std::map<QString, std::function<void()>> m_routes;
+    bool m_ending = false;
+};

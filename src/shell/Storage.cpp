@@ -1,0 +1,146 @@
+#include "Storage.h"
+
+#include "DateText.h"
+#include "DbConnection.h"
+#include "DbRecordset.h"
+#include "FileServices.h"
+#include "PasswordHash.h"
+#include "PermissionCheck.h"
+#include "ProgramState.h"
+#include "RecordKinds.h"
+#include "StudentTemplate.h"
+
+#include <QFile>
+
+#include <cstdio>
+
+namespace Storage {
+
+namespace {
+
+const QString kTimetableColumns
+    = QStringLiteral("节次 TEXT,星期一 TEXT,星期二 TEXT,星期三 TEXT,星期四 TEXT,星期五 TEXT,星期六 TEXT,星期日 TEXT");
+
+void EnsureDirectory(const QString& path, QStringList& problems)
+{
+    if (!FileServices::IsDirectory(path) && !FileServices::CreateDirectoryPath(path))
+        problems << QStringLiteral("无法建立目录“%1”").arg(path);
+}
+
+} // namespace
+
+bool CreateDatabaseFile(const QString& path, const std::vector<Statement>& statements, const QString& password,
+                        QString& error)
+{
+    if (QFile::exists(path))
+        return true;
+    // The file is built under a name of the same kind, so that the engine opens it.
+    const QString building = path + QStringLiteral(".building.mdb");
+    QFile::remove(building);
+    if (!FileServices::CreateBlankDatabase(building, &error))
+        return false;
+    bool ok = true;
+    {
+        DbConnection connection;
+        DbRecordset records;
+        ok = connection.OpenDatabaseFile(building, QString(), false);
+        if (!ok)
+            error = connection.LastErrorText();
+        records.Bind(connection);
+        // One transaction: the file is written out once, not once per table.
+        ok = ok && connection.BeginTransaction() == 1;
+        for (size_t i = 0; ok && i < statements.size(); ++i) {
+            records.Open(statements[i].first, statements[i].second);
+            error = connection.LastErrorText();
+            ok = error.isEmpty();
+        }
+        if (ok && !connection.CommitTransaction()) {
+            ok = false;
+            error = connection.LastErrorText();
+        }
+        if (ok && !password.isEmpty()) {
+            // Quoted rather than bracketed: a bracket cannot hold a "]" of the password.
+            QString quoted = password;
+            quoted.replace(u'\'', QStringLiteral("''"));
+            ok = connection.Execute(QStringLiteral("ALTER DATABASE PASSWORD '%1' []").arg(quoted));
+            if (!ok)
+                error = connection.LastErrorText();
+        }
+    }
+    if (ok && std::rename(QFile::encodeName(building).constData(), QFile::encodeName(path).constData()) != 0) {
+        ok = false;
+        error = QStringLiteral("无法把数据库文件放到“%1”").arg(path);
+    }
+    if (!ok)
+        QFile::remove(building);
+    return ok;
+}
+
+QStringList PrepareStorage(ProgramState& state, const QDate& today)
+{
+    const StoragePaths& paths = state.paths;
+    QStringList problems;
+    EnsureDirectory(paths.root, problems);
+    if (!GuideFile::EnsureExists(paths.setIni))
+        problems << QStringLiteral("无法写入“%1”").arg(paths.setIni);
+    state.user.guideMode = GuideFile::ReadGuideMode(paths.setIni);
+
+    EnsureDirectory(paths.simpleDirectory, problems);
+    QString error;
+    if (!WriteStudentTemplate(paths.templateWorkbook, error))
+        problems << error;
+    EnsureDirectory(paths.ePackDirectory, problems);
+
+    EnsureDirectory(paths.databaseDirectory, problems);
+    if (!CreateDatabaseFile(paths.termDatabase,
+                            {{QStringLiteral("create table 学期信息 (班级 INTEGER,学期名称 TEXT,班主任 TEXT,开始日期 DATE,"
+                                             "结束日期 DATE,周数 INTEGER)"),
+                              {}}},
+                            QString(), error))
+        problems << error;
+
+    EnsureDirectory(paths.customerDirectory, problems);
+    if (!QFile::exists(paths.userDatabase)) {
+        const QString stored = PasswordHash::Store(state.settings.initialAdministratorPassword);
+        const std::vector<Statement> statements = {
+            {QStringLiteral("create table 用户列表 (用户组 TEXT,用户名 TEXT,密码 TEXT,最后登录时间 TEXT)"), {}},
+            {QStringLiteral("insert into 用户列表 values (?, ?, ?, ?)"),
+             {QStringLiteral("管理员"), QStringLiteral("ADMIN"), stored, DateText::ListDateText(today)}},
+        };
+        if (stored.isEmpty())
+            problems << QStringLiteral("无法计算初始管理员密码的保存形式");
+        else if (!CreateDatabaseFile(paths.userDatabase, statements, state.settings.databasePassword, error))
+            problems << error;
+    }
+    return problems;
+}
+
+QStringList PrepareSemester(ProgramState& state, const QString& directory)
+{
+    QStringList problems;
+    EnsureDirectory(directory + QStringLiteral("/database"), problems);
+    SemesterStore store = SemesterStore::InDirectory(directory);
+    EnsureDirectory(store.classMeetingDirectory, problems);
+    state.user.semester = store;
+
+    std::vector<Statement> recordTables;
+    for (const RecordKind& kind : RecordKinds())
+        recordTables.push_back({kind.CreateStatement(), {}});
+    const std::vector<Statement> timetableTables = {
+        {QStringLiteral("create table 个人课表 (") + kTimetableColumns + u')', {}},
+        {QStringLiteral("create table 班级课表 (") + kTimetableColumns + u')', {}},
+        {QStringLiteral("create table 参数设定 (参数 TEXT)"), {}},
+    };
+    const std::vector<Statement> permissionTables = {
+        {QStringLiteral("create table 管理员 (") + PermissionTableColumns() + u')', {}}};
+    QString error;
+    if (!CreateDatabaseFile(store.database, recordTables, QString(), error))
+        problems << error;
+    if (!CreateDatabaseFile(store.timetableDatabase, timetableTables, QString(), error))
+        problems << error;
+    if (!CreateDatabaseFile(store.permissionDatabase, permissionTables, QString(), error))
+        problems << error;
+    return problems;
+}
+
+} // namespace Storage

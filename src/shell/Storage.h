@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <utility>
+#include <vector>
+
+class ProgramState;
+
+// The program's storage under R: directories, set.ini, the template workbook and the shared
+// database files; and a semester's directories and database files.
+namespace Storage {
+
+// Prepares everything under R once per run, before the login: set.ini (and guide mode from
+// it), simple with the template workbook (rewritten every time), ePack, database with term.mdb,
+// customer with user.mdb (keyed with the database password, holding the seeded administrator).
+// Existing database files are never altered. A new database file appears only complete: it is
+// built beside its place and renamed into it, so a failure leaves no half-made file behind.
+// Failures are not fatal (the later opens fail); the reasons are answered for the log of a test.
+QStringList PrepareStorage(ProgramState& state, const QDate& today);
+
+// Creates what is missing of the semester in directory (database/, classmeeting/, default.mdb
+// with the twelve record tables, timetable.mdb, permission.mdb with 管理员) and makes it the
+// current semester.
+QStringList PrepareSemester(ProgramState& state, const QString& directory);
+
+// A statement with the values bound to its "?".
+using Statement = std::pair<QString, QVariantList>;
+
+// Creates a database file with its tables (and rows) unless it exists. The statements run on a
+// file beside the target; only a file on which every statement succeeded takes the target's
+// name. password, when not empty, keys the finished file.
+bool CreateDatabaseFile(const QString& path, const std::vector<Statement>& statements, const QString& password,
+                        QString& error);
+
+} // namespace Storage

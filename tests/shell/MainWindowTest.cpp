@@ -1,0 +1,223 @@
+#include "DbConnection.h"
+#include "MainWindow.h"
+#include "ProgramState.h"
+#include "RecordBrowser.h"
+#include "ScriptedModalRunner.h"
+#include "ScriptedPrompter.h"
+#include "Skin.h"
+#include "Storage.h"
+#include "TestApplication.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The storage is prepared once and copied for each test: preparing it hashes a password.
+    void initTestCase()
+    {
+        ProgramState state(StoragePaths::Under(m_template.path()), Settings());
+        QCOMPARE(Storage::PrepareStorage(state, QDate(2015, 3, 7)), QStringList());
+        QCOMPARE(Storage::PrepareSemester(state, state.paths.SemesterDirectory(QStringLiteral("第一学期"))),
+                 QStringList());
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(CopyTree(m_template.path(), m_dir->path()));
+        m_state = std::make_unique<ProgramState>(StoragePaths::Under(m_dir->path()), Settings());
+        m_state->user.semester = SemesterStore::InDirectory(m_state->paths.SemesterDirectory(QStringLiteral("第一学期")));
+        m_state->user.loggedIn = true;
+        m_state->user.guideMode = false;
+        m_state->user.group = QStringLiteral("管理员");
+        m_prompter = std::make_unique<ScriptedPrompter>();
+        m_runner = std::make_unique<ScriptedModalRunner>();
+        m_window = std::make_unique<MainWindow>(*m_state, *m_prompter, *m_runner);
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_state.reset();
+        m_dir.reset();
+    }
+
+    void breadcrumbFollowsTheSelection_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("breadcrumb");
+        QTest::newRow("record kind") << "学生信息" << "导航菜单 > 基本档案 > 学生信息";
+        QTest::newRow("group") << "班级常规" << "导航菜单 > 班级常规";
+        QTest::newRow("under the root") << "更改我的密码" << "导航菜单 > 更改我的密码";
+        QTest::newRow("placeholder") << "留空待定" << "导航菜单 > 学校工作 > 留空待定";
+        QTest::newRow("root") << "导航菜单" << "导航菜单 >..";
+    }
+
+    void breadcrumbFollowsTheSelection()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, breadcrumb);
+        m_window->SelectNavigationItem(QStringLiteral("考勤管理"));
+        QVERIFY(m_window->SelectNavigationItem(item));
+        QCOMPARE(m_window->Breadcrumb(), breadcrumb);
+        QCOMPARE(m_state->user.currentKind, item);
+        QCOMPARE(m_state->user.currentAction, QStringLiteral("查看"));
+    }
+
+    void itemsWithoutAWindowEmptyTheList_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("root") << "导航菜单";
+        QTest::newRow("group") << "基本档案";
+        QTest::newRow("placeholder") << "留空待定";
+    }
+
+    void itemsWithoutAWindowEmptyTheList()
+    {
+        QFETCH(QString, item);
+        QVERIFY(m_window->SelectNavigationItem(QStringLiteral("考勤管理")));
+        QTableWidget* grid = m_window->Browser()->Grid();
+        QCOMPARE(grid->columnCount(), 6);
+        QVERIFY(m_window->SelectNavigationItem(item));
+        QCOMPARE(grid->columnCount(), 0);
+        QCOMPARE(grid->rowCount(), 0);
+        QCOMPARE(m_window->findChild<QLabel*>(QStringLiteral("透明标签_分页提示"))->text(), QStringLiteral("-/-"));
+        QVERIFY(m_prompter->calls().empty());
+    }
+
+    void semesterItemOpensTheDialogEachTime()
+    {
+        QVERIFY(m_window->SelectNavigationItem(QStringLiteral("学期信息")));
+        QVERIFY(m_window->SelectNavigationItem(QStringLiteral("学期信息")));
+        QCOMPARE(m_runner->titles(), QStringList({"学期信息操作界面", "学期信息操作界面"}));
+        // The dialog handed the selection back to the root.
+        QCOMPARE(m_window->Breadcrumb(), QStringLiteral("导航菜单 >.."));
+    }
+
+    void administratorToolsNeedTheAdministratorGroup_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("administrator") << "管理员" << true;
+        QTest::newRow("teacher") << "教师" << false;
+    }
+
+    void administratorToolsNeedTheAdministratorGroup()
+    {
+        QFETCH(QString, group);
+        QFETCH(bool, opens);
+        m_state->user.group = group;
+        QStringList opened;
+        for (const QString item : {QStringLiteral("用户管理"), QStringLiteral("权限管理")}) {
+            m_window->SetRoute(item, [&opened, item] { opened << item; });
+            QVERIFY(m_window->SelectNavigationItem(item));
+        }
+        QCOMPARE(opened.size(), opens ? 2 : 0);
+        if (!opens) {
+            QCOMPARE(m_prompter->calls().size(), size_t(2));
+            const PromptCall& call = m_prompter->calls().front();
+            QCOMPARE(call.title, QStringLiteral("系统提示"));
+            QCOMPARE(call.text, QStringLiteral("权限不足，请以管理员登录后，再进行相关操作！"));
+            QCOMPARE(call.icon, MessageIcon::Warning);
+        }
+    }
+
+    void aDeniedViewLeavesTheListAsItWas()
+    {
+        DbConnection connection;
+        QVERIFY(connection.OpenDatabaseFile(m_state->user.semester.permissionDatabase, {}, false));
+        QVERIFY(connection.Execute(QStringLiteral("insert into 管理员 (权限, 考勤管理) values ('查看', '禁止')")));
+        connection.Close();
+        QVERIFY(m_window->SelectNavigationItem(QStringLiteral("学生信息")));
+        QVERIFY(m_window->SelectNavigationItem(QStringLiteral("考勤管理")));
+        QCOMPARE(m_window->Browser()->Grid()->columnCount(), 14); // still the students' columns
+        QCOMPARE(m_window->Breadcrumb(), QStringLiteral("导航菜单 > 班级常规 > 考勤管理"));
+        QVERIFY(m_prompter->lastMessage().has_value());
+        QCOMPARE(m_prompter->lastMessage()->text, QStringLiteral("权限不够，请联系管理员调整权限！"));
+    }
+
+    void loggingOutWithoutANewLoginEndsTheProgram()
+    {
+        QSignalSpy ending(m_window.get(), &MainWindow::quitRequested);
+        QVERIFY(m_window->SelectNavigationItem(QStringLiteral("注销")));
+        QCOMPARE(m_runner->titles(), QStringList{"登录系统"});
+        QVERIFY(!m_state->user.loggedIn);
+        QCOMPARE(ending.count(), 1);
+    }
+
+    void menuQuitEndsTheProgramAndAboutNamesIt()
+    {
+        QSignalSpy ending(m_window.get(), &MainWindow::quitRequested);
+        const QList<QAction*> actions = m_window->findChildren<QAction*>();
+        for (QAction* action : actions) {
+            if (action->text() == u"关于")
+                action->trigger();
+        }
+        QVERIFY(m_prompter->lastMessage().has_value());
+        QVERIFY(m_prompter->lastMessage()->text.startsWith(QStringLiteral("Lumora")));
+        for (QAction* action : actions) {
+            if (action->text() == u"退出")
+                action->trigger();
+        }
+        QCOMPARE(ending.count(), 1);
+    }
+
+    void welcomeLineNamesTheFeedbackGroup()
+    {
+        QCOMPARE(m_window->findChild<QLabel*>(QStringLiteral("透明标签3"))->text(),
+                 QStringLiteral("欢迎使用本软件，反馈交流群：%1（官方唯一）！").arg(m_state->settings.feedbackGroup));
+        for (const char* name : {"超级列表框1", "树型框1", "透明标签4", "组合框1", "按钮_首页", "编辑框_修改",
+                                 "工具条_导航1", "滑块条1", "组合框_字段名", "按钮_查询", "状态条1", "选择夹1"})
+            QVERIFY2(m_window->findChild<QWidget*>(QString::fromUtf8(name)), name);
+    }
+
+    // Both skins draw the whole window; LUMORA_SCREENSHOT_DIR keeps the pictures for a look.
+    void rendersInEachSkin()
+    {
+        QVERIFY(m_window->SelectNavigationItem(QStringLiteral("考勤管理")));
+        m_window->resize(1280, 800);
+        m_window->show();
+        for (const QString& skin : SkinNames()) {
+            QVERIFY(ApplySkin(*qApp, skin));
+            const QImage picture = m_window->grab().toImage();
+            QVERIFY(!picture.isNull());
+            const QString directory = qEnvironmentVariable("LUMORA_SCREENSHOT_DIR");
+            if (!directory.isEmpty())
+                QVERIFY(picture.save(directory + QStringLiteral("/main-window-%1.png").arg(skin)));
+        }
+    }
+
+private:
+    static bool CopyTree(const QString& from, const QString& to)
+    {
+        QDir source(from);
+        for (const QFileInfo& entry : source.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            const QString target = to + u'/' + entry.fileName();
+            if (entry.isDir() ? !(QDir().mkpath(target) && CopyTree(entry.filePath(), target))
+                              : !QFile::copy(entry.filePath(), target))
+                return false;
+        }
+        return true;
+    }
+
+    QTemporaryDir m_template;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ProgramState> m_state;
+    std::unique_ptr<ScriptedPrompter> m_prompter;
+    std::unique_ptr<ScriptedModalRunner> m_runner;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+LUMORA_TEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
