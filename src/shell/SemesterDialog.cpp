@@ -231,8 +231,16 @@ void SemesterDialog::CreateSemester()
         records.Open(QStringLiteral("insert into 学期信息 (班级, 学期名称, 班主任, 开始日期, 结束日期, 周数) "
                                     "values (?, ?, ?, ?, ?, ?)"),
                      QVariantList {classNumber, name, teacher, *start, *end, weeks});
+        // A semester that was not written must not look created: say so, keep what was typed.
+        const QString error = connection.IsOpen() ? connection.LastErrorText()
+                                                  : QStringLiteral("无法打开学期数据库：%1").arg(connection.LastErrorText());
         records.Close();
         connection.Close();
+        if (!error.isEmpty()) {
+            m_prompter.ShowMessage(this, QStringLiteral("出错啦"), QStringLiteral("学期没有保存。\n%1").arg(error),
+                                   MessageIcon::Warning);
+            return;
+        }
     }
     RefreshSemesterList();
 }

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,12 +85,14 @@ class SemesterDialogTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
     void showsItsControls();
     void createsTheFirstSemester();
     void refusesADuplicateName();
+    void saysWhenTheSemesterWasNotSaved();
     void refusesIncompleteInput_data();
     void refusesIncompleteInput();
     void countsWeeks_data();
@@ -114,16 +117,34 @@ private:
         return QDir(m_state->paths.ePackDirectory).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     }
 
+    QTemporaryDir m_template;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ProgramState> m_state;
 };
+
+void SemesterDialogTest::initTestCase()
+{
+    // Preparing the storage hashes a password: it is done once and copied for each test.
+    ProgramState state(StoragePaths::Under(m_template.path()), Settings());
+    QCOMPARE(Storage::PrepareStorage(state, QDate(2015, 3, 7)), QStringList());
+}
 
 void SemesterDialogTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    for (const QString& entry : QDir(m_template.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        const QFileInfo from(m_template.filePath(entry));
+        if (from.isFile()) {
+            QVERIFY(QFile::copy(from.filePath(), m_dir->filePath(entry)));
+            continue;
+        }
+        QVERIFY(QDir().mkpath(m_dir->filePath(entry)));
+        for (const QFileInfo& file : QDir(from.filePath()).entryInfoList(QDir::Files))
+            QVERIFY(QFile::copy(file.filePath(), m_dir->filePath(entry + u'/' + file.fileName())));
+    }
     m_state = std::make_unique<ProgramState>(StoragePaths::Under(m_dir->path()), Settings());
-    QCOMPARE(Storage::PrepareStorage(*m_state, QDate(2015, 3, 7)), QStringList());
+    m_state->user.guideMode = GuideFile::ReadGuideMode(m_state->paths.setIni);
     QVERIFY(m_state->user.guideMode);
 }
 
@@ -261,6 +282,24 @@ void SemesterDialogTest::refusesADuplicateName()
     QCOMPARE(StoredNames(), QStringList {kName});
     QVERIFY(Box(dialog, QStringLiteral("编辑框_班级"))->text().isEmpty());
     QVERIFY(Box(dialog, QStringLiteral("编辑框_班主任"))->text().isEmpty());
+}
+
+void SemesterDialogTest::saysWhenTheSemesterWasNotSaved()
+{
+    ScriptedPrompter prompter;
+    SemesterDialog dialog(State(), prompter);
+    DbConnection holder; // another holder of term.mdb: the new row cannot be written
+    QVERIFY(holder.OpenDatabaseFile(State().paths.termDatabase, QString(), false));
+
+    Create(dialog, kName);
+
+    QCOMPARE(prompter.calls().size(), size_t(1));
+    QCOMPARE(prompter.calls().front().title, QStringLiteral("出错啦"));
+    QVERIFY(prompter.calls().front().text.startsWith(QStringLiteral("学期没有保存。")));
+    QCOMPARE(prompter.calls().front().icon, MessageIcon::Warning);
+    QCOMPARE(Box(dialog, QStringLiteral("编辑框_班主任"))->text(), QStringLiteral("老李")); // kept as typed
+    holder.Close();
+    QCOMPARE(StoredNames(), QStringList());
 }
 
 void SemesterDialogTest::refusesIncompleteInput_data()
