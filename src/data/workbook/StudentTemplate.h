@@ -1,1 +1,8 @@
 #pragma once
+
+#include <QString>
+
+// Writes the workbook teachers fill in to import their students ("学生信息模板.xls", Excel
+// 97-2003): Sheet1 holds the student register's columns in table order and a few example
+// students; Sheet2 and Sheet3 are empty, as in a new Excel workbook.
+bool WriteStudentTemplate(const QString& path, QString& error);
