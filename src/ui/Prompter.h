@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
+
+// The icons of the program's message boxes, by the numbers the earlier programs used.
+enum class MessageIcon
+{
+    None = 0,
+    Question = 32,
+    Warning = 48,
+    Information = 64,
+};
+
+// Everything the program asks of the person in front of it, through one seam: message boxes,
+// OK/Cancel questions, input boxes, file dialogs and showing a file in the file manager. The Qt
+// implementation shows the real dialogs; tests give a scripted one that records each call and
+// answers from its script. Nothing outside src/ui calls Qt's dialogs directly.
+class Prompter
+{
+public:
+    virtual ~Prompter() = default;
+
+    // A message box with an OK button. An empty title is shown as "信息：".
+    virtual void ShowMessage(QWidget* parent, const QString& title, const QString& text, MessageIcon icon) = 0;
+    // A box with OK and Cancel; answers true for OK.
+    virtual bool AskOkCancel(QWidget* parent, const QString& title, const QString& text, MessageIcon icon) = 0;
+    // An input box; answers nothing when cancelled.
+    virtual std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& prompt,
+                                           const QString& initialText) = 0;
+    // File dialogs. filters are entries such as "Excel文件（*.xls）"; the first is selected.
+    // Answers nothing when cancelled.
+    virtual std::optional<QString> AskOpenFile(QWidget* parent, const QString& title, const QString& directory,
+                                               const QStringList& filters) = 0;
+    virtual std::optional<QString> AskSaveFile(QWidget* parent, const QString& title, const QString& directory,
+                                               const QStringList& filters) = 0;
+    // Shows the file selected in the desktop's file manager, or its folder where that cannot be done.
+    virtual void RevealFile(QWidget* parent, const QString& path) = 0;
+};

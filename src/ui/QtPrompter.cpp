@@ -1,0 +1,181 @@
+#include "QtPrompter.h"
+
+#include "FileFilters.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace {
+
+const QString OkText = QStringLiteral("确定");
+const QString CancelText = QStringLiteral("取消");
+
+// Long enough for a file manager that D-Bus has to start first, short enough that a hung one does
+// not leave the person waiting for the folder to appear.
+constexpr int ShowItemsTimeoutMs = 3000;
+
+QMessageBox::Icon BoxIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Question:
+        return QMessageBox::Question;
+    case MessageIcon::Warning:
+        return QMessageBox::Warning;
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString BoxTitle(const QString& title)
+{
+    return title.isEmpty() ? QStringLiteral("信息：") : title;
+}
+
+// Text from the program's own strings and from stored data alike: never interpreted as HTML.
+void PrepareBox(QMessageBox& box, const QString& title, const QString& text, MessageIcon icon)
+{
+    box.setWindowTitle(BoxTitle(title));
+    box.setText(text);
+    box.setTextFormat(Qt::PlainText);
+    box.setIcon(BoxIcon(icon));
+}
+
+void PrepareFileDialog(QFileDialog& dialog, const QStringList& filters)
+{
+    const QStringList qtFilters = FileFilters::ToQtFilters(filters);
+    if (!qtFilters.isEmpty()) {
+        dialog.setNameFilters(qtFilters);
+        dialog.selectNameFilter(qtFilters.first());
+    }
+    dialog.setLabelText(QFileDialog::Accept,
+                        dialog.acceptMode() == QFileDialog::AcceptSave ? QStringLiteral("保存")
+                                                                       : QStringLiteral("打开"));
+    dialog.setLabelText(QFileDialog::Reject, CancelText);
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("查找范围："));
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("文件名："));
+    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("文件类型："));
+}
+
+std::optional<QString> ChosenFile(QFileDialog& dialog)
+{
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty() || files.first().isEmpty())
+        return std::nullopt;
+    return files.first();
+}
+
+void OpenContainingFolder(const QString& absolutePath)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(absolutePath).absolutePath()));
+}
+
+} // namespace
+
+QtPrompter::QtPrompter(const QString& busConnection)
+    : m_busConnection(busConnection)
+{
+}
+
+void QtPrompter::ShowMessage(QWidget* parent, const QString& title, const QString& text, MessageIcon icon)
+{
+    QMessageBox box(parent);
+    PrepareBox(box, title, text, icon);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.button(QMessageBox::Ok)->setText(OkText);
+    box.exec();
+}
+
+bool QtPrompter::AskOkCancel(QWidget* parent, const QString& title, const QString& text, MessageIcon icon)
+{
+    QMessageBox box(parent);
+    PrepareBox(box, title, text, icon);
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    box.button(QMessageBox::Ok)->setText(OkText);
+    box.button(QMessageBox::Cancel)->setText(CancelText);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == box.button(QMessageBox::Ok);
+}
+
+std::optional<QString> QtPrompter::AskText(QWidget* parent, const QString& title, const QString& prompt,
+                                           const QString& initialText)
+{
+    QInputDialog dialog(parent);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(initialText);
+    dialog.setOkButtonText(OkText);
+    dialog.setCancelButtonText(CancelText);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
+std::optional<QString> QtPrompter::AskOpenFile(QWidget* parent, const QString& title, const QString& directory,
+                                               const QStringList& filters)
+{
+    QFileDialog dialog(parent, title, directory);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    PrepareFileDialog(dialog, filters);
+    return ChosenFile(dialog);
+}
+
+std::optional<QString> QtPrompter::AskSaveFile(QWidget* parent, const QString& title, const QString& directory,
+                                               const QStringList& filters)
+{
+    QFileDialog dialog(parent, title, directory);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    PrepareFileDialog(dialog, filters);
+    // The dialog adds the extension itself, so that its question about replacing an existing file
+    // is asked about the name that will really be written.
+    dialog.setDefaultSuffix(FileFilters::DefaultSuffix(dialog.selectedNameFilter()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog](const QString& filter) { dialog.setDefaultSuffix(FileFilters::DefaultSuffix(filter)); });
+    const std::optional<QString> chosen = ChosenFile(dialog);
+    if (!chosen)
+        return std::nullopt;
+    // A native dialog may not have honoured the default suffix.
+    return FileFilters::WithDefaultSuffix(*chosen, dialog.selectedNameFilter());
+}
+
+void QtPrompter::RevealFile(QWidget* /*parent*/, const QString& path)
+{
+    const QString absolutePath = QFileInfo(path).absoluteFilePath();
+    const QDBusConnection bus
+        = m_busConnection.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(m_busConnection);
+    if (!bus.isConnected()) {
+        OpenContainingFolder(absolutePath);
+        return;
+    }
+
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList {QUrl::fromLocalFile(absolutePath).toString()} << QString();
+    // Not waited for: the window that asked stays responsive whatever the file manager does.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, ShowItemsTimeoutMs), QCoreApplication::instance());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [absolutePath](QDBusPendingCallWatcher* w) {
+        if (w->isError())
+            OpenContainingFolder(absolutePath);
+        w->deleteLater();
+    });
+}

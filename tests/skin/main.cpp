@@ -1,0 +1,4 @@
+#include "SkinTest.h"
+#include "TestApplication.h"
+
+LUMORA_TEST_MAIN(SkinTest)

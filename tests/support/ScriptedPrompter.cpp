@@ -1,0 +1,100 @@
+#include "ScriptedPrompter.h"
+
+namespace {
+
+QString BoxTitle(const QString& title)
+{
+    return title.isEmpty() ? QStringLiteral("信息：") : title;
+}
+
+} // namespace
+
+void ScriptedPrompter::pushOk()
+{
+    m_script.push_back({true, {}});
+}
+
+void ScriptedPrompter::pushCancel()
+{
+    m_script.push_back({false, {}});
+}
+
+void ScriptedPrompter::pushText(const std::optional<QString>& text)
+{
+    m_script.push_back({text.has_value(), text.value_or(QString())});
+}
+
+std::optional<PromptCall> ScriptedPrompter::lastMessage() const
+{
+    for (auto call = m_calls.rbegin(); call != m_calls.rend(); ++call) {
+        if (call->kind == PromptCall::Kind::Message || call->kind == PromptCall::Kind::OkCancel)
+            return *call;
+    }
+    return std::nullopt;
+}
+
+void ScriptedPrompter::clear()
+{
+    m_calls.clear();
+    m_script.clear();
+}
+
+void ScriptedPrompter::ShowMessage(QWidget* /*parent*/, const QString& title, const QString& text, MessageIcon icon)
+{
+    m_calls.push_back({PromptCall::Kind::Message, BoxTitle(title), text, icon, {}, {}, {}});
+}
+
+bool ScriptedPrompter::AskOkCancel(QWidget* /*parent*/, const QString& title, const QString& text, MessageIcon icon)
+{
+    m_calls.push_back({PromptCall::Kind::OkCancel, BoxTitle(title), text, icon, {}, {}, {}});
+    const std::optional<Answer> answer = NextAnswer();
+    return answer && answer->accepted;
+}
+
+std::optional<QString> ScriptedPrompter::AskText(QWidget* /*parent*/, const QString& title, const QString& prompt,
+                                                 const QString& initialText)
+{
+    m_calls.push_back({PromptCall::Kind::Text, title, prompt, MessageIcon::None, initialText, {}, {}});
+    return NextText();
+}
+
+std::optional<QString> ScriptedPrompter::AskOpenFile(QWidget* /*parent*/, const QString& title,
+                                                     const QString& directory, const QStringList& filters)
+{
+    return AskFile(PromptCall::Kind::OpenFile, title, directory, filters);
+}
+
+std::optional<QString> ScriptedPrompter::AskSaveFile(QWidget* /*parent*/, const QString& title,
+                                                     const QString& directory, const QStringList& filters)
+{
+    return AskFile(PromptCall::Kind::SaveFile, title, directory, filters);
+}
+
+void ScriptedPrompter::RevealFile(QWidget* /*parent*/, const QString& path)
+{
+    m_calls.push_back({PromptCall::Kind::RevealFile, {}, path, MessageIcon::None, {}, {}, {}});
+}
+
+std::optional<ScriptedPrompter::Answer> ScriptedPrompter::NextAnswer()
+{
+    if (m_script.empty())
+        return std::nullopt;
+    const Answer answer = m_script.front();
+    m_script.pop_front();
+    return answer;
+}
+
+std::optional<QString> ScriptedPrompter::NextText()
+{
+    const std::optional<Answer> answer = NextAnswer();
+    if (!answer || !answer->accepted)
+        return std::nullopt;
+    return answer->text;
+}
+
+std::optional<QString> ScriptedPrompter::AskFile(PromptCall::Kind kind, const QString& title, const QString& directory,
+                                                 const QStringList& filters)
+{
+    m_calls.push_back({kind, title, {}, MessageIcon::None, {}, directory, filters});
+    return NextText();
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Prompter.h"
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+// What a window asked of the person, as ScriptedPrompter saw it.
+struct PromptCall
+{
+    enum class Kind
+    {
+        Message, // ShowMessage
+        OkCancel, // AskOkCancel
+        Text, // AskText
+        OpenFile, // AskOpenFile
+        SaveFile, // AskSaveFile
+        RevealFile // RevealFile
+    };
+
+    Kind kind = Kind::Message;
+    // As shown: the boxes' empty title is recorded as "信息：".
+    QString title;
+    // The message, the input box's prompt, or the path given to RevealFile.
+    QString text;
+    MessageIcon icon = MessageIcon::None;
+    QString initialText; // AskText
+    QString directory; // the file dialogs
+    QStringList filters; // the file dialogs
+};
+
+// A Prompter for tests: records every call in order and answers from a script filled before the
+// action. ShowMessage and RevealFile take no answer from the script. AskOkCancel takes the next
+// answer's yes/no; AskText and the file dialogs take its text, or nothing when it is a cancel.
+// With the script empty, AskOkCancel answers false and the others answer nothing.
+class ScriptedPrompter : public Prompter
+{
+public:
+    void pushOk();
+    void pushCancel();
+    // A text for an input box or a file dialog; nothing means the person cancelled.
+    void pushText(const std::optional<QString>& text);
+
+    const std::vector<PromptCall>& calls() const { return m_calls; }
+    // The last message box (ShowMessage or AskOkCancel), if one was shown.
+    std::optional<PromptCall> lastMessage() const;
+    // Answers pushed but not yet used: a test that scripted more than was asked has a fault.
+    int remainingAnswers() const { return static_cast<int>(m_script.size()); }
+    // Forgets the calls and the unused answers.
+    void clear();
+
+    void ShowMessage(QWidget* parent, const QString& title, const QString& text, MessageIcon icon) override;
+    bool AskOkCancel(QWidget* parent, const QString& title, const QString& text, MessageIcon icon) override;
+    std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& prompt,
+                                   const QString& initialText) override;
+    std::optional<QString> AskOpenFile(QWidget* parent, const QString& title, const QString& directory,
+                                       const QStringList& filters) override;
+    std::optional<QString> AskSaveFile(QWidget* parent, const QString& title, const QString& directory,
+                                       const QStringList& filters) override;
+    void RevealFile(QWidget* parent, const QString& path) override;
+
+private:
+    struct Answer
+    {
+        bool accepted = false;
+        QString text;
+    };
+
+    std::optional<Answer> NextAnswer();
+    std::optional<QString> NextText();
+    std::optional<QString> AskFile(PromptCall::Kind kind, const QString& title, const QString& directory,
+                                   const QStringList& filters);
+
+    std::vector<PromptCall> m_calls;
+    std::deque<Answer> m_script;
+};

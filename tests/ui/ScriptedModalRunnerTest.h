@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QObject>
+
+class ScriptedModalRunnerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void handlerDrivesTheDialog();
+    void withoutHandlerAnswersRejectedUnshown();
+    void dialogLeftOpenIsHiddenAndRejected();
+    void nestedDialogsTakeTheNextHandlers();
+};

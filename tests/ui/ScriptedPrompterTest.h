@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QObject>
+
+class ScriptedPrompterTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void recordsEveryCallInOrder();
+    void answersFromTheScriptInOrder();
+    void answersNoWhenTheScriptIsEmpty();
+    void lastMessageSkipsOtherCalls();
+    void clearForgetsCallsAndScript();
+};
