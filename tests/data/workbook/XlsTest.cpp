@@ -566,4 +566,21 @@ TEST_F(XlsTest, RefusesWhatTheFormatCannotHoldAndLeavesNoFile)
     EXPECT_TRUE(error.contains(QStringLiteral("x.xls"))) << error.toStdString();
 }
 
+// The module's functions reach these classes by the extension.
+TEST_F(XlsTest, WorkbookFunctionsWriteAndReadXls)
+{
+    const QString path = Path(QStringLiteral("导出.xls"));
+    TestSheet sheet {
+        QStringLiteral("Sheet1"), {QStringLiteral("班级"), QStringLiteral("出生日期")}, {{I(3), D(Day(2009, 3, 7))}}};
+    QString error;
+    ASSERT_TRUE(Workbook::WriteWorkbook(path, {SourceOf(sheet)}, error)) << error.toStdString();
+    QStringList names;
+    ASSERT_TRUE(Workbook::SheetNames(path, names, error)) << error.toStdString();
+    EXPECT_EQ(names, QStringList {QStringLiteral("Sheet1")});
+    Workbook::Sheet read;
+    ASSERT_TRUE(Workbook::ReadSheet(path, QStringLiteral("Sheet1"), read, error)) << error.toStdString();
+    EXPECT_EQ(read.header, sheet.header);
+    ExpectRows(sheet.rows, read.rows, "Workbook::ReadSheet");
+}
+
 } // namespace
