@@ -139,7 +139,20 @@ struct CellRecord
     size_t offset = 0; // into the batch's arena when inArena
     const char* data = nullptr;
     size_t size = 0;
+
+    // Work done while scanning, to share it between the threads: a number or shared string
+    // index read from the text (parsed tells whether it was one), a short text's hash for
+    // the builder's cache, a long text decoded.
+    bool parsed = false;
+    double number = 0;
+    quint64 index = 0;
+    size_t hash = 0;
+    QString text;
 };
+
+// Texts up to this long are looked up in the builder's cache of recent texts; longer ones
+// rarely repeat and are decoded while scanning.
+constexpr size_t kMaxCachedText = 48;
 
 struct Batch
 {
@@ -147,7 +160,6 @@ struct Batch
     std::vector<CellRecord> records;
     std::string arena;
 
-    Batch() { records.reserve(kCapacity); }
     void Clear()
     {
         records.clear();
@@ -392,7 +404,25 @@ private:
         if (!m_cell.hasValue && !inlineText && !m_cell.hasFormula)
             return; // formatting only
         (inlineText ? m_inline : m_value).Store(*m_batch, m_cell);
-        m_batch->records.push_back(m_cell);
+        const std::string_view text = m_batch->Text(m_cell);
+        switch (m_cell.kind) {
+        case CellKind::Number:
+            m_cell.parsed = ParseNumber(text, m_cell.number);
+            break;
+        case CellKind::Shared:
+            m_cell.parsed = ParseUnsigned(text, m_cell.index);
+            break;
+        case CellKind::Inline:
+        case CellKind::FormulaText:
+            if (text.size() > kMaxCachedText)
+                m_cell.text = XlsxSheetParser::DecodeText(text);
+            else
+                m_cell.hash = std::hash<std::string_view>()(text);
+            break;
+        default:
+            break;
+        }
+        m_batch->records.push_back(std::move(m_cell));
         if (m_batch->records.size() == Batch::kCapacity)
             m_batch = m_sink.Flush(m_batch);
     }
@@ -473,16 +503,12 @@ private:
             StoreNumber(record, text);
             break;
         case CellKind::Shared: {
-            quint64 index = 0;
             const auto* strings = m_context.sharedStrings;
-            if (!ParseUnsigned(text, index) || !strings || index >= strings->size())
+            if (!record.parsed || !strings || record.index >= strings->size())
                 Fail(record, QStringLiteral("单元格 %1 引用的共享文本（第 %2 项）不存在"), text);
-            const QString& shared = (*strings)[index];
-            if (!shared.isEmpty()) {
-                Workbook::Cell& cell = Slot(record);
-                cell.type = Workbook::Cell::Text;
-                cell.text = shared;
-            }
+            const QString& shared = (*strings)[record.index];
+            if (!shared.isEmpty())
+                Put(record, Workbook::Cell::FromText(shared));
             break;
         }
         case CellKind::Inline:
@@ -496,9 +522,7 @@ private:
                 flag = 1;
             else if (value != "0" && value != "false")
                 Fail(record, QStringLiteral("单元格 %1 的逻辑值“%2”无法识别"), value);
-            Workbook::Cell& cell = Slot(record);
-            cell.type = Workbook::Cell::Integer;
-            cell.integer = flag;
+            Put(record, Workbook::Cell::FromInteger(flag));
             break;
         }
         case CellKind::Error:
@@ -509,9 +533,7 @@ private:
             const auto date = ParseIsoDate(text);
             if (!date)
                 Fail(record, QStringLiteral("单元格 %1 的日期“%2”无法识别"), text);
-            Workbook::Cell& cell = Slot(record);
-            cell.type = Workbook::Cell::Date;
-            cell.date = *date;
+            Put(record, Workbook::Cell::FromDate(*date));
             break;
         }
         }
@@ -526,21 +548,16 @@ private:
     {
         if (utf8.empty())
             return;
-        Workbook::Cell& cell = Slot(record);
-        cell.type = Workbook::Cell::Text;
-        cell.text = Intern(utf8);
+        Put(record, Workbook::Cell::FromText(record.text.isNull() ? Intern(utf8, record.hash) : record.text));
     }
 
     // Inline strings repeat as much as shared ones (sexes, nations, yes and no); sharing one
     // QString for them saves an allocation and a conversion per cell, and memory. A small
     // direct-mapped cache keeps the recent texts: the frequent ones stay, while unique ones
-    // (names, phone numbers) cost a hash and a comparison instead of filling a table. Long
-    // texts rarely repeat and are not worth the hashing.
-    QString Intern(std::string_view utf8)
+    // (names, phone numbers) cost a hash and a comparison instead of filling a table.
+    QString Intern(std::string_view utf8, size_t hash)
     {
-        if (utf8.size() > kMaxInternedBytes)
-            return XlsxSheetParser::DecodeText(utf8);
-        TextSlot& slot = m_texts[std::hash<std::string_view>()(utf8) % std::size(m_texts)];
+        TextSlot& slot = m_texts[hash % std::size(m_texts)];
         if (!slot.text.isNull() && slot.utf8 == utf8)
             return slot.text;
         slot.utf8 = utf8;
@@ -567,29 +584,25 @@ private:
     {
         if (Trimmed(text).empty())
             return;
-        double number = 0;
-        if (!ParseNumber(text, number))
+        if (!record.parsed)
             Fail(record, QStringLiteral("单元格 %1 的数值“%2”无法识别"), text);
+        const double number = record.number;
         QDateTime date;
         if (record.dateStyle && SerialDate(number, date)) {
-            Workbook::Cell& cell = Slot(record);
-            cell.type = Workbook::Cell::Date;
-            cell.date = date;
+            Put(record, Workbook::Cell::FromDate(date));
             return;
         }
-        Workbook::Cell& cell = Slot(record);
         // Doubles hold every integer up to 2^53 exactly; beyond that a number is no longer
         // known to be the integer it prints as.
-        if (std::trunc(number) == number && std::fabs(number) < 9007199254740992.0) {
-            cell.type = Workbook::Cell::Integer;
-            cell.integer = static_cast<qint64>(number);
-        } else {
-            cell.type = Workbook::Cell::Number;
-            cell.number = number;
-        }
+        if (std::trunc(number) == number && std::fabs(number) < 9007199254740992.0)
+            Put(record, Workbook::Cell::FromInteger(static_cast<qint64>(number)));
+        else
+            Put(record, Workbook::Cell::FromNumber(number));
     }
 
-    Workbook::Cell& Slot(const CellRecord& record)
+    // Cells mostly come in order, so the usual case appends the cell, made once, instead of
+    // making an empty one first and assigning to it.
+    void Put(const CellRecord& record, Workbook::Cell&& cell)
     {
         Workbook::Row* row = &m_header;
         if (record.row > 1) {
@@ -600,18 +613,20 @@ private:
         }
         ++m_cells;
         const size_t column = static_cast<size_t>(record.column);
-        if (column >= row->size()) {
-            m_slots += column + 1 - row->size();
-            if (m_slots > m_cells * kCellSlotsPerCell + kFreeCellSlots)
-                throw SheetError {QStringLiteral("工作表“%1”的单元格分布异常（很少的数据分散在极大的范围里），"
-                                                 "文件可能已损坏")
-                                      .arg(m_context.sheetName)};
-            if (row->empty())
-                row->reserve(std::max(m_lastWidth, column + 1));
-            row->resize(column + 1);
-            m_lastWidth = std::max(m_lastWidth, column + 1);
+        if (column < row->size()) {
+            (*row)[column] = std::move(cell);
+            return;
         }
-        return (*row)[column];
+        m_slots += column + 1 - row->size();
+        if (m_slots > m_cells * kCellSlotsPerCell + kFreeCellSlots)
+            throw SheetError {QStringLiteral("工作表“%1”的单元格分布异常（很少的数据分散在极大的范围里），"
+                                             "文件可能已损坏")
+                                  .arg(m_context.sheetName)};
+        if (row->empty())
+            row->reserve(std::max(m_lastWidth, column + 1));
+        row->resize(column);
+        row->push_back(std::move(cell));
+        m_lastWidth = std::max(m_lastWidth, column + 1);
     }
 
     static QString HeaderText(const Workbook::Cell& cell)
@@ -641,7 +656,6 @@ private:
         double serial = 0;
         QDateTime date;
     };
-    static constexpr size_t kMaxInternedBytes = 48;
 
     const XlsxSheetParser::Context& m_context;
     Workbook::Sheet& m_sheet;
