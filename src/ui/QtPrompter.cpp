@@ -170,7 +170,8 @@ void QtPrompter::RevealFile(QWidget* /*parent*/, const QString& path)
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList {QUrl::fromLocalFile(absolutePath).toString()} << QString();
+    // A URI as file managers parse it: percent-encoded, whatever the path's script.
+    call << QStringList {QUrl::fromLocalFile(absolutePath).toString(QUrl::FullyEncoded)} << QString();
     // Not waited for: the window that asked stays responsive whatever the file manager does.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, ShowItemsTimeoutMs), QCoreApplication::instance());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [absolutePath](QDBusPendingCallWatcher* w) {

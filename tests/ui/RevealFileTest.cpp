@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 const QString FileManagerService = QStringLiteral("org.freedesktop.FileManager1");
@@ -141,7 +143,10 @@ void RevealFileTest::withFileManagerShowsTheFile()
     QtPrompter(QStringLiteral("reveal-client")).RevealFile(nullptr, relative);
 
     QTRY_VERIFY(RevealFinished());
-    QCOMPARE(fileManager.shown, QStringList {QUrl::fromLocalFile(QFileInfo(m_file).absoluteFilePath()).toString()});
+    QCOMPARE(fileManager.shown.size(), 1);
+    const QString uri = fileManager.shown.first();
+    QCOMPARE(QUrl(uri), QUrl::fromLocalFile(QFileInfo(m_file).absoluteFilePath()));
+    QVERIFY2(std::all_of(uri.cbegin(), uri.cend(), [](QChar c) { return c.unicode() < 0x80; }), qPrintable(uri));
     QCOMPARE(m_opened, QList<QUrl>());
     fileManagerBus.unregisterService(FileManagerService);
     fileManagerBus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
