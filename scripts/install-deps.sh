@@ -9,8 +9,8 @@ packages=(
     # libraries
     qt6-base-dev libqt6test6 libsqlcipher-dev libsodium-dev libicu-dev
     libfreexl-dev liborcus-dev libboost-dev libxlsxwriter-dev libgsf-1-dev
-    # tests and benchmarks
-    libgtest-dev libbenchmark-dev
+    # tests and benchmarks (dbus-daemon: a private bus for the file-manager tests)
+    libgtest-dev libbenchmark-dev dbus-daemon
     python3 python3-xlrd python3-xlwt python3-openpyxl
     # Chinese text on screen
     fonts-noto-cjk

@@ -1,5 +1,7 @@
 #include "LoginDialog.h"
 
+#include "LinkLabel.h"
+
 #include "DbConnection.h"
 #include "DbRecordset.h"
 #include "PasswordHash.h"
@@ -16,20 +18,6 @@
 namespace {
 
 const QString kTitle = QStringLiteral("系统提示");
-
-// A text link standing in for the hyperlink boxes of the earlier program. The skins style
-// labels whose "link" property is set.
-QLabel* NewLink(const QString& objectName, const QString& text, QWidget* parent)
-{
-    auto* link = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()), parent);
-    link->setObjectName(objectName);
-    link->setProperty("link", true);
-    link->setAccessibleName(text);
-    link->setTextFormat(Qt::RichText);
-    link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    link->setCursor(Qt::PointingHandCursor);
-    return link;
-}
 
 // One account row whose password matched.
 struct Match
@@ -74,8 +62,8 @@ LoginDialog::LoginDialog(ProgramState& state, Prompter& prompter, QWidget* paren
     m_loginButton->setAutoDefault(false);
     m_loginButton->setDefault(false);
 
-    QLabel* registerLink = NewLink(QStringLiteral("超级链接框1"), QStringLiteral("注册帐号"), this);
-    QLabel* recoveryLink = NewLink(QStringLiteral("超级链接框2"), QStringLiteral("找回密码"), this);
+    auto* registerLink = new LinkLabel(QStringLiteral("超级链接框1"), QStringLiteral("注册帐号"), this);
+    auto* recoveryLink = new LinkLabel(QStringLiteral("超级链接框2"), QStringLiteral("找回密码"), this);
 
     auto* form = new QFormLayout;
     form->addRow(accountLabel, m_account);
@@ -104,8 +92,8 @@ LoginDialog::LoginDialog(ProgramState& state, Prompter& prompter, QWidget* paren
 
     connect(m_loginButton, &QPushButton::clicked, this, &LoginDialog::Login);
     connect(m_password, &QLineEdit::returnPressed, this, &LoginDialog::Login);
-    connect(registerLink, &QLabel::linkActivated, this, &LoginDialog::ShowRegisterHint);
-    connect(recoveryLink, &QLabel::linkActivated, this, &LoginDialog::ShowRecoveryHint);
+    connect(registerLink, &LinkLabel::activated, this, &LoginDialog::ShowRegisterHint);
+    connect(recoveryLink, &LinkLabel::activated, this, &LoginDialog::ShowRecoveryHint);
 }
 
 void LoginDialog::Login()

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "LinkLabel.h"
 #include "LoginDialog.h"
 #include "ModalRunner.h"
 #include "PermissionCheck.h"
@@ -49,16 +50,6 @@ const NavigationGroup kNavigation[] = {
     {"更改我的密码", {}},
     {"注销", {}},
 };
-
-QLabel* Link(const QString& name, const QString& text, QWidget* parent)
-{
-    auto* link = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()), parent);
-    link->setObjectName(name);
-    link->setAccessibleName(text);
-    link->setProperty("link", true);
-    link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    return link;
-}
 
 QLabel* Label(const QString& name, const QString& text, QWidget* parent)
 {
@@ -176,26 +167,26 @@ void MainWindow::BuildHeader()
                       notice);
     m_welcome->setAccessibleName(QStringLiteral("公告"));
     bottom->addWidget(m_welcome, 1);
-    auto* website = Link(QStringLiteral("超级链接框1"), QStringLiteral("访问官网"), notice);
-    auto* switchSemester = Link(QStringLiteral("超级链接框2"), QStringLiteral("切换学期"), notice);
-    auto* logout = Link(QStringLiteral("超级链接框3"), QStringLiteral("注销系统"), notice);
+    auto* website = new LinkLabel(QStringLiteral("超级链接框1"), QStringLiteral("访问官网"), notice);
+    auto* switchSemester = new LinkLabel(QStringLiteral("超级链接框2"), QStringLiteral("切换学期"), notice);
+    auto* logout = new LinkLabel(QStringLiteral("超级链接框3"), QStringLiteral("注销系统"), notice);
     auto* maker = Label(QStringLiteral("超级链接框4"), QStringLiteral("本软件免费使用"), notice);
-    for (QLabel* link : {website, switchSemester, logout, maker}) {
+    for (QLabel* link : std::initializer_list<QLabel*>{website, switchSemester, logout, maker}) {
         bottom->addSpacing(10);
         bottom->addWidget(link);
     }
     rows->addWidget(notice);
     static_cast<QVBoxLayout*>(centralWidget()->layout())->addWidget(header);
 
-    connect(website, &QLabel::linkActivated, this, [this] {
+    connect(website, &LinkLabel::activated, this, [this] {
         m_prompter.ShowMessage(this, QStringLiteral("出错啦"), QStringLiteral("暂时木有官网，求好心人收留！：-P"),
                                MessageIcon::Warning);
     });
-    connect(switchSemester, &QLabel::linkActivated, this, [this] {
+    connect(switchSemester, &LinkLabel::activated, this, [this] {
         if (m_state.user.loggedIn)
             OpenSemesterDialog();
     });
-    connect(logout, &QLabel::linkActivated, this, &MainWindow::Logout);
+    connect(logout, &LinkLabel::activated, this, &MainWindow::Logout);
 }
 
 void MainWindow::BuildNavigation()

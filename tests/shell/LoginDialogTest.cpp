@@ -1,3 +1,4 @@
+#include "LinkLabel.h"
 #include "LoginDialog.h"
 
 #include "DbConnection.h"
@@ -344,12 +345,12 @@ void LoginDialogTest::linksShowTheirHints()
     QFETCH(QString, message);
     ScriptedPrompter prompter;
     LoginDialog dialog(State(), prompter);
-    auto* label = dialog.findChild<QLabel*>(link);
+    auto* label = dialog.findChild<LinkLabel*>(link);
     QVERIFY(label);
     QCOMPARE(label->accessibleName(), text);
-    QVERIFY(label->text().contains(text));
+    QCOMPARE(label->text(), text);
 
-    emit label->linkActivated(QStringLiteral("#"));
+    QTest::mouseClick(label, Qt::LeftButton);
 
     QCOMPARE(prompter.calls().size(), size_t(1));
     const PromptCall& shown = prompter.calls().front();

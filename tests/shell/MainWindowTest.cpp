@@ -119,7 +119,7 @@ private slots:
         QFETCH(bool, opens);
         m_state->user.group = group;
         QStringList opened;
-        for (const QString item : {QStringLiteral("用户管理"), QStringLiteral("权限管理")}) {
+        for (const QString& item : {QStringLiteral("用户管理"), QStringLiteral("权限管理")}) {
             m_window->SetRoute(item, [&opened, item] { opened << item; });
             QVERIFY(m_window->SelectNavigationItem(item));
         }
