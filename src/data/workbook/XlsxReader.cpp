@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <map>
@@ -390,6 +392,72 @@ QString XmlError(const std::string& part)
     return QStringLiteral("其中的 %1 已损坏（XML 格式错误）").arg(PartName(part));
 }
 
+// Whether a character reference, read from after its "&#" to the ';' the way orcus reads it
+// (std::stoi: blanks, a sign, in hexadecimal an optional "0x"), names no Unicode character.
+bool IsBadCharacterReference(std::string_view reference)
+{
+    int base = 10;
+    if (!reference.empty() && reference.front() == 'x') {
+        base = 16;
+        reference.remove_prefix(1);
+    }
+    size_t i = 0;
+    while (i < reference.size() && std::isspace(static_cast<unsigned char>(reference[i])))
+        ++i;
+    bool negative = false;
+    if (i < reference.size() && (reference[i] == '+' || reference[i] == '-'))
+        negative = reference[i++] == '-';
+    if (base == 16 && i + 1 < reference.size() && reference[i] == '0' && (reference[i + 1] | 0x20) == 'x')
+        i += 2;
+    quint64 value = 0;
+    bool digits = false;
+    for (; i < reference.size(); ++i) {
+        const char c = static_cast<char>(reference[i] | 0x20);
+        const int digit = c >= '0' && c <= '9' ? c - '0' : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0)
+            break;
+        digits = true;
+        value = std::min<quint64>(value * static_cast<quint64>(base) + static_cast<quint64>(digit), 0x110000);
+    }
+    return digits && (value >= 0x110000 || (negative && value != 0));
+}
+
+// orcus 0.17, built with its assertions as Debian ships it, aborts the program or reads past
+// its input on some malformed XML, so what reaches it is made safe first:
+// - input that ends inside an attribute value holding an entity ("&...") makes it step past
+//   the end and read on through memory: quotes and a '>' after the content end such a value
+//   within the input (they cannot complete a document whose root element is still open, so a
+//   cut part still fails);
+// - a comment, CDATA section or DOCTYPE opened in the last bytes trips an assertion: blanks
+//   after the content give it room to fail properly;
+// - a character reference beyond Unicode ("&#x110000;") trips an assertion: the part is
+//   refused (false).
+// The content ends in a zero byte that is not part of it, and still does after. Parts without
+// an '&' or a late "<!" are left alone, which keeps the copy off most large sheets.
+bool GuardForParser(std::vector<unsigned char>& content)
+{
+    const size_t size = content.size() - 1;
+    const char* const text = reinterpret_cast<const char*>(content.data());
+    const std::string_view tail(text + size - std::min<size_t>(size, 32), std::min<size_t>(size, 32));
+    bool guard = tail.find("<!") != std::string_view::npos;
+    for (const char* amp = static_cast<const char*>(std::memchr(text, '&', size)); amp;
+         amp = static_cast<const char*>(std::memchr(amp + 1, '&', size - static_cast<size_t>(amp + 1 - text)))) {
+        guard = true;
+        const std::string_view rest(amp + 1, size - static_cast<size_t>(amp + 1 - text));
+        const size_t end = rest.find(';');
+        if (rest.size() >= 2 && rest.front() == '#' && end != std::string_view::npos
+            && IsBadCharacterReference(rest.substr(1, end - 1)))
+            return false;
+    }
+    if (guard) {
+        static constexpr std::string_view kGuard = "\"'>                ";
+        content.back() = static_cast<unsigned char>(kGuard.front());
+        content.insert(content.end(), kGuard.begin() + 1, kGuard.end());
+        content.push_back(0);
+    }
+    return true;
+}
+
 } // namespace
 
 XlsxReader::XlsxReader() = default;
@@ -437,14 +505,9 @@ bool XlsxReader::ReadXml(const std::string& part, std::vector<unsigned char>& co
         content.assign(utf8.begin(), utf8.end());
         content.push_back(0);
     }
-    // orcus 0.17's parser steps past the end of its input when the input ends inside an
-    // attribute value that holds an entity ("&..."), and then reads on through memory. Both
-    // quotes and a '>' after the content end such a value within the input; they can never
-    // complete a document whose root element is still open, so a cut part still fails. Only
-    // a part with an '&' in it can go wrong, which keeps the copy off most large sheets.
-    if (std::memchr(content.data(), '&', content.size() - 1)) {
-        content.back() = '"';
-        content.insert(content.end(), {'\'', '>', 0});
+    if (!GuardForParser(content)) {
+        reason = XmlError(part);
+        return false;
     }
     return true;
 }

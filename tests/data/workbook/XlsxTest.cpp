@@ -406,6 +406,10 @@ TEST_F(XlsxTest, UnreadableContentIsAnErrorNamingTheCause)
         {"large-early.xlsx", "Sheet1", {"Sheet1!A1", "x1"}},
         {"large-late.xlsx", "Sheet1", {"Sheet1!D9000", "公式"}},
         {"large-cut.xlsx", "Sheet1", {"XML"}},
+        {"unclosed-entity.xlsx", "Sheet1", {"sharedStrings.xml", "XML"}},
+        {"bad-charref.xlsx", "Sheet1", {"sharedStrings.xml", "XML"}},
+        {"late-comment.xlsx", "Sheet1", {"XML"}},
+        {"late-cdata.xlsx", "Sheet1", {"XML"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

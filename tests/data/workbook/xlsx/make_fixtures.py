@@ -185,6 +185,23 @@ def main(folder):
     cut["xl/worksheets/sheet1.xml"] = cut["xl/worksheets/sheet1.xml"][:600]
     write_zip(os.path.join(folder, "cutxml.xlsx"), cut)
 
+    # XML that orcus 0.17 mishandles (reads past its input, or fails an assertion and aborts)
+    # unless the reader guards it.
+    for name, shared, rows in [
+            ("unclosed-entity.xlsx", f'<sst xmlns="{MAIN}"><si><t a="&amp;', None),
+            ("bad-charref.xlsx", f'<sst xmlns="{MAIN}"><si><t>&#x110000;</t></si></sst>', None),
+            ("late-comment.xlsx", None, '<row r="1"><c r="A1"><v>1</v></c></row><!--ab'),
+            ("late-cdata.xlsx", None, '<row r="1"><c r="A1"><v>1</v></c></row><![CDATA[a')]:
+        parts = simple('<row r="1"><c r="A1" t="s"><v>0</v></c></row>')
+        if shared is not None:
+            parts["xl/sharedStrings.xml"] = shared
+            parts["xl/_rels/workbook.xml.rels"] = parts["xl/_rels/workbook.xml.rels"].replace(
+                "</Relationships>", f'<Relationship Id="rId9" Type="{TYPE}sharedStrings" Target="sharedStrings.xml"/>'
+                "</Relationships>")
+        if rows is not None:
+            parts["xl/worksheets/sheet1.xml"] = sheet("")[:-len("</sheetData></worksheet>")] + rows
+        write_zip(os.path.join(folder, name), parts)
+
     # Large enough for the reader to scan on a second thread: failures early (while scanning
     # goes on), late, and in the XML itself.
     many = "".join(f'<row r="{r}"><c r="A{r}"><v>{r}</v></c><c r="B{r}" t="inlineStr"><is><t>第{r}行</t></is></c>'
