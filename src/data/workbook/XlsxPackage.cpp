@@ -203,13 +203,13 @@ bool XlsxPackage::Read(const std::string& part, std::vector<unsigned char>& cont
         return false;
     }
     if (entry->method != 0 && entry->method != 8) {
-        reason = QStringLiteral("其中的 %1 使用了不支持的压缩方式（%2）").arg(PartText(entry->name)).arg(entry->method);
+        reason = QStringLiteral("其中的 %1 使用了不支持的压缩方式（%2）")
+                     .arg(PartText(entry->name), QString::number(entry->method));
         return false;
     }
     if (entry->size > kMaxPartSize) {
         reason = QStringLiteral("其中的 %1 解压后超过 %2 MB，文件过大，拒绝读取")
-                     .arg(PartText(entry->name))
-                     .arg(kMaxPartSize / (1024 * 1024));
+                     .arg(PartText(entry->name), QString::number(kMaxPartSize / (1024 * 1024)));
         return false;
     }
     const bool sizesFit = entry->method == 0 ? entry->size == entry->compressedSize

@@ -187,7 +187,8 @@ QString MalformedReason(const QString& sheetName)
 
 QString CellName(const QString& sheetName, int row, int column)
 {
-    return QStringLiteral("%1!%2%3").arg(sheetName, XlsxSheetParser::ColumnName(column)).arg(row);
+    // One arg() call: a sheet name may itself hold "%1".
+    return QStringLiteral("%1!%2%3").arg(sheetName, XlsxSheetParser::ColumnName(column), QString::number(row));
 }
 
 // Text of one element, kept as the parser's view of the XML while it comes in one piece.
@@ -838,8 +839,8 @@ bool XlsxSheetParser::Parse(std::string_view xml, const Context& context, Workbo
     } catch (const SheetError& e) {
         reason = e.reason;
     } catch (const orcus::parse_error& e) {
-        reason
-            = QStringLiteral("工作表“%1”的内容已损坏（XML 格式错误，位置 %2）").arg(context.sheetName).arg(e.offset());
+        reason = QStringLiteral("工作表“%1”的内容已损坏（XML 格式错误，位置 %2）")
+                     .arg(context.sheetName, QString::number(e.offset()));
     } catch (const std::bad_alloc&) {
         reason = QStringLiteral("工作表“%1”太大，内存不足").arg(context.sheetName);
     } catch (...) {

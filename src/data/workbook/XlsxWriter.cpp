@@ -98,9 +98,7 @@ public:
     {
         if (m_source.header.size() > kMaxColumns) {
             reason = QStringLiteral("工作表“%1”有 %2 列，超过 Excel 允许的 %3 列")
-                         .arg(m_source.name)
-                         .arg(m_source.header.size())
-                         .arg(kMaxColumns);
+                         .arg(m_source.name, QString::number(m_source.header.size()), QString::number(kMaxColumns));
             return false;
         }
         for (qsizetype column = 0; column < m_source.header.size(); ++column) {
@@ -117,16 +115,13 @@ public:
                 return true;
             if (rowIndex >= kMaxRows) {
                 reason = QStringLiteral("工作表“%1”的行数超过 Excel 允许的 %2 行（含标题行）")
-                             .arg(m_source.name)
-                             .arg(kMaxRows);
+                             .arg(m_source.name, QString::number(kMaxRows));
                 return false;
             }
             if (static_cast<qint64>(row.size()) > kMaxColumns) {
                 reason = QStringLiteral("工作表“%1”第 %2 行有 %3 列，超过 Excel 允许的 %4 列")
-                             .arg(m_source.name)
-                             .arg(rowIndex + 1)
-                             .arg(row.size())
-                             .arg(kMaxColumns);
+                             .arg(m_source.name, QString::number(rowIndex + 1), QString::number(row.size()),
+                                  QString::number(kMaxColumns));
                 return false;
             }
             for (size_t column = 0; column < row.size(); ++column) {
@@ -140,8 +135,7 @@ private:
     QString CellName(lxw_row_t row, lxw_col_t column) const
     {
         return QStringLiteral("工作表“%1”的单元格 %2%3")
-            .arg(m_source.name, XlsxSheetParser::ColumnName(static_cast<int>(column)))
-            .arg(row + 1);
+            .arg(m_source.name, XlsxSheetParser::ColumnName(static_cast<int>(column)), QString::number(row + 1));
     }
 
     bool Check(lxw_error result, lxw_row_t row, lxw_col_t column, QString& reason) const
@@ -149,8 +143,8 @@ private:
         if (result == LXW_NO_ERROR)
             return true;
         if (result == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)
-            reason
-                = QStringLiteral("%1 的文本超过 Excel 允许的 %2 个字符").arg(CellName(row, column)).arg(kMaxTextLength);
+            reason = QStringLiteral("%1 的文本超过 Excel 允许的 %2 个字符")
+                         .arg(CellName(row, column), QString::number(kMaxTextLength));
         else
             reason = QStringLiteral("%1 写入失败（%2）")
                          .arg(CellName(row, column), QString::fromUtf8(lxw_strerror(result)));

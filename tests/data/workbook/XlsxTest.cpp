@@ -394,6 +394,7 @@ TEST_F(XlsxTest, UnreadableContentIsAnErrorNamingTheCause)
         {"nocache.xlsx", "Sheet1", {"Sheet1!C5", "公式"}},
         {"openpyxl-formula.xlsx", "学生", {"学生!F2", "公式"}},
         {"errorvalue.xlsx", "Sheet1", {"Sheet1!B2", "#DIV/0!"}},
+        {"percent.xlsx", "成绩%1", {"成绩%1!C2"}},
         {"badnumber.xlsx", "Sheet1", {"Sheet1!A3", "12abc"}},
         {"badref.xlsx", "Sheet1", {"XFE1"}},
         {"sparse.xlsx", "Sheet1", {"分布异常"}},

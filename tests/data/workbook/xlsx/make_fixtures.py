@@ -174,6 +174,8 @@ def main(folder):
                              styles=STYLES, date1904=True))
     write_zip(os.path.join(folder, "nocache.xlsx"),
               simple('<row r="5"><c r="B5"><v>1</v></c><c r="C5"><f>B5*2</f></c></row>'))
+    write_zip(os.path.join(folder, "percent.xlsx"),
+              workbook_parts([("成绩%1", "worksheets/sheet1.xml", sheet('<row r="2"><c r="C2"><f>1</f></c></row>'))]))
     write_zip(os.path.join(folder, "errorvalue.xlsx"),
               simple('<row r="2"><c r="B2" t="e"><f>1/0</f><v>#DIV/0!</v></c></row>'))
     write_zip(os.path.join(folder, "badnumber.xlsx"), simple('<row r="3"><c r="A3"><v>12abc</v></c></row>'))
