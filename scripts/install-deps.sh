@@ -12,8 +12,8 @@ packages=(
     # tests and benchmarks (dbus-daemon: a private bus for the file-manager tests)
     libgtest-dev libbenchmark-dev dbus-daemon
     python3 python3-xlrd python3-xlwt python3-openpyxl
-    # Chinese text on screen
-    fonts-noto-cjk
+    # Chinese text on screen; a virtual display for machines without one (xvfb-run)
+    fonts-noto-cjk xvfb xauth
 )
 
 missing=()

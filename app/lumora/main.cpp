@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFont>
 #include <QLockFile>
+#include <QScreen>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -80,6 +81,9 @@ int main(int argc, char* argv[])
     ApplySkin(app, QStringLiteral("魅惑黑红"));
     MainWindow window(state, prompter, runner);
     Storage::PrepareStorage(state, QDate::currentDate());
+    // Maximised; where no window manager maximises it, it still covers the screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.setGeometry(screen->availableGeometry());
     window.showMaximized();
     if (!window.RunStartDialogs())
         return 0;
