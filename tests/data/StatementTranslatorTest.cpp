@@ -60,6 +60,10 @@ TEST(StatementTranslator, CreateTableTypesTheColumns)
     EXPECT_TRUE(create.contains("CONSTRAINT \"班级\" CHECK"));
     EXPECT_TRUE(create.contains("CONSTRAINT \"日期\" CHECK"));
     EXPECT_EQ(t.statements.size(), 3); // the date column's two triggers
+
+    // A name holding a placeholder of the statement's own building stays as it is.
+    const auto odd = Translate("create table T ([a%3b] INTEGER)", kFile);
+    EXPECT_TRUE(odd.statements[0].contains("lumora_integer(\"a%3b\", -2147483648, 2147483647)")) << odd.statements[0];
 }
 
 TEST(StatementTranslator, AlterDatabasePassword)

@@ -211,7 +211,8 @@ QString CheckClause(const QString& column, const ColumnType& type)
     case ColumnType::None:
         return {};
     case ColumnType::Integer:
-        condition = QStringLiteral("%1(%2, %3, %4)").arg(QLatin1String(kIntegerFunction), c).arg(type.low).arg(type.high);
+        condition = QStringLiteral("%1(%2, %3, %4)")
+                        .arg(QLatin1String(kIntegerFunction), c, QString::number(type.low), QString::number(type.high));
         break;
     case ColumnType::Number:
         condition = QStringLiteral("%1(%2)").arg(QLatin1String(kNumberFunction), c);
