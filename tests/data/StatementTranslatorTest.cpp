@@ -63,7 +63,7 @@ TEST(StatementTranslator, CreateTableTypesTheColumns)
 
     // A name holding a placeholder of the statement's own building stays as it is.
     const auto odd = Translate("create table T ([a%3b] INTEGER)", kFile);
-    EXPECT_TRUE(odd.statements[0].contains("lumora_integer(\"a%3b\", -2147483648, 2147483647)")) << odd.statements[0];
+    EXPECT_TRUE(odd.statements[0].contains("lumora_integer(\"a%3b\", -2147483648, 2147483647)")) << odd.statements[0].toStdString();
 }
 
 TEST(StatementTranslator, AlterDatabasePassword)
