@@ -1,6 +1,15 @@
 #include "RecordBrowser.h"
 
+#include "DateText.h"
+#include "DbConnection.h"
+#include "DbRecordset.h"
+#include "ProgramState.h"
+#include "Prompter.h"
+#include "RecordKinds.h"
+
 #include <QComboBox>
+#include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,6 +20,9 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -36,10 +48,31 @@ QComboBox* Choice(const QString& name, const QStringList& items, const QString& 
     return combo;
 }
 
+// The operator of a choice such as "等于(=)": the text between the first "(" and the next ")".
+QString ChoiceOperator(const QString& text)
+{
+    const qsizetype open = text.indexOf(u'(');
+    if (open < 0)
+        return {};
+    const qsizetype close = text.indexOf(u')', open + 1);
+    if (close < 0)
+        return {};
+    return text.mid(open + 1, close - open - 1);
+}
+
+QString Bracketed(const QString& name)
+{
+    return u'[' + name + u']';
+}
+
+constexpr int kFirstFontPoints = 8; // slider position 1 gives 9 points
+
 } // namespace
 
-RecordBrowser::RecordBrowser(QWidget* parent)
+RecordBrowser::RecordBrowser(ProgramState& state, Prompter& prompter, QWidget* parent)
     : QWidget(parent)
+    , m_state(state)
+    , m_prompter(prompter)
 {
     // Toolbar, with the font-size slider at its end.
     m_toolbar = Named(new QToolBar(this), QStringLiteral("工具条_导航1"), QStringLiteral("记录工具条"));
@@ -55,10 +88,10 @@ RecordBrowser::RecordBrowser(QWidget* parent)
 
     // Search bar.
     m_fieldChoice = Choice(QStringLiteral("组合框_字段名"), {QStringLiteral("暂无")}, QStringLiteral("查询字段"), this);
-    m_conditionChoice = Choice(QStringLiteral("组合框_条件"),
-                               {QStringLiteral("无(*)"), QStringLiteral("等于(=)"), QStringLiteral("大于(>)"),
-                                QStringLiteral("小于(<)")},
-                               QStringLiteral("查询条件"), this);
+    m_conditionChoice = Choice(
+        QStringLiteral("组合框_条件"),
+        {QStringLiteral("无(*)"), QStringLiteral("等于(=)"), QStringLiteral("大于(>)"), QStringLiteral("小于(<)")},
+        QStringLiteral("查询条件"), this);
     m_orderChoice = Choice(QStringLiteral("组合框_排序"),
                            {QStringLiteral("无(*)"), QStringLiteral("升序(ASC)"), QStringLiteral("降序(DESC)")},
                            QStringLiteral("排序方式"), this);
@@ -66,7 +99,7 @@ RecordBrowser::RecordBrowser(QWidget* parent)
     m_searchButton = Button(QStringLiteral("按钮_查询"), QStringLiteral("查 询"), this);
     m_clearConditionsButton = Button(QStringLiteral("按钮_清空条件"), QStringLiteral("清空条件"), this);
     auto* searchRow = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{m_fieldChoice, m_conditionChoice, m_orderChoice})
+    for (QWidget* w : std::initializer_list<QWidget*> {m_fieldChoice, m_conditionChoice, m_orderChoice})
         searchRow->addWidget(w);
     searchRow->addWidget(m_searchText, 1);
     searchRow->addWidget(m_searchButton);
@@ -82,7 +115,8 @@ RecordBrowser::RecordBrowser(QWidget* parent)
     m_grid->setAlternatingRowColors(true);
     m_grid->verticalHeader()->setVisible(false);
     m_grid->horizontalHeader()->setHighlightSections(false);
-    m_cellEditor = Named(new QLineEdit(m_grid->viewport()), QStringLiteral("编辑框_修改"), QStringLiteral("单元格编辑框"));
+    m_cellEditor
+        = Named(new QLineEdit(m_grid->viewport()), QStringLiteral("编辑框_修改"), QStringLiteral("单元格编辑框"));
     m_cellEditor->hide();
     auto* listLayout = new QVBoxLayout(listFrame);
     listLayout->setContentsMargins(1, 1, 1, 1);
@@ -95,16 +129,17 @@ RecordBrowser::RecordBrowser(QWidget* parent)
     m_previousPageButton = Button(QStringLiteral("按钮_上一页"), QStringLiteral("上一页"), pagingBar);
     m_nextPageButton = Button(QStringLiteral("按钮_下一页"), QStringLiteral("下一页"), pagingBar);
     m_lastPageButton = Button(QStringLiteral("按钮_尾页"), QStringLiteral("尾  页"), pagingBar);
-    m_pageNumber = Named(new QLineEdit(QStringLiteral("1"), pagingBar), QStringLiteral("编辑框1"), QStringLiteral("跳转页码"));
+    m_pageNumber
+        = Named(new QLineEdit(QStringLiteral("1"), pagingBar), QStringLiteral("编辑框1"), QStringLiteral("跳转页码"));
     m_pageNumber->setFixedWidth(48);
     m_jumpButton = Button(QStringLiteral("按钮_跳转"), QStringLiteral("跳  转"), pagingBar);
     m_pageLabel = Named(new QLabel(QStringLiteral("-/-"), pagingBar), QStringLiteral("透明标签_分页提示"),
                         QStringLiteral("分页提示"));
     auto* pagingRow = new QHBoxLayout(pagingBar);
     pagingRow->setContentsMargins(2, 2, 2, 2);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_classFilter, m_firstPageButton, m_previousPageButton,
-                                                      m_nextPageButton, m_lastPageButton, m_pageNumber, m_jumpButton,
-                                                      m_pageLabel})
+    for (QWidget* w :
+         std::initializer_list<QWidget*> {m_classFilter, m_firstPageButton, m_previousPageButton, m_nextPageButton,
+                                          m_lastPageButton, m_pageNumber, m_jumpButton, m_pageLabel})
         pagingRow->addWidget(w);
     pagingRow->addStretch(1);
 
@@ -114,6 +149,23 @@ RecordBrowser::RecordBrowser(QWidget* parent)
     layout->addLayout(searchRow);
     layout->addWidget(listFrame, 1);
     layout->addWidget(pagingBar);
+
+    ApplyFontStep(m_fontSlider->value());
+    m_grid->viewport()->installEventFilter(this);
+    connect(m_fontSlider, &QSlider::valueChanged, this, [this](int position) {
+        ApplyFontStep(position);
+        emit navigationResetRequested();
+        MeasureRowHeight();
+    });
+    connect(m_firstPageButton, &QPushButton::clicked, this, [this] { MovePage(PageCommand::First); });
+    connect(m_previousPageButton, &QPushButton::clicked, this, [this] { MovePage(PageCommand::Previous); });
+    connect(m_nextPageButton, &QPushButton::clicked, this, [this] { MovePage(PageCommand::Next); });
+    connect(m_lastPageButton, &QPushButton::clicked, this, [this] { MovePage(PageCommand::Last); });
+    connect(m_jumpButton, &QPushButton::clicked, this, [this] { MovePage(PageCommand::Jump); });
+    connect(m_searchButton, &QPushButton::clicked, this, &RecordBrowser::RunSearch);
+    connect(m_clearConditionsButton, &QPushButton::clicked, this, &RecordBrowser::ClearConditions);
+    connect(m_classFilter, &QComboBox::textActivated, this, &RecordBrowser::ApplyClassFilter);
+    MeasureRowHeight();
 }
 
 void RecordBrowser::ClearRecordList()
@@ -121,4 +173,311 @@ void RecordBrowser::ClearRecordList()
     m_grid->setRowCount(0);
     m_grid->setColumnCount(0);
     m_pageLabel->setText(QStringLiteral("-/-"));
+}
+
+void RecordBrowser::ShowKind(const QString& kind)
+{
+    RebuildColumns(kind);
+    RefillClassFilter(kind);
+    LoadFirstPage(kind);
+}
+
+void RecordBrowser::RebuildColumns(const QString& kind)
+{
+    m_grid->setRowCount(0);
+    m_grid->setColumnCount(0);
+    const RecordKind* found = FindRecordKind(kind);
+    if (!found)
+        return;
+    const QStringList names = found->ColumnNames();
+    m_grid->setColumnCount(static_cast<int>(names.size()));
+    m_grid->setHorizontalHeaderLabels(names);
+    const std::vector<int> widths = found->ColumnWidths(m_grid->viewport()->width());
+    for (int column = 0; column < static_cast<int>(widths.size()); ++column)
+        m_grid->setColumnWidth(column, widths[static_cast<std::size_t>(column)]);
+}
+
+void RecordBrowser::RefillClassFilter(const QString& kind)
+{
+    const RecordKind* found = FindRecordKind(kind);
+    m_classFilter->clear();
+    m_classFilter->addItem(QStringLiteral("全部"));
+    if (found && found->FindColumn(QStringLiteral("班级"))) {
+        DbRecordset records;
+        if (OpenSource(records, {QStringLiteral("select distinct [班级] from ") + Bracketed(found->name), {}})) {
+            const int count = records.RecordCount();
+            for (int i = 0; i < count; ++i) {
+                m_classFilter->addItem(QString::number(records.GetInteger(QStringLiteral("班级"))));
+                records.MoveNext();
+            }
+        }
+        records.Close();
+        records.Connection().Close();
+    }
+    m_classFilter->setCurrentIndex(0);
+}
+
+ListQuery RecordBrowser::TableQuery(const QString& kind)
+{
+    return {QStringLiteral("select * from ") + Bracketed(kind), {}};
+}
+
+void RecordBrowser::LoadFirstPage(const QString& kind)
+{
+    PageState* page = m_state.Page(kind);
+    if (!page)
+        return;
+    LoadFirstPage(TableQuery(kind), *page);
+}
+
+void RecordBrowser::LoadFirstPage(const ListQuery& source, PageState& page)
+{
+    m_shownQuery = source;
+    DbRecordset records;
+    const bool opened = OpenSource(records, source);
+    const int count = opened ? records.RecordCount() : 0;
+    page.currentPage = count > 0 ? 1 : 0;
+    page.rowsPerPage = RowsPerPage();
+    page.recordCount = count;
+    page.pageCount = (count + page.rowsPerPage - 1) / page.rowsPerPage;
+    m_grid->setRowCount(0);
+    if (count > 0)
+        FillRows(records, page.rowsPerPage);
+    m_fieldChoice->clear();
+    if (opened)
+        RefillFieldChoice(records);
+    WritePageLabel(page, true);
+    records.Close();
+    records.Connection().Close();
+}
+
+void RecordBrowser::MovePage(PageCommand command)
+{
+    const RecordKind* kind = CurrentKind();
+    if (!kind)
+        return;
+    PageState& page = *m_state.Page(kind->name);
+    if (command == PageCommand::First)
+        page.currentPage = 1;
+
+    // Paging stays within a search; after a refused search that is still the source shown.
+    ListQuery source = TableQuery(kind->name);
+    if (command != PageCommand::Jump && m_state.user.currentAction == u"查询" && !m_shownQuery.IsEmpty())
+        source = m_shownQuery;
+
+    DbRecordset records;
+    const bool opened = OpenSource(records, source);
+    if (opened && records.RecordCount() > 0 && page.rowsPerPage > 0) {
+        switch (command) {
+        case PageCommand::First:
+            page.currentPage = 1;
+            break;
+        case PageCommand::Previous:
+            page.currentPage = std::max(page.currentPage - 1, 1);
+            break;
+        case PageCommand::Next:
+            page.currentPage = page.currentPage < page.pageCount ? page.currentPage + 1 : page.pageCount;
+            break;
+        case PageCommand::Last:
+            page.currentPage = page.pageCount;
+            break;
+        case PageCommand::Jump:
+            page.currentPage = std::clamp(m_pageNumber->text().toInt(), 1, std::max(page.pageCount, 1));
+            break;
+        }
+        const int offset = page.rowsPerPage * std::max(page.currentPage - 1, 0);
+        records.Move(offset, 1);
+        m_grid->setRowCount(0);
+        FillRows(records, page.rowsPerPage);
+    }
+    m_grid->setFocus();
+    m_grid->selectRow(0);
+    m_fieldChoice->clear();
+    if (opened)
+        RefillFieldChoice(records);
+    WritePageLabel(page, command != PageCommand::First);
+    records.Close();
+    records.Connection().Close();
+}
+
+void RecordBrowser::MeasureRowHeight()
+{
+    // The header answers for rows that do not exist yet, so an empty grid measures as well.
+    m_rowHeight = m_grid->verticalHeader()->defaultSectionSize();
+    m_cellEditor->setFixedHeight(m_rowHeight + 2);
+}
+
+void RecordBrowser::RunSearch()
+{
+    m_state.user.currentAction = QStringLiteral("查询");
+    const RecordKind* kind = CurrentKind();
+    if (!kind)
+        return;
+    const QString field = m_fieldChoice->currentText();
+    const QString comparison = ChoiceOperator(m_conditionChoice->currentText());
+    const QString order = ChoiceOperator(m_orderChoice->currentText());
+    const RecordColumn* column = kind->FindColumn(field);
+    const bool numeric = column && column->type == ColumnType::Integer;
+
+    const bool compares = comparison == u"=" || comparison == u">" || comparison == u"<";
+    const bool sorts = order == u"ASC" || order == u"DESC";
+    if (!compares && !sorts) {
+        if (numeric) {
+            m_prompter.ShowMessage(this, QStringLiteral("系统提示"), QStringLiteral("语法错误，请重新操作！"),
+                                   MessageIcon::Warning);
+        } else {
+            m_prompter.ShowMessage(this, QStringLiteral("系统提示"), QStringLiteral("语法错误，请根据提示重新操作！"),
+                                   MessageIcon::Warning);
+            m_conditionChoice->showPopup();
+        }
+        return;
+    }
+    // Only a column of the kind is ever written into the statement.
+    if (!column)
+        return;
+
+    ListQuery query {QStringLiteral("select * from ") + Bracketed(kind->name), {}};
+    if (compares) {
+        query.statement
+            += QStringLiteral(" where ") + Bracketed(column->name) + u' ' + comparison + QStringLiteral(" ?");
+        const QString value = m_searchText->text();
+        if (column->type == ColumnType::Integer) {
+            bool isNumber = false;
+            const int number = value.trimmed().toInt(&isNumber);
+            query.opens = isNumber;
+            query.values << number;
+        } else if (column->type == ColumnType::Date) {
+            const auto date = DateText::Parse(value.trimmed());
+            query.opens = date.has_value();
+            query.values << (date ? date->date() : QDate());
+        } else {
+            query.values << value;
+        }
+    }
+    if (sorts)
+        query.statement += QStringLiteral(" order by ") + Bracketed(column->name) + u' ' + order;
+    m_listQuery = query;
+    LoadFirstPage(m_listQuery, *m_state.Page(kind->name));
+}
+
+void RecordBrowser::ApplyClassFilter(const QString& entry)
+{
+    m_state.user.currentAction = QStringLiteral("查询");
+    const RecordKind* kind = CurrentKind();
+    if (!kind || !kind->FindColumn(QStringLiteral("班级")))
+        return;
+    ListQuery query = TableQuery(kind->name);
+    if (entry != u"全部") {
+        bool isNumber = false;
+        const int classNumber = entry.toInt(&isNumber);
+        query.statement += QStringLiteral(" where [班级] = ?");
+        query.values << classNumber;
+        query.opens = isNumber;
+    }
+    m_listQuery = query;
+    LoadFirstPage(m_listQuery, *m_state.Page(kind->name));
+}
+
+void RecordBrowser::ClearConditions()
+{
+    m_fieldChoice->setCurrentIndex(0);
+    m_conditionChoice->setCurrentIndex(0);
+    m_orderChoice->setCurrentIndex(0);
+    m_searchText->clear();
+    m_classFilter->setCurrentIndex(0);
+    const RecordKind* kind = CurrentKind();
+    if (!kind)
+        return;
+    m_state.user.currentAction = QStringLiteral("查看");
+    LoadFirstPage(kind->name);
+}
+
+bool RecordBrowser::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_grid->viewport() && event->type() == QEvent::Wheel) {
+        const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+        if (delta > 0)
+            MovePage(PageCommand::Previous);
+        else if (delta < 0)
+            MovePage(PageCommand::Next);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+const RecordKind* RecordBrowser::CurrentKind() const
+{
+    return FindRecordKind(m_state.user.currentKind);
+}
+
+int RecordBrowser::RowsPerPage() const
+{
+    // Two rows' worth of the grid go to the header and the margins; a page never has fewer than one row.
+    if (m_rowHeight <= 0)
+        return 1;
+    const int rows = static_cast<int>(static_cast<double>(m_grid->height()) / m_rowHeight - 2);
+    return std::max(rows, 1);
+}
+
+bool RecordBrowser::OpenSource(DbRecordset& records, const ListQuery& source) const
+{
+    if (!source.opens)
+        return false;
+    DbConnection connection;
+    if (!connection.OpenDatabaseFile(m_state.user.semester.database, QString(), false))
+        return false;
+    records.Bind(connection);
+    return records.Open(source.statement, source.values);
+}
+
+void RecordBrowser::FillRows(DbRecordset& records, int rowsPerPage)
+{
+    const int fieldCount = records.FieldCount();
+    for (int i = 0; i < rowsPerPage && !records.AtEof(); ++i) {
+        const int position = records.AbsolutePosition();
+        if (position < 1)
+            break;
+        const int row = m_grid->rowCount();
+        m_grid->insertRow(row);
+        for (int field = 0; field < fieldCount; ++field) {
+            QString text;
+            switch (ListCellFormOf(records.FieldName(field))) {
+            case ListCellForm::Integer:
+                text = QString::number(records.GetInteger(field));
+                break;
+            case ListCellForm::Date:
+                text = DateText::ListDateText(records.GetDate(field).date());
+                break;
+            case ListCellForm::Text:
+                text = records.GetText(field);
+                break;
+            }
+            m_grid->setItem(row, field, new QTableWidgetItem(text));
+        }
+        records.MoveNext();
+    }
+}
+
+void RecordBrowser::RefillFieldChoice(const DbRecordset& records)
+{
+    const int fieldCount = records.FieldCount();
+    for (int field = 0; field < fieldCount; ++field)
+        m_fieldChoice->addItem(records.FieldName(field));
+    m_fieldChoice->setCurrentIndex(0);
+}
+
+void RecordBrowser::WritePageLabel(const PageState& page, bool withCount)
+{
+    QString text = QString::number(page.currentPage) + u'/' + QString::number(page.pageCount);
+    if (withCount)
+        text += QStringLiteral(" ＆") + QString::number(page.recordCount) + u'条';
+    m_pageLabel->setText(text);
+}
+
+void RecordBrowser::ApplyFontStep(int position)
+{
+    QFont font(QStringLiteral("宋体"), kFirstFontPoints + position);
+    m_grid->setFont(font);
+    // Rows follow the font; the header's default size is what the page size is measured from.
+    m_grid->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 6);
 }

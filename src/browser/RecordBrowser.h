@@ -1,7 +1,13 @@
 #pragma once
 
+#include "ListQuery.h"
+
+#include <QString>
 #include <QWidget>
 
+class DbRecordset;
+class ProgramState;
+class Prompter;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -9,22 +15,78 @@ class QPushButton;
 class QSlider;
 class QTableWidget;
 class QToolBar;
+struct PageState;
+struct RecordKind;
 
 // The right pane of the main window: the record toolbar with the font-size slider, the search
-// bar, the record grid with its cell editor, and the paging bar with the class filter.
+// bar, the record grid with its cell editor, and the paging bar with the class filter. It shows
+// one record kind of the current semester's record database a page at a time; every action
+// opens the database and closes it again before it returns, because the file is held
+// exclusively.
 class RecordBrowser : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit RecordBrowser(QWidget* parent = nullptr);
+    enum class PageCommand
+    {
+        First,
+        Previous,
+        Next,
+        Last,
+        Jump,
+    };
+
+    RecordBrowser(ProgramState& state, Prompter& prompter, QWidget* parent = nullptr);
 
     // Empties the grid of rows and columns and resets the page label to "-/-".
     void ClearRecordList();
 
+    // Shows the first page of a kind's table with the kind's columns and classes.
+    void ShowKind(const QString& kind);
+    void RebuildColumns(const QString& kind);
+    void RefillClassFilter(const QString& kind);
+    // Loads the first page of a kind's whole table.
+    void LoadFirstPage(const QString& kind);
+    // Loads the first page of a query on the kind shown; page is that kind's paging.
+    void LoadFirstPage(const ListQuery& source, PageState& page);
+    void MovePage(PageCommand command);
+    // Reads the row height from the grid's layout and sizes the cell editor to it.
+    void MeasureRowHeight();
+
+    void RunSearch();
+    void ApplyClassFilter(const QString& entry);
+    void ClearConditions();
+
+    int RowHeight() const { return m_rowHeight; }
+    const ListQuery& CurrentListQuery() const { return m_listQuery; }
     QTableWidget* Grid() const { return m_grid; }
 
+signals:
+    // The font size changed: the navigation goes back to its root before the grid is re-measured.
+    void navigationResetRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    const RecordKind* CurrentKind() const;
+    int RowsPerPage() const;
+    // Opens the semester's record database and the source on it; false when either fails.
+    bool OpenSource(DbRecordset& records, const ListQuery& source) const;
+    // Appends up to rowsPerPage rows from the record set's position on.
+    void FillRows(DbRecordset& records, int rowsPerPage);
+    void RefillFieldChoice(const DbRecordset& records);
+    void WritePageLabel(const PageState& page, bool withCount);
+    void ApplyFontStep(int position);
+    static ListQuery TableQuery(const QString& kind);
+
+    ProgramState& m_state;
+    Prompter& m_prompter;
+    int m_rowHeight = 0;
+    ListQuery m_listQuery; // the latest search or class-filter selection
+    ListQuery m_shownQuery; // the source of the rows shown
+
     QToolBar* m_toolbar;
     QSlider* m_fontSlider;
     QComboBox* m_fieldChoice;

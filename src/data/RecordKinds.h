@@ -25,11 +25,27 @@ struct RecordKind
 {
     QString name;
     std::vector<RecordColumn> columns; // in table order
+    // Columns the grid gives the wide width; a kind with none shares the width evenly.
+    QStringList wideColumns = {};
 
     QStringList ColumnNames() const;
+    // nullptr when the kind has no column of that name.
+    const RecordColumn* FindColumn(const QString& columnName) const;
+    // The grid's column widths, in column order, for a grid viewportWidth pixels wide.
+    std::vector<int> ColumnWidths(int viewportWidth) const;
     // The statement that creates the kind's table ("create table 学生信息 (班级 INTEGER,...)").
     QString CreateStatement() const;
 };
+
+// How the record grid writes a field of a loaded source, chosen by the field's name alone, so
+// that the columns of a query read the same as those of the table.
+enum class ListCellForm
+{
+    Integer,
+    Date,
+    Text,
+};
+ListCellForm ListCellFormOf(const QString& fieldName);
 
 // The kinds in their order of creation and navigation.
 const std::vector<RecordKind>& RecordKinds();

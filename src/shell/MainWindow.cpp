@@ -106,7 +106,8 @@ MainWindow::MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& run
         unused->setObjectName(QString::fromUtf8(name));
         unused->hide();
     }
-    m_browser = new RecordBrowser(recordPage);
+    m_browser = new RecordBrowser(m_state, m_prompter, recordPage);
+    connect(m_browser, &RecordBrowser::navigationResetRequested, this, &MainWindow::SelectNavigationRoot);
     recordLayout->addWidget(m_browser, 1);
     m_workArea->addTab(recordPage, QStringLiteral("0"));
     for (const char* tab : {"1", "2", "3"})
@@ -234,11 +235,7 @@ void MainWindow::OnNavigationSelect(QTreeWidgetItem* item)
         return;
 
     if (FindRecordKind(text)) {
-        // The record list itself comes with the record browser; until then the kind's columns show.
-        m_browser->ClearRecordList();
-        const QStringList columns = FindRecordKind(text)->ColumnNames();
-        m_browser->Grid()->setColumnCount(static_cast<int>(columns.size()));
-        m_browser->Grid()->setHorizontalHeaderLabels(columns);
+        m_browser->ShowKind(text);
         return;
     }
     if (text == u"学期信息") {

@@ -1,0 +1,533 @@
+#include "RecordBrowser.h"
+
+#include "DbConnection.h"
+#include "DbRecordset.h"
+#include "ProgramState.h"
+#include "ScriptedPrompter.h"
+#include "Storage.h"
+#include "TestApplication.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+
+#include <memory>
+
+namespace {
+
+struct Student
+{
+    int classNumber;
+    QString name;
+    int number;
+};
+
+// Few enough to check by name; 学号 12 twice, and a name with an apostrophe.
+const QList<Student> kNamedStudents = {
+    {1, QStringLiteral("王五"), 12},   {1, QStringLiteral("李四"), 3}, {2, QStringLiteral("张三"), 12},
+    {3, QStringLiteral("古丽'娜"), 7}, {3, QStringLiteral("艾米"), 5},
+};
+
+} // namespace
+
+class RecordBrowserTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The semester is prepared once and copied for each test: preparing storage hashes a password.
+    void initTestCase()
+    {
+        ProgramState state(StoragePaths::Under(m_template.path()), Settings());
+        QCOMPARE(Storage::PrepareStorage(state, QDate(2015, 3, 7)), QStringList());
+        QCOMPARE(Storage::PrepareSemester(state, state.paths.SemesterDirectory(QStringLiteral("第一学期"))),
+                 QStringList());
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(CopyTree(m_template.path(), m_dir->path()));
+        m_state = std::make_unique<ProgramState>(StoragePaths::Under(m_dir->path()), Settings());
+        m_state->user.semester
+            = SemesterStore::InDirectory(m_state->paths.SemesterDirectory(QStringLiteral("第一学期")));
+        m_prompter = std::make_unique<ScriptedPrompter>();
+        m_browser = std::make_unique<RecordBrowser>(*m_state, *m_prompter);
+        m_browser->resize(900, 700);
+        m_browser->show();
+        // 20-pixel rows in a 240-pixel grid: ten rows a page.
+        SizeGrid(566, 240, 20);
+    }
+
+    void cleanup()
+    {
+        m_browser.reset();
+        m_state.reset();
+        m_dir.reset();
+    }
+
+    void pageCommandsWalkThePages_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("commands");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("firstNumber");
+        QTest::addColumn<int>("rows");
+        const QString students = QStringLiteral("学生信息");
+        QTest::newRow("first page") << students << QStringList() << "1/3 ＆25条" << 1 << 10;
+        QTest::newRow("next") << students << QStringList {"下一页"} << "2/3 ＆25条" << 11 << 10;
+        QTest::newRow("next twice") << students << QStringList {"下一页", "下一页"} << "3/3 ＆25条" << 21 << 5;
+        QTest::newRow("next past the end")
+            << students << QStringList {"下一页", "下一页", "下一页"} << "3/3 ＆25条" << 21 << 5;
+        QTest::newRow("last") << students << QStringList {"尾页"} << "3/3 ＆25条" << 21 << 5;
+        QTest::newRow("previous on page 1") << students << QStringList {"上一页"} << "1/3 ＆25条" << 1 << 10;
+        QTest::newRow("first without count") << students << QStringList {"尾页", "首页"} << "1/3" << 1 << 10;
+        QTest::newRow("jump to no number") << students << QStringList {"尾页", "跳转:abc"} << "1/3 ＆25条" << 1 << 10;
+        QTest::newRow("jump past the end") << students << QStringList {"跳转:99"} << "3/3 ＆25条" << 21 << 5;
+        QTest::newRow("wheel toward the user") << students << QStringList {"wheel:-120"} << "2/3 ＆25条" << 11 << 10;
+        QTest::newRow("wheel away from the user")
+            << students << QStringList {"尾页", "wheel:120"} << "2/3 ＆25条" << 11 << 10;
+        QTest::newRow("class records page too")
+            << QStringLiteral("考勤管理") << QStringList {"下一页", "下一页"} << "3/3 ＆25条" << 21 << 5;
+    }
+
+    void pageCommandsWalkThePages()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, commands);
+        QFETCH(QString, label);
+        QFETCH(int, firstNumber);
+        QFETCH(int, rows);
+        for (int i = 1; i <= 25; ++i)
+            Insert(kind, {(i - 1) % 3 + 1, QStringLiteral("学生%1").arg(i), i});
+        Show(kind);
+        for (const QString& command : commands)
+            Run(command);
+        QCOMPARE(PageLabel(), label);
+        QCOMPARE(m_browser->Grid()->rowCount(), rows);
+        QCOMPARE(Cell(0, QStringLiteral("学号")), QString::number(firstNumber));
+        QCOMPARE(Cell(rows - 1, QStringLiteral("学号")), QString::number(firstNumber + rows - 1));
+    }
+
+    void pageCountFollowsTheRecords_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("exact pages") << 20 << "1/2 ＆20条";
+        QTest::newRow("one more") << 21 << "1/3 ＆21条";
+        QTest::newRow("none") << 0 << "0/0 ＆0条";
+    }
+
+    void pageCountFollowsTheRecords()
+    {
+        QFETCH(int, records);
+        QFETCH(QString, label);
+        for (int i = 1; i <= records; ++i)
+            Insert(QStringLiteral("学生信息"), {1, QStringLiteral("学生"), i});
+        Show(QStringLiteral("学生信息"));
+        QCOMPARE(PageLabel(), label);
+        QCOMPARE(m_browser->Grid()->rowCount(), std::min(records, 10));
+        if (records == 20) {
+            Run(QStringLiteral("尾页"));
+            QCOMPARE(PageLabel(), QStringLiteral("2/2 ＆20条"));
+            QCOMPARE(Cell(0, QStringLiteral("学号")), QStringLiteral("11"));
+        }
+    }
+
+    void pagingStaysWithinTheSearchButJumpReadsTheTable()
+    {
+        for (int i = 1; i <= 30; ++i)
+            Insert(QStringLiteral("学生信息"), {1, QStringLiteral("学生%1").arg(i), i});
+        Show(QStringLiteral("学生信息"));
+        Search(QStringLiteral("学号"), QStringLiteral("大于(>)"), QStringLiteral("降序(DESC)"), QStringLiteral("5"));
+        QCOMPARE(PageLabel(), QStringLiteral("1/3 ＆25条"));
+        QCOMPARE(Cell(0, QStringLiteral("学号")), QStringLiteral("30"));
+        Run(QStringLiteral("下一页"));
+        QCOMPARE(PageLabel(), QStringLiteral("2/3 ＆25条"));
+        QCOMPARE(Cell(0, QStringLiteral("学号")), QStringLiteral("20"));
+        QCOMPARE(Cell(9, QStringLiteral("学号")), QStringLiteral("11"));
+        Run(QStringLiteral("跳转:2"));
+        QCOMPARE(PageLabel(), QStringLiteral("2/3 ＆25条"));
+        QCOMPARE(Cell(0, QStringLiteral("学号")), QStringLiteral("11"));
+    }
+
+    void columnWidthsFollowTheGrid_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::newRow("attendance") << "考勤管理" << QList<int> {45, 92, 92, 92, 92, 139};
+        QTest::newRow("students") << "学生信息" << QList<int> {31, 31, 70, 31, 70, 31, 31, 31, 31, 31, 31, 31, 31, 70};
+        QTest::newRow("five columns") << "班会记录" << QList<int> {45, 110, 110, 110, 175};
+        QTest::newRow("no kind") << "学期信息" << QList<int> {};
+    }
+
+    void columnWidthsFollowTheGrid()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QList<int>, widths);
+        QCOMPARE(m_browser->Grid()->viewport()->width(), 566);
+        m_browser->RebuildColumns(kind);
+        QList<int> actual;
+        for (int column = 0; column < m_browser->Grid()->columnCount(); ++column)
+            actual << m_browser->Grid()->columnWidth(column);
+        QCOMPARE(actual, widths);
+    }
+
+    void datesReadYearMonthDay()
+    {
+        DbConnection connection;
+        QVERIFY(connection.OpenDatabaseFile(m_state->user.semester.database, QString(), false));
+        DbRecordset records;
+        records.Bind(connection);
+        records.Open(
+            QStringLiteral("insert into [考勤管理] ([班级], [姓名], [学号], [日期], [状态]) values (?, ?, ?, ?, ?)"),
+            {1, QStringLiteral("张三"), 1, QDate(2015, 3, 1), QStringLiteral("迟到")});
+        QCOMPARE(connection.LastErrorText(), QString());
+        connection.Close();
+        Show(QStringLiteral("考勤管理"));
+        QCOMPARE(Cell(0, QStringLiteral("日期")), QStringLiteral("2015-3-1"));
+        QCOMPARE(Cell(0, QStringLiteral("状态")), QStringLiteral("迟到"));
+    }
+
+    void pageSizeFollowsTheRowHeight_data()
+    {
+        QTest::addColumn<int>("gridHeight");
+        QTest::addColumn<int>("rowHeight");
+        QTest::addColumn<int>("rowsPerPage");
+        QTest::newRow("17-pixel rows") << 297 << 17 << 15;
+        QTest::newRow("22-pixel rows") << 297 << 22 << 11;
+        QTest::newRow("too short for a page") << 40 << 17 << 1;
+    }
+
+    void pageSizeFollowsTheRowHeight()
+    {
+        QFETCH(int, gridHeight);
+        QFETCH(int, rowHeight);
+        QFETCH(int, rowsPerPage);
+        SizeGrid(566, gridHeight, rowHeight);
+        QCOMPARE(m_browser->RowHeight(), rowHeight);
+        for (int i = 1; i <= 20; ++i)
+            Insert(QStringLiteral("学生信息"), {1, QStringLiteral("学生"), i});
+        Show(QStringLiteral("学生信息"));
+        QCOMPARE(m_state->Page(QStringLiteral("学生信息"))->rowsPerPage, rowsPerPage);
+        QCOMPARE(m_browser->Grid()->rowCount(), rowsPerPage);
+    }
+
+    void sliderSetsTheFontAndReturnsToTheRoot()
+    {
+        QSignalSpy reset(m_browser.get(), &RecordBrowser::navigationResetRequested);
+        auto* slider = m_browser->findChild<QSlider*>(QStringLiteral("滑块条1"));
+        QCOMPARE(slider->value(), 2);
+        QCOMPARE(m_browser->Grid()->font().pointSize(), 10);
+        const int before = m_browser->RowHeight();
+        slider->setValue(5);
+        QCOMPARE(m_browser->Grid()->font().pointSize(), 13);
+        QCOMPARE(reset.count(), 1);
+        QVERIFY(m_browser->RowHeight() > before);
+        QCOMPARE(m_browser->RowHeight(), m_browser->Grid()->verticalHeader()->defaultSectionSize());
+        QCOMPARE(m_browser->findChild<QLineEdit*>(QStringLiteral("编辑框_修改"))->height(), m_browser->RowHeight() + 2);
+    }
+
+    void searchShowsTheMatchingStudents_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("number equal") << "学号"
+                                      << "等于(=)"
+                                      << "无(*)"
+                                      << "12"
+                                      << "1/1 ＆2条" << QStringList {"王五", "张三"};
+        QTest::newRow("name descending") << "姓名"
+                                         << "无(*)"
+                                         << "降序(DESC)"
+                                         << "ignored"
+                                         << "1/1 ＆5条" << QStringList {"张三", "王五", "李四", "古丽'娜", "艾米"};
+        QTest::newRow("apostrophe") << "姓名"
+                                    << "等于(=)"
+                                    << "无(*)"
+                                    << "古丽'娜"
+                                    << "1/1 ＆1条" << QStringList {"古丽'娜"};
+        QTest::newRow("number below, ascending") << "学号"
+                                                 << "小于(<)"
+                                                 << "升序(ASC)"
+                                                 << "8"
+                                                 << "1/1 ＆3条" << QStringList {"李四", "艾米", "古丽'娜"};
+        QTest::newRow("no number") << "学号"
+                                   << "大于(>)"
+                                   << "无(*)"
+                                   << "abc"
+                                   << "0/0 ＆0条" << QStringList {};
+    }
+
+    void searchShowsTheMatchingStudents()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, condition);
+        QFETCH(QString, order);
+        QFETCH(QString, value);
+        QFETCH(QString, label);
+        QFETCH(QStringList, names);
+        for (const Student& student : kNamedStudents)
+            Insert(QStringLiteral("学生信息"), student);
+        Show(QStringLiteral("学生信息"));
+        Search(field, condition, order, value);
+        QCOMPARE(m_state->user.currentAction, QStringLiteral("查询"));
+        QCOMPARE(PageLabel(), label);
+        QCOMPARE(Column(QStringLiteral("姓名")), names);
+        QVERIFY(m_prompter->calls().empty());
+    }
+
+    void searchOnAClassRecordKind()
+    {
+        DbConnection connection;
+        QVERIFY(connection.OpenDatabaseFile(m_state->user.semester.database, QString(), false));
+        DbRecordset records;
+        records.Bind(connection);
+        for (int day = 1; day <= 3; ++day)
+            records.Open(QStringLiteral("insert into [考勤管理] ([班级], [姓名], [学号], [日期]) values (?, ?, ?, ?)"),
+                         {1, QStringLiteral("学生%1").arg(day), day, QDate(2015, 3, day)});
+        connection.Close();
+        Show(QStringLiteral("考勤管理"));
+        Search(QStringLiteral("日期"), QStringLiteral("大于(>)"), QStringLiteral("无(*)"), QStringLiteral("2015-3-1"));
+        QCOMPARE(PageLabel(), QStringLiteral("1/1 ＆2条"));
+        QCOMPARE(Column(QStringLiteral("日期")), QStringList({"2015-3-2", "2015-3-3"}));
+        Search(QStringLiteral("日期"), QStringLiteral("等于(=)"), QStringLiteral("无(*)"), QStringLiteral("昨天"));
+        QCOMPARE(PageLabel(), QStringLiteral("0/0 ＆0条"));
+    }
+
+    void incompleteSearchIsRefused_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("dropsDown");
+        QTest::newRow("text field") << "姓名"
+                                    << "语法错误，请根据提示重新操作！" << true;
+        QTest::newRow("number field") << "班级"
+                                      << "语法错误，请重新操作！" << false;
+    }
+
+    void incompleteSearchIsRefused()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, message);
+        QFETCH(bool, dropsDown);
+        for (const Student& student : kNamedStudents)
+            Insert(QStringLiteral("学生信息"), student);
+        Show(QStringLiteral("学生信息"));
+        Search(QStringLiteral("学号"), QStringLiteral("等于(=)"), QStringLiteral("无(*)"), QStringLiteral("12"));
+        const ListQuery before = m_browser->CurrentListQuery();
+        Search(field, QStringLiteral("无(*)"), QStringLiteral("无(*)"), QStringLiteral("x"));
+        QCOMPARE(m_prompter->calls().size(), std::size_t(1));
+        QCOMPARE(m_prompter->calls().front().title, QStringLiteral("系统提示"));
+        QCOMPARE(m_prompter->calls().front().text, message);
+        QCOMPARE(m_prompter->calls().front().icon, MessageIcon::Warning);
+        auto* conditions = m_browser->findChild<QComboBox*>(QStringLiteral("组合框_条件"));
+        QCOMPARE(conditions->view()->isVisible(), dropsDown);
+        conditions->hidePopup();
+        QCOMPARE(PageLabel(), QStringLiteral("1/1 ＆2条"));
+        QCOMPARE(Column(QStringLiteral("姓名")), QStringList({"王五", "张三"}));
+        QCOMPARE(m_browser->CurrentListQuery().statement, before.statement);
+        QCOMPARE(m_browser->CurrentListQuery().values, before.values);
+        // The page commands keep reading what the grid shows.
+        Run(QStringLiteral("下一页"));
+        QCOMPARE(Column(QStringLiteral("姓名")), QStringList({"王五", "张三"}));
+    }
+
+    void classFilterListsOneClass_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("class 3") << "学生信息"
+                                 << "3" << QStringList {"古丽'娜", "艾米"};
+        QTest::newRow("all") << "学生信息"
+                             << "全部" << QStringList {"王五", "李四", "张三", "古丽'娜", "艾米"};
+        QTest::newRow("class of a record kind") << "宿舍管理"
+                                                << "1" << QStringList {"王五", "李四"};
+    }
+
+    void classFilterListsOneClass()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, entry);
+        QFETCH(QStringList, names);
+        for (const Student& student : kNamedStudents)
+            Insert(kind, student);
+        Show(kind);
+        auto* filter = m_browser->findChild<QComboBox*>(QStringLiteral("组合框1"));
+        QStringList entries;
+        for (int i = 0; i < filter->count(); ++i)
+            entries << filter->itemText(i);
+        QCOMPARE(entries.value(0), QStringLiteral("全部"));
+        entries.removeFirst();
+        entries.sort();
+        QCOMPARE(entries, QStringList({"1", "2", "3"}));
+        Search(QStringLiteral("学号"), QStringLiteral("等于(=)"), QStringLiteral("无(*)"), QStringLiteral("12"));
+        filter->setCurrentIndex(filter->findText(entry));
+        emit filter->textActivated(entry);
+        QCOMPARE(m_state->user.currentAction, QStringLiteral("查询"));
+        QCOMPARE(Column(QStringLiteral("姓名")), names);
+        QCOMPARE(m_browser->CurrentListQuery().values.isEmpty(), entry == u"全部");
+    }
+
+    void emptyTableLeavesOnlyAll()
+    {
+        Insert(QStringLiteral("学生信息"), {4, QStringLiteral("张三"), 1});
+        Show(QStringLiteral("学生信息"));
+        Show(QStringLiteral("值日卫生"));
+        auto* filter = m_browser->findChild<QComboBox*>(QStringLiteral("组合框1"));
+        QCOMPARE(filter->count(), 1);
+        QCOMPARE(filter->itemText(0), QStringLiteral("全部"));
+        QCOMPARE(PageLabel(), QStringLiteral("0/0 ＆0条"));
+    }
+
+    void clearingConditionsShowsTheWholeTable()
+    {
+        for (const Student& student : kNamedStudents)
+            Insert(QStringLiteral("学生信息"), student);
+        Show(QStringLiteral("学生信息"));
+        Search(QStringLiteral("学号"), QStringLiteral("等于(=)"), QStringLiteral("降序(DESC)"), QStringLiteral("12"));
+        QCOMPARE(PageLabel(), QStringLiteral("1/1 ＆2条"));
+        m_browser->findChild<QPushButton*>(QStringLiteral("按钮_清空条件"))->click();
+        QCOMPARE(PageLabel(), QStringLiteral("1/1 ＆5条"));
+        QCOMPARE(m_browser->findChild<QComboBox*>(QStringLiteral("组合框_条件"))->currentIndex(), 0);
+        QCOMPARE(m_browser->findChild<QComboBox*>(QStringLiteral("组合框_排序"))->currentIndex(), 0);
+        QCOMPARE(m_browser->findChild<QLineEdit*>(QStringLiteral("编辑框_查找"))->text(), QString());
+        QCOMPARE(m_browser->findChild<QComboBox*>(QStringLiteral("组合框1"))->currentText(), QStringLiteral("全部"));
+    }
+
+private:
+    // Sizes the grid so that its viewport is viewportWidth wide, with rows rowHeight high.
+    void SizeGrid(int viewportWidth, int height, int rowHeight)
+    {
+        QTableWidget* grid = m_browser->Grid();
+        grid->setFixedSize(viewportWidth + 40, height);
+        QCoreApplication::processEvents();
+        grid->setFixedSize(viewportWidth + grid->width() - grid->viewport()->width(), height);
+        QCoreApplication::processEvents();
+        grid->verticalHeader()->setMinimumSectionSize(1);
+        grid->verticalHeader()->setDefaultSectionSize(rowHeight);
+        m_browser->MeasureRowHeight();
+    }
+
+    void Insert(const QString& kind, const Student& student)
+    {
+        DbConnection connection;
+        QVERIFY(connection.OpenDatabaseFile(m_state->user.semester.database, QString(), false));
+        DbRecordset records;
+        records.Bind(connection);
+        records.Open(QStringLiteral("insert into [%1] ([班级], [姓名], [学号]) values (?, ?, ?)").arg(kind),
+                     {student.classNumber, student.name, student.number});
+        QCOMPARE(connection.LastErrorText(), QString());
+        connection.Close();
+    }
+
+    void Show(const QString& kind)
+    {
+        m_state->user.currentKind = kind;
+        m_state->user.currentAction = QStringLiteral("查看");
+        m_browser->ShowKind(kind);
+    }
+
+    // "下一页" and the other button texts, "跳转:text" and "wheel:delta".
+    void Run(const QString& command)
+    {
+        const QString argument = command.section(u':', 1);
+        if (command.startsWith(u"wheel")) {
+            QWidget* viewport = m_browser->Grid()->viewport();
+            const QPointF at(10, 10);
+            QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, argument.toInt()), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &wheel);
+            return;
+        }
+        static const QMap<QString, QString> buttons = {
+            {QStringLiteral("首页"), QStringLiteral("按钮_首页")},
+            {QStringLiteral("上一页"), QStringLiteral("按钮_上一页")},
+            {QStringLiteral("下一页"), QStringLiteral("按钮_下一页")},
+            {QStringLiteral("尾页"), QStringLiteral("按钮_尾页")},
+            {QStringLiteral("跳转"), QStringLiteral("按钮_跳转")},
+        };
+        const QString name = command.section(u':', 0, 0);
+        if (name == u"跳转")
+            m_browser->findChild<QLineEdit*>(QStringLiteral("编辑框1"))->setText(argument);
+        auto* button = m_browser->findChild<QPushButton*>(buttons.value(name));
+        QVERIFY2(button, qPrintable(command));
+        button->click();
+    }
+
+    void Search(const QString& field, const QString& condition, const QString& order, const QString& value)
+    {
+        auto choose = [this](const char* name, const QString& text) {
+            auto* combo = m_browser->findChild<QComboBox*>(QString::fromUtf8(name));
+            combo->setCurrentIndex(combo->findText(text));
+            QCOMPARE(combo->currentText(), text);
+        };
+        choose("组合框_字段名", field);
+        choose("组合框_条件", condition);
+        choose("组合框_排序", order);
+        m_browser->findChild<QLineEdit*>(QStringLiteral("编辑框_查找"))->setText(value);
+        m_browser->findChild<QPushButton*>(QStringLiteral("按钮_查询"))->click();
+    }
+
+    QString PageLabel() const { return m_browser->findChild<QLabel*>(QStringLiteral("透明标签_分页提示"))->text(); }
+
+    int ColumnIndex(const QString& name) const
+    {
+        QTableWidget* grid = m_browser->Grid();
+        for (int column = 0; column < grid->columnCount(); ++column) {
+            if (grid->horizontalHeaderItem(column)->text() == name)
+                return column;
+        }
+        return -1;
+    }
+
+    QString Cell(int row, const QString& column) const
+    {
+        QTableWidgetItem* item = m_browser->Grid()->item(row, ColumnIndex(column));
+        return item ? item->text() : QStringLiteral("<none>");
+    }
+
+    QStringList Column(const QString& column) const
+    {
+        QStringList texts;
+        for (int row = 0; row < m_browser->Grid()->rowCount(); ++row)
+            texts << Cell(row, column);
+        return texts;
+    }
+
+    static bool CopyTree(const QString& from, const QString& to)
+    {
+        QDir source(from);
+        for (const QFileInfo& entry : source.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            const QString target = to + u'/' + entry.fileName();
+            if (entry.isDir() ? !(QDir().mkpath(target) && CopyTree(entry.filePath(), target))
+                              : !QFile::copy(entry.filePath(), target))
+                return false;
+        }
+        return true;
+    }
+
+    QTemporaryDir m_template;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ProgramState> m_state;
+    std::unique_ptr<ScriptedPrompter> m_prompter;
+    std::unique_ptr<RecordBrowser> m_browser;
+};
+
+LUMORA_TEST_MAIN(RecordBrowserTest)
+#include "RecordBrowserTest.moc"
