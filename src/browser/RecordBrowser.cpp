@@ -172,6 +172,7 @@ void RecordBrowser::ClearRecordList()
 {
     m_grid->setRowCount(0);
     m_grid->setColumnCount(0);
+    m_columnsKind.clear();
     m_pageLabel->setText(QStringLiteral("-/-"));
 }
 
@@ -186,9 +187,11 @@ void RecordBrowser::RebuildColumns(const QString& kind)
 {
     m_grid->setRowCount(0);
     m_grid->setColumnCount(0);
+    m_columnsKind.clear();
     const RecordKind* found = FindRecordKind(kind);
     if (!found)
         return;
+    m_columnsKind = found->name;
     const QStringList names = found->ColumnNames();
     m_grid->setColumnCount(static_cast<int>(names.size()));
     m_grid->setHorizontalHeaderLabels(names);
@@ -395,11 +398,11 @@ void RecordBrowser::ClearConditions()
 bool RecordBrowser::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_grid->viewport() && event->type() == QEvent::Wheel) {
+        // A sideways roll keeps scrolling the columns.
         const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
-        if (delta > 0)
-            MovePage(PageCommand::Previous);
-        else if (delta < 0)
-            MovePage(PageCommand::Next);
+        if (delta == 0)
+            return false;
+        MovePage(delta > 0 ? PageCommand::Previous : PageCommand::Next);
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -407,7 +410,10 @@ bool RecordBrowser::eventFilter(QObject* watched, QEvent* event)
 
 const RecordKind* RecordBrowser::CurrentKind() const
 {
-    return FindRecordKind(m_state.user.currentKind);
+    // A kind refused by the permission check is current while the grid still shows the one before;
+    // its rows must not be mixed into the other kind's columns.
+    const RecordKind* kind = FindRecordKind(m_state.user.currentKind);
+    return kind && kind->name == m_columnsKind ? kind : nullptr;
 }
 
 int RecordBrowser::RowsPerPage() const

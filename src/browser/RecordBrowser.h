@@ -70,6 +70,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The current record kind when the grid shows its columns, else nullptr.
     const RecordKind* CurrentKind() const;
     int RowsPerPage() const;
     // Opens the semester's record database and the source on it; false when either fails.
@@ -84,6 +85,7 @@ private:
     ProgramState& m_state;
     Prompter& m_prompter;
     int m_rowHeight = 0;
+    QString m_columnsKind; // the kind whose columns the grid shows
     ListQuery m_listQuery; // the latest search or class-filter selection
     ListQuery m_shownQuery; // the source of the rows shown
 

@@ -119,6 +119,46 @@ private slots:
         QCOMPARE(Cell(rows - 1, QStringLiteral("学号")), QString::number(firstNumber + rows - 1));
     }
 
+    void commandsLeaveAKindWhoseColumnsAreNotShown_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("next") << "下一页";
+        QTest::newRow("wheel") << "wheel:-120";
+        QTest::newRow("search") << "search";
+    }
+
+    void commandsLeaveAKindWhoseColumnsAreNotShown()
+    {
+        QFETCH(QString, command);
+        for (int i = 1; i <= 25; ++i)
+            Insert(QStringLiteral("考勤管理"), {1, QStringLiteral("学生%1").arg(i), 100 + i});
+        for (int i = 1; i <= 25; ++i)
+            Insert(QStringLiteral("学生信息"), {1, QStringLiteral("学生%1").arg(i), i});
+        Show(QStringLiteral("学生信息"));
+        // As after a selection the permission check refused: the kind changed, the grid did not.
+        m_state->user.currentKind = QStringLiteral("考勤管理");
+        if (command == u"search")
+            Search(QStringLiteral("学号"), QStringLiteral("大于(>)"), QStringLiteral("无(*)"), QStringLiteral("0"));
+        else
+            Run(command);
+        QCOMPARE(PageLabel(), QStringLiteral("1/3 ＆25条"));
+        QCOMPARE(Cell(0, QStringLiteral("学号")), QStringLiteral("1"));
+        QCOMPARE(m_browser->Grid()->columnCount(), 14);
+    }
+
+    void horizontalWheelKeepsThePage()
+    {
+        for (int i = 1; i <= 25; ++i)
+            Insert(QStringLiteral("学生信息"), {1, QStringLiteral("学生%1").arg(i), i});
+        Show(QStringLiteral("学生信息"));
+        QWidget* viewport = m_browser->Grid()->viewport();
+        const QPointF at(10, 10);
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(-120, 0), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        QCOMPARE(PageLabel(), QStringLiteral("1/3 ＆25条"));
+    }
+
     void pageCountFollowsTheRecords_data()
     {
         QTest::addColumn<int>("records");
