@@ -60,6 +60,7 @@ int main(int argc, char* argv[])
     const QString root = ResolveDataDirectory(QApplication::arguments(), "LUMORA_HOME", QApplication::applicationDirPath(),
                                               QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     QDir().mkpath(root);
+    ApplySkin(app, QStringLiteral("魅惑黑红"));
     QtPrompter prompter;
     QtModalRunner dialogRunner;
     ShowOnceRunner startMeasureRunner;
@@ -78,7 +79,6 @@ int main(int argc, char* argv[])
 
     const StoragePaths paths = StoragePaths::Under(root);
     ProgramState state(paths, Settings::Load(paths.settingsIni));
-    ApplySkin(app, QStringLiteral("魅惑黑红"));
     MainWindow window(state, prompter, runner);
     Storage::PrepareStorage(state, QDate::currentDate());
     // Maximised; where no window manager maximises it, it still covers the screen.
