@@ -2,7 +2,9 @@
 
 #include "DbConnection.h"
 #include "DbRecordset.h"
+#include "MainWindow.h"
 #include "ProgramState.h"
+#include "ScriptedModalRunner.h"
 #include "ScriptedPrompter.h"
 #include "Storage.h"
 #include "TestApplication.h"
@@ -448,6 +450,28 @@ private slots:
         QCOMPARE(m_browser->findChild<QComboBox*>(QStringLiteral("组合框_排序"))->currentIndex(), 0);
         QCOMPARE(m_browser->findChild<QLineEdit*>(QStringLiteral("编辑框_查找"))->text(), QString());
         QCOMPARE(m_browser->findChild<QComboBox*>(QStringLiteral("组合框1"))->currentText(), QStringLiteral("全部"));
+    }
+
+    void mainWindowShowsKindsAndReturnsToTheRootOnAFontStep()
+    {
+        for (const Student& student : kNamedStudents)
+            Insert(QStringLiteral("学生信息"), student);
+        m_browser.reset();
+        m_state->user.loggedIn = true;
+        m_state->user.guideMode = false;
+        m_state->user.group = QStringLiteral("管理员");
+        ScriptedModalRunner runner;
+        MainWindow window(*m_state, *m_prompter, runner);
+        QVERIFY(window.SelectNavigationItem(QStringLiteral("学生信息")));
+        auto* label = window.findChild<QLabel*>(QStringLiteral("透明标签_分页提示"));
+        // The page size depends on the window's height here, not on the test.
+        const PageState& page = *m_state->Page(QStringLiteral("学生信息"));
+        QCOMPARE(label->text(), QStringLiteral("1/%1 ＆5条").arg(page.pageCount));
+        QCOMPARE(window.Browser()->Grid()->rowCount(), std::min(5, page.rowsPerPage));
+        window.findChild<QSlider*>(QStringLiteral("滑块条1"))->setValue(5);
+        QCOMPARE(window.Breadcrumb(), QStringLiteral("导航菜单 >.."));
+        QCOMPARE(label->text(), QStringLiteral("-/-"));
+        QCOMPARE(window.Browser()->Grid()->font().pointSize(), 13);
     }
 
 private:
