@@ -1,0 +1,262 @@
+#include "StudentForm.h"
+
+#include "DateText.h"
+#include "DbConnection.h"
+#include "DbRecordset.h"
+#include "ProgramState.h"
+#include "Prompter.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kModify = QStringLiteral("修改");
+const QString kErrorTitle = QStringLiteral("出错啦");
+
+constexpr int kColumnCount = 14;
+
+QLineEdit* MakeBox(const QString& name)
+{
+    auto* box = new QLineEdit;
+    box->setObjectName(name);
+    box->setFixedSize(176, 20);
+    return box;
+}
+
+QComboBox* MakeChoice(const QString& name, const QStringList& items)
+{
+    auto* choice = new QComboBox;
+    choice->setObjectName(name);
+    choice->setFixedSize(176, 20);
+    choice->addItems(items);
+    choice->setCurrentIndex(0);
+    return choice;
+}
+
+// A two-item choice keeps its first item only for exactly that text; anything else, even an
+// empty cell, stands for the second.
+void SelectFirstOrSecond(QComboBox* choice, const QString& cell)
+{
+    choice->setCurrentIndex(cell == choice->itemText(0) ? 0 : 1);
+}
+
+std::optional<int> WholeNumber(const QString& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+StudentForm::StudentForm(ProgramState& state, Prompter& prompter, const QString& mode, const QStringList& row,
+                         QWidget* parent)
+    : QDialog(parent)
+    , m_state(state)
+    , m_prompter(prompter)
+    , m_modify(mode == kModify)
+{
+    setWindowTitle(QStringLiteral("学生信息操作界面"));
+    BuildControls();
+    if (m_modify) {
+        m_numberBox->setEnabled(false);
+        FillFromRow(row);
+    }
+}
+
+void StudentForm::BuildControls()
+{
+    m_classBox = MakeBox(QStringLiteral("编辑框1"));
+    m_nameBox = MakeBox(QStringLiteral("编辑框2"));
+    m_numberBox = MakeBox(QStringLiteral("编辑框3"));
+    m_sexChoice = MakeChoice(QStringLiteral("组合框1"), {QStringLiteral("男"), QStringLiteral("女")});
+    m_birthBox = MakeBox(QStringLiteral("编辑框9"));
+    m_birthBox->setText(QStringLiteral("2015-1-1"));
+    m_formerNameBox = MakeBox(QStringLiteral("编辑框4"));
+    m_nationChoice = MakeChoice(QStringLiteral("组合框2"), {QStringLiteral("汉族"), QStringLiteral("非汉族")});
+    m_typeChoice = MakeChoice(QStringLiteral("组合框3"), {QStringLiteral("本地生"), QStringLiteral("借读生")});
+    m_boardingChoice = MakeChoice(QStringLiteral("组合框4"), {QStringLiteral("住校"), QStringLiteral("不住校")});
+    m_dutyBox = MakeBox(QStringLiteral("编辑框5"));
+    m_hobbyBox = MakeBox(QStringLiteral("编辑框6"));
+    m_politicsChoice = MakeChoice(QStringLiteral("组合框5"),
+                                  {QStringLiteral("团员"), QStringLiteral("党员"), QStringLiteral("群众")});
+    m_contactBox = MakeBox(QStringLiteral("编辑框8"));
+    m_addressBox = MakeBox(QStringLiteral("编辑框7"));
+
+    const std::pair<QString, QWidget*> left[] = {
+        {QStringLiteral("班    级："), m_classBox},     {QStringLiteral("姓    名："), m_nameBox},
+        {QStringLiteral("学    号："), m_numberBox},    {QStringLiteral("性    别："), m_sexChoice},
+        {QStringLiteral("出生日期："), m_birthBox},     {QStringLiteral("曾用姓名："), m_formerNameBox},
+        {QStringLiteral("民    族："), m_nationChoice},
+    };
+    const std::pair<QString, QWidget*> right[] = {
+        {QStringLiteral("学生类型："), m_typeChoice},     {QStringLiteral("是否住校："), m_boardingChoice},
+        {QStringLiteral("所任职务："), m_dutyBox},        {QStringLiteral("特长爱好："), m_hobbyBox},
+        {QStringLiteral("政治面貌："), m_politicsChoice}, {QStringLiteral("家庭地址："), m_addressBox},
+        {QStringLiteral("联系方式："), m_contactBox},
+    };
+
+    auto* frame = new QFrame;
+    frame->setFrameShape(QFrame::StyledPanel);
+    auto* grid = new QGridLayout(frame);
+    const auto addColumn = [grid](const auto& rows, int column) {
+        int line = 0;
+        for (const auto& [caption, input] : rows) {
+            auto* label = new QLabel(caption);
+            label->setBuddy(input);
+            grid->addWidget(label, line, column);
+            grid->addWidget(input, line, column + 1);
+            ++line;
+        }
+    };
+    addColumn(left, 0);
+    addColumn(right, 2);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnMinimumWidth(2, 90);
+
+    auto* tabs = new QTabWidget;
+    tabs->addTab(frame, QStringLiteral("资料操作区"));
+
+    auto* confirm = new QPushButton(QStringLiteral("确  认  操  作"));
+    confirm->setObjectName(QStringLiteral("按钮3"));
+    confirm->setFixedSize(192, 32);
+    confirm->setAutoDefault(false);
+    connect(confirm, &QPushButton::clicked, this, &StudentForm::Confirm);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(confirm);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tabs);
+    layout->addLayout(buttons);
+    setFixedSize(562, 361);
+}
+
+void StudentForm::FillFromRow(const QStringList& row)
+{
+    const auto cell = [&row](int index) { return index < row.size() ? row.at(index) : QString(); };
+    m_classBox->setText(cell(0));
+    m_nameBox->setText(cell(1));
+    m_numberBox->setText(cell(2));
+    SelectFirstOrSecond(m_sexChoice, cell(3));
+    m_birthBox->setText(cell(4));
+    m_formerNameBox->setText(cell(5));
+    SelectFirstOrSecond(m_nationChoice, cell(6));
+    SelectFirstOrSecond(m_typeChoice, cell(7));
+    SelectFirstOrSecond(m_boardingChoice, cell(8));
+    m_dutyBox->setText(cell(9));
+    m_hobbyBox->setText(cell(10));
+    const int politics = m_politicsChoice->findText(cell(11));
+    if (politics >= 0)
+        m_politicsChoice->setCurrentIndex(politics);
+    m_contactBox->setText(cell(12));
+    m_addressBox->setText(cell(13));
+}
+
+void StudentForm::Refuse(const QString& reason)
+{
+    m_prompter.ShowMessage(this, kErrorTitle, reason, MessageIcon::Warning);
+}
+
+std::optional<QVariantList> StudentForm::CollectValues()
+{
+    // A refused value would be stored as a null or a zero; the teacher is told instead, and
+    // keeps what was typed to correct it.
+    const std::optional<int> classNumber = WholeNumber(m_classBox->text());
+    if (!classNumber) {
+        Refuse(QStringLiteral("班级必须是整数：%1").arg(m_classBox->text()));
+        return std::nullopt;
+    }
+    const std::optional<int> number = WholeNumber(m_numberBox->text());
+    if (!number) {
+        Refuse(QStringLiteral("学号必须是整数：%1").arg(m_numberBox->text()));
+        return std::nullopt;
+    }
+    const std::optional<QDateTime> birth = DateText::Parse(m_birthBox->text().trimmed());
+    if (!birth) {
+        Refuse(QStringLiteral("出生日期必须是日期：%1").arg(m_birthBox->text()));
+        return std::nullopt;
+    }
+    const QString formerName = m_formerNameBox->text().isEmpty() ? QStringLiteral("无") : m_formerNameBox->text();
+    QVariantList values {*classNumber,
+                         m_nameBox->text(),
+                         *number,
+                         m_sexChoice->currentText(),
+                         birth->date(),
+                         formerName,
+                         m_nationChoice->currentText(),
+                         m_typeChoice->currentText(),
+                         m_boardingChoice->currentText(),
+                         m_dutyBox->text(),
+                         m_hobbyBox->text(),
+                         m_politicsChoice->currentText(),
+                         m_contactBox->text(),
+                         m_addressBox->text()};
+    Q_ASSERT(values.size() == kColumnCount);
+    return values;
+}
+
+QString StudentForm::Write(const QString& statement, const QVariantList& values) const
+{
+    DbConnection connection;
+    if (!connection.OpenDatabaseFile(m_state.user.semester.database, QString(), false)) {
+        const QString reason = connection.LastErrorText();
+        return reason.isEmpty() ? QStringLiteral("无法打开数据库：%1").arg(m_state.user.semester.database) : reason;
+    }
+    DbRecordset records;
+    records.Bind(connection);
+    records.Open(statement, values);
+    const QString reason = connection.LastErrorText();
+    records.Close();
+    connection.Close();
+    return reason;
+}
+
+void StudentForm::Confirm()
+{
+    const std::optional<QVariantList> values = CollectValues();
+    if (!values)
+        return;
+
+    const QString columns = QStringLiteral("[班级], [姓名], [学号], [性别], [出生日期], [曾用名], [民族], [学生类型], "
+                                           "[是否住校], [所任职务], [特长爱好], [政治面貌], [联系方式], [家庭地址]");
+    QString statement;
+    QVariantList bound = *values;
+    if (m_modify) {
+        // The student number alone is the key: a student is one person whatever class holds the row.
+        QStringList assignments;
+        for (const QString& column : columns.split(QStringLiteral(", ")))
+            assignments << column + QStringLiteral(" = ?");
+        statement
+            = QStringLiteral("update [学生信息] set %1 where [学号] = ?").arg(assignments.join(QStringLiteral(", ")));
+        bound << values->at(2);
+    } else {
+        QStringList marks;
+        for (int i = 0; i < kColumnCount; ++i)
+            marks << QStringLiteral("?");
+        statement
+            = QStringLiteral("insert into [学生信息] (%1) values (%2)").arg(columns, marks.join(QStringLiteral(", ")));
+    }
+
+    const QString reason = Write(statement, bound);
+    if (!reason.isEmpty()) {
+        Refuse(QStringLiteral("保存学生信息失败：%1").arg(reason));
+        return;
+    }
+    if (m_modify)
+        m_numberBox->setEnabled(true);
+    emit recordsChanged();
+    m_prompter.ShowMessage(this, QStringLiteral("系统提示"), QStringLiteral("操作成功"), MessageIcon::Question);
+    accept();
+}
