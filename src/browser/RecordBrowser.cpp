@@ -3,18 +3,23 @@
 #include "DateText.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
+#include "ModalRunner.h"
 #include "ProgramState.h"
 #include "Prompter.h"
 #include "RecordKinds.h"
+#include "StudentForm.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QTableWidget>
@@ -69,10 +74,11 @@ constexpr int kFirstFontPoints = 8; // slider position 1 gives 9 points
 
 } // namespace
 
-RecordBrowser::RecordBrowser(ProgramState& state, Prompter& prompter, QWidget* parent)
+RecordBrowser::RecordBrowser(ProgramState& state, Prompter& prompter, ModalRunner& runner, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_prompter(prompter)
+    , m_runner(runner)
 {
     // Toolbar, with the font-size slider at its end.
     m_toolbar = Named(new QToolBar(this), QStringLiteral("工具条_导航1"), QStringLiteral("记录工具条"));
@@ -152,6 +158,7 @@ RecordBrowser::RecordBrowser(ProgramState& state, Prompter& prompter, QWidget* p
 
     ApplyFontStep(m_fontSlider->value());
     m_grid->viewport()->installEventFilter(this);
+    m_cellEditor->installEventFilter(this);
     connect(m_fontSlider, &QSlider::valueChanged, this, [this](int position) {
         ApplyFontStep(position);
         emit navigationResetRequested();
@@ -395,8 +402,163 @@ void RecordBrowser::ClearConditions()
     LoadFirstPage(kind->name);
 }
 
+void RecordBrowser::BeginCellEdit(const QPoint& at)
+{
+    m_state.user.currentAction = QStringLiteral("修改");
+    const RecordKind* kind = CurrentKind();
+    if (!kind)
+        return;
+    const QModelIndex hit = m_grid->indexAt(at);
+    if (kind->name == u"学生信息") {
+        // The form changes the student of a row; below the last row there is none to change.
+        if (hit.isValid())
+            OpenStudentForm(hit.row());
+        return;
+    }
+    m_cellHit = {at, hit.isValid() ? hit.row() : -1, hit.isValid() ? hit.column() : -1, kind->name, {}};
+    if (m_cellHit.row < 0 || m_cellHit.column < 0)
+        return;
+
+    // The key is read now: once the edit ends, the row may show a new text in a key column.
+    auto cellText = [this](int row, int column) {
+        const QTableWidgetItem* item = m_grid->item(row, column);
+        return item ? item->text() : QString();
+    };
+    const QStringList columnNames = kind->ColumnNames();
+    for (const QString& keyColumn : kind->keyColumns)
+        m_cellHit.keyTexts << cellText(m_cellHit.row, static_cast<int>(columnNames.indexOf(keyColumn)));
+
+    // The item's rectangle already follows the scrolled columns, but stops short of the grid
+    // lines; the editor takes the whole column and overlaps the row's lines by a pixel.
+    const QRect cell = m_grid->visualRect(hit);
+    m_cellEditor->setGeometry(cell.left(), cell.top() - 1, m_grid->columnWidth(m_cellHit.column), m_rowHeight + 2);
+    m_cellEditor->setText(cellText(m_cellHit.row, m_cellHit.column));
+
+    if (kind->editableColumns.contains(columnNames.value(m_cellHit.column))) {
+        m_editing = true;
+        m_cellEditor->show();
+        m_cellEditor->raise();
+        m_cellEditor->setFocus(Qt::MouseFocusReason);
+        m_cellEditor->selectAll();
+    } else {
+        m_cellEditor->hide();
+        m_prompter.ShowMessage(this, QStringLiteral("系统提示"),
+                               QStringLiteral("固定信息无法随意更改，但是你可以双击{原因、任务、详情}等可变动信息！"),
+                               MessageIcon::Warning);
+    }
+}
+
+void RecordBrowser::EndCellEdit()
+{
+    // Hiding the focused editor takes its focus away, which would end the edit a second time.
+    if (!m_editing)
+        return;
+    m_editing = false;
+    m_cellEditor->hide();
+    const QString text = m_cellEditor->text();
+    const RecordKind* kind = FindRecordKind(m_cellHit.kind);
+    if (!kind || kind->name != m_columnsKind)
+        return;
+    if (QTableWidgetItem* item = m_grid->item(m_cellHit.row, m_cellHit.column))
+        item->setText(text);
+    else
+        m_grid->setItem(m_cellHit.row, m_cellHit.column, new QTableWidgetItem(text));
+    if (kind->keyColumns.isEmpty())
+        return;
+    // A key that matches no record changes nothing and says nothing. A database that cannot be
+    // opened or refuses the update is another matter: the person typed a change that is not
+    // kept, and the reload below is about to show the old text in its place.
+    if (!StoreCellEdit(*kind, text)) {
+        m_prompter.ShowMessage(this, QStringLiteral("出错啦"),
+                               QStringLiteral("修改没有保存：记录数据库无法打开或拒绝了这次修改。"),
+                               MessageIcon::Warning);
+    }
+    LoadFirstPage(kind->name);
+}
+
+bool RecordBrowser::StoreCellEdit(const RecordKind& kind, const QString& text)
+{
+    const QString column = kind.ColumnNames().value(m_cellHit.column);
+    QString statement = QStringLiteral("update ") + Bracketed(kind.name) + QStringLiteral(" set ") + Bracketed(column)
+        + QStringLiteral(" = ? where ");
+    QVariantList values {text};
+    QStringList conditions;
+    for (qsizetype i = 0; i < kind.keyColumns.size(); ++i) {
+        const RecordColumn* keyColumn = kind.FindColumn(kind.keyColumns[i]);
+        const QString keyText = m_cellHit.keyTexts.value(i);
+        conditions << Bracketed(keyColumn->name) + QStringLiteral(" = ?");
+        // A value that does not read as its type binds as null, which no record equals.
+        switch (keyColumn->type) {
+        case ColumnType::Integer: {
+            bool isNumber = false;
+            const int number = keyText.trimmed().toInt(&isNumber);
+            values << (isNumber ? QVariant(number) : QVariant());
+            break;
+        }
+        case ColumnType::Date: {
+            const auto date = DateText::Parse(keyText.trimmed());
+            values << (date ? QVariant(date->date()) : QVariant());
+            break;
+        }
+        case ColumnType::Text:
+            values << keyText;
+            break;
+        }
+    }
+    statement += conditions.join(QStringLiteral(" and "));
+
+    DbConnection connection;
+    if (!connection.OpenDatabaseFile(m_state.user.semester.database, QString(), false))
+        return false;
+    DbRecordset records;
+    records.Bind(connection);
+    records.Open(statement, values);
+    const bool stored = connection.LastErrorText().isEmpty();
+    records.Close();
+    connection.Close();
+    return stored;
+}
+
+void RecordBrowser::OpenStudentForm(int row)
+{
+    if (m_studentForm)
+        return;
+    QStringList cells;
+    for (int column = 0; column < m_grid->columnCount(); ++column) {
+        const QTableWidgetItem* item = m_grid->item(row, column);
+        cells << (item ? item->text() : QString());
+    }
+    StudentForm form(m_state, m_prompter, QStringLiteral("修改"), cells, this);
+    m_studentForm = &form;
+    connect(&form, &StudentForm::recordsChanged, this, [this] {
+        const QString students = QStringLiteral("学生信息");
+        RebuildColumns(students);
+        RefillClassFilter(students);
+        LoadFirstPage(students);
+    });
+    m_runner.Run(form);
+}
+
 bool RecordBrowser::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_cellEditor) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                EndCellEdit();
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut
+                   && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+            // The editor's own context menu takes the focus for a moment; that is not the end of the edit.
+            EndCellEdit();
+        }
+        return false;
+    }
+    if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        BeginCellEdit(static_cast<QMouseEvent*>(event)->position().toPoint());
+        return false;
+    }
     if (watched == m_grid->viewport() && event->type() == QEvent::Wheel) {
         // A sideways roll keeps scrolling the columns.
         const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();

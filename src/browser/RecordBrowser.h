@@ -2,10 +2,14 @@
 
 #include "ListQuery.h"
 
+#include <QPoint>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class DbRecordset;
+class ModalRunner;
 class ProgramState;
 class Prompter;
 class QComboBox;
@@ -15,6 +19,7 @@ class QPushButton;
 class QSlider;
 class QTableWidget;
 class QToolBar;
+class StudentForm;
 struct PageState;
 struct RecordKind;
 
@@ -37,7 +42,7 @@ public:
         Jump,
     };
 
-    RecordBrowser(ProgramState& state, Prompter& prompter, QWidget* parent = nullptr);
+    RecordBrowser(ProgramState& state, Prompter& prompter, ModalRunner& runner, QWidget* parent = nullptr);
 
     // Empties the grid of rows and columns and resets the page label to "-/-".
     void ClearRecordList();
@@ -58,6 +63,13 @@ public:
     void ApplyClassFilter(const QString& entry);
     void ClearConditions();
 
+    // A double click at a point of the grid's viewport: opens the student form on the row of
+    // 学生信息, or lays the cell editor over an editable cell of a class record.
+    void BeginCellEdit(const QPoint& at);
+    // Ends an edit in progress: the text goes into the cell and the kind's table, and the kind is
+    // shown again from its first page. Without an edit in progress it does nothing.
+    void EndCellEdit();
+
     int RowHeight() const { return m_rowHeight; }
     const ListQuery& CurrentListQuery() const { return m_listQuery; }
     QTableWidget* Grid() const { return m_grid; }
@@ -70,6 +82,21 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The last double click on a cell, kept until the next one.
+    struct CellHit
+    {
+        QPoint at; // in the grid's viewport
+        int row = -1;
+        int column = -1;
+        QString kind;
+        // The row's key values as it was double-clicked, before the edit could change one of them.
+        QStringList keyTexts;
+    };
+
+    void OpenStudentForm(int row);
+    // Writes the edited text of the hit column into the kind's table; false when the database
+    // could not be opened or refused the statement.
+    bool StoreCellEdit(const RecordKind& kind, const QString& text);
     // The current record kind when the grid shows its columns, else nullptr.
     const RecordKind* CurrentKind() const;
     int RowsPerPage() const;
@@ -84,6 +111,10 @@ private:
 
     ProgramState& m_state;
     Prompter& m_prompter;
+    ModalRunner& m_runner;
+    CellHit m_cellHit;
+    bool m_editing = false;
+    QPointer<StudentForm> m_studentForm; // while the form is open, so that it opens once
     int m_rowHeight = 0;
     QString m_columnsKind; // the kind whose columns the grid shows
     ListQuery m_listQuery; // the latest search or class-filter selection

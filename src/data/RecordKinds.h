@@ -27,6 +27,11 @@ struct RecordKind
     std::vector<RecordColumn> columns; // in table order
     // Columns the grid gives the wide width; a kind with none shares the width evenly.
     QStringList wideColumns = {};
+    // Free-text columns a double click on the grid edits in place.
+    QStringList editableColumns = {};
+    // Columns whose values, taken from a grid row, name the records an in-place edit changes.
+    // A key need not be unique: every record that matches it is changed.
+    QStringList keyColumns = {};
 
     QStringList ColumnNames() const;
     // nullptr when the kind has no column of that name.

@@ -106,7 +106,7 @@ MainWindow::MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& run
         unused->setObjectName(QString::fromUtf8(name));
         unused->hide();
     }
-    m_browser = new RecordBrowser(m_state, m_prompter, recordPage);
+    m_browser = new RecordBrowser(m_state, m_prompter, m_runner, recordPage);
     connect(m_browser, &RecordBrowser::navigationResetRequested, this, &MainWindow::SelectNavigationRoot);
     recordLayout->addWidget(m_browser, 1);
     m_workArea->addTab(recordPage, QStringLiteral("0"));

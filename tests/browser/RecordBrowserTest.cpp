@@ -64,7 +64,7 @@ private slots:
         m_state->user.semester
             = SemesterStore::InDirectory(m_state->paths.SemesterDirectory(QStringLiteral("第一学期")));
         m_prompter = std::make_unique<ScriptedPrompter>();
-        m_browser = std::make_unique<RecordBrowser>(*m_state, *m_prompter);
+        m_browser = std::make_unique<RecordBrowser>(*m_state, *m_prompter, m_runner);
         m_browser->resize(900, 700);
         m_browser->show();
         // 20-pixel rows in a 240-pixel grid: ten rows a page.
@@ -590,6 +590,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ProgramState> m_state;
     std::unique_ptr<ScriptedPrompter> m_prompter;
+    ScriptedModalRunner m_runner;
     std::unique_ptr<RecordBrowser> m_browser;
 };
 
