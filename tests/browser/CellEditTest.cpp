@@ -206,6 +206,22 @@ private slots:
         QCOMPARE(Stored(QStringLiteral("奖惩记录"), QStringLiteral("原因")), QStringList({"旧", "迟到"}));
     }
 
+    void unsavedEditIsReported()
+    {
+        Insert(QStringLiteral("考勤管理"), {{1, "张三", 12, Day(1), "缺勤", "旧"}});
+        Show(QStringLiteral("考勤管理"));
+        DoubleClick(0, QStringLiteral("原因"));
+        QVERIFY(QFile::remove(m_state->user.semester.database));
+        TypeText(Editor(), QStringLiteral("病假"));
+        QTest::keyClick(Editor(), Qt::Key_Return);
+        const auto message = m_prompter->lastMessage();
+        QVERIFY(message);
+        QCOMPARE(message->title, QStringLiteral("出错啦"));
+        QCOMPARE(message->text, QStringLiteral("修改没有保存：记录数据库无法打开或拒绝了这次修改。"));
+        QCOMPARE(message->icon, MessageIcon::Warning);
+        QVERIFY(!Editor()->isVisible());
+    }
+
     void editorLiesOverTheCell_data()
     {
         QTest::addColumn<bool>("scrolled");
@@ -261,6 +277,8 @@ private slots:
             numberLocked = number && !number->isEnabled();
             numberShown = number ? number->text() : QString();
             form.findChild<QLineEdit*>(QStringLiteral("编辑框2"))->setText(QStringLiteral("李思"));
+            // A second double click while the form is open opens no second form.
+            DoubleClick(0, QStringLiteral("姓名"));
             form.findChild<QPushButton*>(QStringLiteral("按钮3"))->click();
         });
         DoubleClick(1, QStringLiteral("家庭地址"));
