@@ -24,6 +24,7 @@ struct RecordColumn
 struct RecordKind
 {
     QString name;
+    QString formTitle; // the window title of the kind's entry form
     std::vector<RecordColumn> columns; // in table order
     // Columns the grid gives the wide width; a kind with none shares the width evenly.
     QStringList wideColumns = {};

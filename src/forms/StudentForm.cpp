@@ -5,6 +5,7 @@
 #include "DbRecordset.h"
 #include "ProgramState.h"
 #include "Prompter.h"
+#include "RecordKinds.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -66,7 +67,7 @@ StudentForm::StudentForm(ProgramState& state, Prompter& prompter, const QString&
     , m_prompter(prompter)
     , m_modify(mode == kModify)
 {
-    setWindowTitle(QStringLiteral("学生信息操作界面"));
+    setWindowTitle(FindRecordKind(QStringLiteral("学生信息"))->formTitle);
     BuildControls();
     if (m_modify) {
         m_numberBox->setEnabled(false);
