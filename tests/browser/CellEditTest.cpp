@@ -1,3 +1,4 @@
+#include "CopyDirectory.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
 #include "ProgramState.h"
@@ -50,7 +51,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(CopyTree(m_template.path(), m_dir->path()));
+        QVERIFY(CopyDirectory(m_template.path(), m_dir->path()));
         m_state = std::make_unique<ProgramState>(StoragePaths::Under(m_dir->path()), Settings());
         m_state->user.semester
             = SemesterStore::InDirectory(m_state->paths.SemesterDirectory(QStringLiteral("第一学期")));
@@ -374,17 +375,6 @@ private:
         return QStringLiteral("editor ") + text(editor) + QStringLiteral(", cell ") + text(cell);
     }
 
-    static bool CopyTree(const QString& from, const QString& to)
-    {
-        const QFileInfoList entries = QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-        for (const QFileInfo& entry : entries) {
-            const QString target = to + u'/' + entry.fileName();
-            if (entry.isDir() ? !(QDir().mkpath(target) && CopyTree(entry.filePath(), target))
-                              : !QFile::copy(entry.filePath(), target))
-                return false;
-        }
-        return true;
-    }
 
     QTemporaryDir m_template;
     std::unique_ptr<QTemporaryDir> m_dir;

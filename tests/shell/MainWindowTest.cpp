@@ -1,3 +1,4 @@
+#include "CopyDirectory.h"
 #include "DbConnection.h"
 #include "MainWindow.h"
 #include "ProgramState.h"
@@ -35,7 +36,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(CopyTree(m_template.path(), m_dir->path()));
+        QVERIFY(CopyDirectory(m_template.path(), m_dir->path()));
         m_state = std::make_unique<ProgramState>(StoragePaths::Under(m_dir->path()), Settings());
         m_state->user.semester = SemesterStore::InDirectory(m_state->paths.SemesterDirectory(QStringLiteral("第一学期")));
         m_state->user.loggedIn = true;
@@ -199,17 +200,6 @@ private slots:
     }
 
 private:
-    static bool CopyTree(const QString& from, const QString& to)
-    {
-        QDir source(from);
-        for (const QFileInfo& entry : source.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-            const QString target = to + u'/' + entry.fileName();
-            if (entry.isDir() ? !(QDir().mkpath(target) && CopyTree(entry.filePath(), target))
-                              : !QFile::copy(entry.filePath(), target))
-                return false;
-        }
-        return true;
-    }
 
     QTemporaryDir m_template;
     std::unique_ptr<QTemporaryDir> m_dir;

@@ -1,5 +1,6 @@
 #include "SemesterDialog.h"
 
+#include "CopyDirectory.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
 #include "FileServices.h"
@@ -133,16 +134,7 @@ void SemesterDialogTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    for (const QString& entry : QDir(m_template.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        const QFileInfo from(m_template.filePath(entry));
-        if (from.isFile()) {
-            QVERIFY(QFile::copy(from.filePath(), m_dir->filePath(entry)));
-            continue;
-        }
-        QVERIFY(QDir().mkpath(m_dir->filePath(entry)));
-        for (const QFileInfo& file : QDir(from.filePath()).entryInfoList(QDir::Files))
-            QVERIFY(QFile::copy(file.filePath(), m_dir->filePath(entry + u'/' + file.fileName())));
-    }
+    QVERIFY(CopyDirectory(m_template.path(), m_dir->path()));
     m_state = std::make_unique<ProgramState>(StoragePaths::Under(m_dir->path()), Settings());
     m_state->user.guideMode = GuideFile::ReadGuideMode(m_state->paths.setIni);
     QVERIFY(m_state->user.guideMode);
