@@ -19,10 +19,10 @@
 #include <QTemporaryDir>
 
 #define SQLITE_HAS_CODEC 1
-#include <sqlcipher/sqlite3.h>
-#include <benchmark/benchmark.h>
-
 #include "EngineFunctions.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlcipher/sqlite3.h>
 
 #include <map>
 #include <memory>
@@ -40,16 +40,18 @@ public:
     {
         Storage::PrepareSemester(state, state.paths.SemesterDirectory(QStringLiteral("基准学期")));
         sqlite3* db = nullptr;
-        sqlite3_open_v2(QFile::encodeName(state.user.semester.database).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_open_v2(QFile::encodeName(state.user.semester.database).constData(), &db, SQLITE_OPEN_READWRITE,
+                        nullptr);
         EngineFunctions::Register(db);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* students = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO 学生信息 VALUES (?, ?, ?, '男', '2005-03-07', '无', '汉族', '本地生', '住校', "
-                               "'', '篮球', '团员', '13800000000', '幸福路1号')",
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO 学生信息 VALUES (?, ?, ?, '男', '2005-03-07', '无', '汉族', '本地生', '住校', "
+                           "'', '篮球', '团员', '13800000000', '幸福路1号')",
                            -1, &students, nullptr);
         sqlite3_stmt* attendance = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO 考勤管理 VALUES (?, ?, ?, '2015-03-01', '迟到', '家里有事')", -1, &attendance,
-                           nullptr);
+        sqlite3_prepare_v2(db, "INSERT INTO 考勤管理 VALUES (?, ?, ?, '2015-03-01', '迟到', '家里有事')", -1,
+                           &attendance, nullptr);
         for (int i = 0; i < kRows; ++i) {
             const QByteArray name = QStringLiteral("学生%1").arg(i).toUtf8();
             for (sqlite3_stmt* insert : {students, attendance}) {
@@ -154,7 +156,9 @@ void BM_DataLayerPage(benchmark::State& state)
     Semester::Get().state.user.currentKind = kind;
     b.browser.ShowKind(kind);
     const PageState* page = Semester::Get().state.Page(kind);
-    const int pageNumber = state.range(1) == kFirst ? 1 : state.range(1) == kMiddle ? page->pageCount / 2 : page->pageCount;
+    const int pageNumber = state.range(1) == kFirst ? 1
+        : state.range(1) == kMiddle                 ? page->pageCount / 2
+                                                    : page->pageCount;
     for (auto _ : state)
         benchmark::DoNotOptimize(ReadPage(QStringLiteral("select * from ") + kind, {},
                                           page->rowsPerPage * (pageNumber - 1), page->rowsPerPage));

@@ -12,8 +12,8 @@
 #include <QTemporaryDir>
 
 #define SQLITE_HAS_CODEC 1
-#include <sqlcipher/sqlite3.h>
 #include <benchmark/benchmark.h>
+#include <sqlcipher/sqlite3.h>
 
 #include <map>
 #include <memory>

@@ -31,7 +31,8 @@ void RunProgram(benchmark::State& state, const QString& program, const QStringLi
 void BM_LumoraToLoginDialog(benchmark::State& state)
 {
     QTemporaryDir data;
-    RunProgram(state, QStringLiteral(LUMORA_PROGRAM), {QStringLiteral("--data-dir"), data.path(), QStringLiteral("--exit-at-login")});
+    RunProgram(state, QStringLiteral(LUMORA_PROGRAM),
+               {QStringLiteral("--data-dir"), data.path(), QStringLiteral("--exit-at-login")});
 }
 
 void BM_MinimalQtDialog(benchmark::State& state)

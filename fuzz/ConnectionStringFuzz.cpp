@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QString error;
     if (ConnectionString::Parse(text, parsed, error)) {
         // What was read must build a string that reads back the same.
-        const QString rebuilt = ConnectionString::ForDatabase(parsed.dataSource + QStringLiteral(".mdb"), parsed.password,
-                                                              true);
+        const QString rebuilt
+            = ConnectionString::ForDatabase(parsed.dataSource + QStringLiteral(".mdb"), parsed.password, true);
         ConnectionString::Parsed again;
         if (!ConnectionString::Parse(rebuilt, again, error) || again.dataSource != parsed.dataSource + ".mdb"
             || again.password != parsed.password)

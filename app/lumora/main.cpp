@@ -57,8 +57,9 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral(LUMORA_VERSION));
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
 
-    const QString root = ResolveDataDirectory(QApplication::arguments(), "LUMORA_HOME", QApplication::applicationDirPath(),
-                                              QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    const QString root
+        = ResolveDataDirectory(QApplication::arguments(), "LUMORA_HOME", QApplication::applicationDirPath(),
+                               QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     QDir().mkpath(root);
     ApplySkin(app, QStringLiteral("魅惑黑红"));
     QtPrompter prompter;

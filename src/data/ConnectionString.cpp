@@ -11,8 +11,8 @@ namespace {
 // doubled. Every other value is written as it stands.
 QString ClauseValue(const QString& value)
 {
-    const bool plain = !value.contains(u';') && !value.startsWith(u'"') && !value.startsWith(u'\'')
-        && value.trimmed() == value;
+    const bool plain
+        = !value.contains(u';') && !value.startsWith(u'"') && !value.startsWith(u'\'') && value.trimmed() == value;
     if (plain)
         return value;
     QString quoted = value;

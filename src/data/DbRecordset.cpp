@@ -394,10 +394,10 @@ bool DbRecordset::Close()
     return ok;
 }
 
-#define LUMORA_CURSOR_OR(result)                                                                                        \
+#define LUMORA_CURSOR_OR(result)                                                                                       \
     m_connection.ComObject()->ClearError();                                                                            \
     if (!m_cursor || !m_cursor->IsOpen()) {                                                                            \
-        Fail(QStringLiteral("记录集没有打开"));                                                                         \
+        Fail(QStringLiteral("记录集没有打开"));                                                                        \
         return result;                                                                                                 \
     }
 
@@ -479,7 +479,7 @@ bool DbRecordset::SetBytes(const FieldKey& key, const QByteArray& value)
     return m_cursor->SetValue(ResolveField(*m_cursor, key), v);
 }
 
-#define LUMORA_FIELD_OR(result)                                                                                         \
+#define LUMORA_FIELD_OR(result)                                                                                        \
     LUMORA_CURSOR_OR(result)                                                                                           \
     const int index = ResolveField(*m_cursor, key);                                                                    \
     const CellValue* value = m_cursor->Value(index);                                                                   \
@@ -665,11 +665,11 @@ QString DbRecordset::FieldName(int index) const
     return m_cursor->Field(index).name;
 }
 
-#define LUMORA_FIELD_INFO_OR(result)                                                                                    \
+#define LUMORA_FIELD_INFO_OR(result)                                                                                   \
     LUMORA_CURSOR_OR(result)                                                                                           \
     const int index = ResolveField(*m_cursor, key);                                                                    \
     if (index < 0) {                                                                                                   \
-        Fail(QStringLiteral("没有这个字段"));                                                                           \
+        Fail(QStringLiteral("没有这个字段"));                                                                          \
         return result;                                                                                                 \
     }                                                                                                                  \
     const FieldInfo& field = m_cursor->Field(index);

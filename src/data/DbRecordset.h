@@ -16,9 +16,21 @@ class RecordCursor;
 // zero-based index.
 struct FieldKey
 {
-    FieldKey(const QString& fieldName) : name(fieldName), byName(true) {}
-    FieldKey(const char* fieldName) : name(QString::fromUtf8(fieldName)), byName(true) {}
-    FieldKey(int fieldIndex) : index(fieldIndex), byName(false) {}
+    FieldKey(const QString& fieldName)
+        : name(fieldName)
+        , byName(true)
+    {
+    }
+    FieldKey(const char* fieldName)
+        : name(QString::fromUtf8(fieldName))
+        , byName(true)
+    {
+    }
+    FieldKey(int fieldIndex)
+        : index(fieldIndex)
+        , byName(false)
+    {
+    }
 
     QString name;
     int index = -1;

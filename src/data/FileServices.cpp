@@ -91,8 +91,8 @@ bool ListTables(const QString& path, const QString& password, bool withPassword,
             *error = session.LastError();
         return false;
     }
-    sqlite3_stmt* statement = session.Prepare(
-        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"), {});
+    sqlite3_stmt* statement
+        = session.Prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"), {});
     if (!statement) {
         if (error)
             *error = session.LastError();

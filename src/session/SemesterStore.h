@@ -6,9 +6,9 @@
 struct SemesterStore
 {
     QString directory;
-    QString database;              // database/default.mdb: the student register and the class records
-    QString timetableDatabase;     // database/timetable.mdb
-    QString permissionDatabase;    // database/permission.mdb: one permission table per user group
+    QString database; // database/default.mdb: the student register and the class records
+    QString timetableDatabase; // database/timetable.mdb
+    QString permissionDatabase; // database/permission.mdb: one permission table per user group
     QString classMeetingDirectory; // classmeeting: files archived with class meetings
 
     // The paths of the semester whose directory is given (nothing is created).

@@ -6,10 +6,10 @@
 // missing, so that they can be changed without rebuilding the program.
 struct Settings
 {
-    QString databasePassword = QStringLiteral("wqx");               // the key of user.mdb
+    QString databasePassword = QStringLiteral("wqx"); // the key of user.mdb
     QString initialAdministratorPassword = QStringLiteral("KVOTE"); // of the account seeded into a new user.mdb
-    QString feedbackGroup = QStringLiteral("800100200");            // the feedback group named in the welcome line
-    QString authorContact = QStringLiteral("800100200");            // named by Tavlo's about box
+    QString feedbackGroup = QStringLiteral("800100200"); // the feedback group named in the welcome line
+    QString authorContact = QStringLiteral("800100200"); // named by Tavlo's about box
 
     // Reads the file; missing keys take their defaults and are written back.
     static Settings Load(const QString& path);

@@ -6,14 +6,14 @@
 // The fixed places under the program's data directory R.
 struct StoragePaths
 {
-    QString root;             // R
-    QString setIni;           // R/set.ini
-    QString settingsIni;      // R/settings.ini
-    QString simpleDirectory;  // R/simple: workbooks; where the import dialog starts
+    QString root; // R
+    QString setIni; // R/set.ini
+    QString settingsIni; // R/settings.ini
+    QString simpleDirectory; // R/simple: workbooks; where the import dialog starts
     QString templateWorkbook; // R/simple/学生信息模板.xls, rewritten at every start
-    QString ePackDirectory;   // R/ePack: one directory per semester
+    QString ePackDirectory; // R/ePack: one directory per semester
     QString databaseDirectory;
-    QString termDatabase;  // R/database/term.mdb: the semesters
+    QString termDatabase; // R/database/term.mdb: the semesters
     QString booksDatabase; // R/database/books.mdb: textbook systems and lesson notes
     QString customerDirectory;
     QString userDatabase; // R/customer/user.mdb: the accounts, keyed with the database password

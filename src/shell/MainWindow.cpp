@@ -19,8 +19,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
-#include <QTableWidget>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -138,9 +138,10 @@ void MainWindow::BuildMenus()
     help->addSeparator();
     QAction* about = help->addAction(QStringLiteral("关于"));
     connect(about, &QAction::triggered, this, [this] {
-        m_prompter.ShowMessage(this, QStringLiteral("关于"),
-                               QStringLiteral("Lumora 班主任工作平台\n版本 %1").arg(QCoreApplication::applicationVersion()),
-                               MessageIcon::Information);
+        m_prompter.ShowMessage(
+            this, QStringLiteral("关于"),
+            QStringLiteral("Lumora 班主任工作平台\n版本 %1").arg(QCoreApplication::applicationVersion()),
+            MessageIcon::Information);
     });
 }
 
@@ -163,16 +164,16 @@ void MainWindow::BuildHeader()
     auto* bottom = new QHBoxLayout(notice);
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->addWidget(Label(QStringLiteral("透明标签2"), QStringLiteral(" 公告："), notice));
-    m_welcome = Label(QStringLiteral("透明标签3"),
-                      QStringLiteral("欢迎使用本软件，反馈交流群：%1（官方唯一）！").arg(m_state.settings.feedbackGroup),
-                      notice);
+    m_welcome = Label(
+        QStringLiteral("透明标签3"),
+        QStringLiteral("欢迎使用本软件，反馈交流群：%1（官方唯一）！").arg(m_state.settings.feedbackGroup), notice);
     m_welcome->setAccessibleName(QStringLiteral("公告"));
     bottom->addWidget(m_welcome, 1);
     auto* website = new LinkLabel(QStringLiteral("超级链接框1"), QStringLiteral("访问官网"), notice);
     auto* switchSemester = new LinkLabel(QStringLiteral("超级链接框2"), QStringLiteral("切换学期"), notice);
     auto* logout = new LinkLabel(QStringLiteral("超级链接框3"), QStringLiteral("注销系统"), notice);
     auto* maker = Label(QStringLiteral("超级链接框4"), QStringLiteral("本软件免费使用"), notice);
-    for (QLabel* link : std::initializer_list<QLabel*>{website, switchSemester, logout, maker}) {
+    for (QLabel* link : std::initializer_list<QLabel*> {website, switchSemester, logout, maker}) {
         bottom->addSpacing(10);
         bottom->addWidget(link);
     }
@@ -262,8 +263,8 @@ bool MainWindow::RequireAdministrator()
 {
     if (m_state.user.group == kAdministratorGroup)
         return true;
-    m_prompter.ShowMessage(this, QStringLiteral("系统提示"), QStringLiteral("权限不足，请以管理员登录后，再进行相关操作！"),
-                           MessageIcon::Warning);
+    m_prompter.ShowMessage(this, QStringLiteral("系统提示"),
+                           QStringLiteral("权限不足，请以管理员登录后，再进行相关操作！"), MessageIcon::Warning);
     return false;
 }
 

@@ -92,11 +92,12 @@ QStringList PrepareStorage(ProgramState& state, const QDate& today)
     EnsureDirectory(paths.ePackDirectory, problems);
 
     EnsureDirectory(paths.databaseDirectory, problems);
-    if (!CreateDatabaseFile(paths.termDatabase,
-                            {{QStringLiteral("create table 学期信息 (班级 INTEGER,学期名称 TEXT,班主任 TEXT,开始日期 DATE,"
-                                             "结束日期 DATE,周数 INTEGER)"),
-                              {}}},
-                            QString(), error))
+    if (!CreateDatabaseFile(
+            paths.termDatabase,
+            {{QStringLiteral("create table 学期信息 (班级 INTEGER,学期名称 TEXT,班主任 TEXT,开始日期 DATE,"
+                             "结束日期 DATE,周数 INTEGER)"),
+              {}}},
+            QString(), error))
         problems << error;
 
     EnsureDirectory(paths.customerDirectory, problems);
@@ -131,8 +132,8 @@ QStringList PrepareSemester(ProgramState& state, const QString& directory)
         {QStringLiteral("create table 班级课表 (") + kTimetableColumns + u')', {}},
         {QStringLiteral("create table 参数设定 (参数 TEXT)"), {}},
     };
-    const std::vector<Statement> permissionTables = {
-        {QStringLiteral("create table 管理员 (") + PermissionTableColumns() + u')', {}}};
+    const std::vector<Statement> permissionTables
+        = {{QStringLiteral("create table 管理员 (") + PermissionTableColumns() + u')', {}}};
     QString error;
     if (!CreateDatabaseFile(store.database, recordTables, QString(), error))
         problems << error;

@@ -1,6 +1,7 @@
+#include "PermissionCheck.h"
+
 #include "DbConnection.h"
 #include "PasswordHash.h"
-#include "PermissionCheck.h"
 #include "ProgramState.h"
 #include "ScriptedPrompter.h"
 #include "Storage.h"
@@ -34,7 +35,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    ProgramState m_state{StoragePaths::Under(m_dir.path()), Settings()};
+    ProgramState m_state {StoragePaths::Under(m_dir.path()), Settings()};
     ScriptedPrompter m_prompter;
 };
 
@@ -45,9 +46,10 @@ TEST_F(PermissionCheckTest, OnlyDenyDenies)
         const char* value;
         const char* answer;
     };
-    for (const Case& c : {Case{"禁止", "禁止"}, Case{"允许", "允许"}, Case{"", "允许"}, Case{"否", "允许"}}) {
+    for (const Case& c : {Case {"禁止", "禁止"}, Case {"允许", "允许"}, Case {"", "允许"}, Case {"否", "允许"}}) {
         Run({QStringLiteral("delete from 管理员"),
-             QStringLiteral("insert into 管理员 (权限, 考勤管理) values ('查看', '%1')").arg(QString::fromUtf8(c.value))});
+             QStringLiteral("insert into 管理员 (权限, 考勤管理) values ('查看', '%1')")
+                 .arg(QString::fromUtf8(c.value))});
         m_prompter.clear();
         EXPECT_EQ(Check(QStringLiteral("考勤管理"), QStringLiteral("查看")), QString::fromUtf8(c.answer)) << c.value;
         if (QString::fromUtf8(c.answer) == u"禁止") {
@@ -103,8 +105,8 @@ TEST(PasswordHash, StoredAndLegacyForms)
         bool matches;
     };
     const Case cases[] = {
-        {stored, "KVOTE", true},  {stored, "kvote", false}, {stored, "", false},
-        {"Secret1", "sECRET1", true}, {"Secret1", "Secret2", false}, {"", "", true}, {"密码", "密码", true},
+        {stored, "KVOTE", true},       {stored, "kvote", false}, {stored, "", false},    {"Secret1", "sECRET1", true},
+        {"Secret1", "Secret2", false}, {"", "", true},           {"密码", "密码", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PasswordHash::Matches(c.stored, QString::fromUtf8(c.typed)), c.matches) << c.typed;

@@ -22,8 +22,10 @@ TEST(ConnectionString, DatabaseStringsByExtension)
         {"/r/customer/user.mdb", "wqx", false,
          "Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;Data Source=/r/customer/user.mdb;"
          "Jet OLEDB:DataBase Password=wqx;Mode=Share Deny Read|Share Deny Write"},
-        {"/r/a.accdb", "k", true, "Provider=Microsoft.Ace.OleDb.12.0;Data Source=/r/a.accdb;Jet OleDb:DataBase Password=k;"},
-        {"/r/a.accdb", "k", false, "Provider=Microsoft.Ace.OleDb.12.0;Data Source=/r/a.accdb;Persist Security Info=False;"},
+        {"/r/a.accdb", "k", true,
+         "Provider=Microsoft.Ace.OleDb.12.0;Data Source=/r/a.accdb;Jet OleDb:DataBase Password=k;"},
+        {"/r/a.accdb", "k", false,
+         "Provider=Microsoft.Ace.OleDb.12.0;Data Source=/r/a.accdb;Persist Security Info=False;"},
         {"/r/a.MDB", "", false, ""},
         {"/r/nodot", "", false, ""},
         {"/r.d/file", "", false, ""},
@@ -34,8 +36,9 @@ TEST(ConnectionString, DatabaseStringsByExtension)
          "Jet OLEDB:DataBase Password=;Mode=Share Deny Read|Share Deny Write"},
     };
     for (const DatabaseCase& c : cases) {
-        EXPECT_EQ(ConnectionString::ForDatabase(QString::fromUtf8(c.path), QString::fromUtf8(c.password), c.withPassword),
-                  QString::fromUtf8(c.expected))
+        EXPECT_EQ(
+            ConnectionString::ForDatabase(QString::fromUtf8(c.path), QString::fromUtf8(c.password), c.withPassword),
+            QString::fromUtf8(c.expected))
             << c.path;
     }
 }

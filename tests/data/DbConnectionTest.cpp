@@ -2,9 +2,10 @@
 
 #include <QFile>
 
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 namespace {
 
@@ -89,15 +90,16 @@ TEST_F(DbConnectionTest, BadFilesAnswerNoWithTheReason)
 TEST_F(DbConnectionTest, KeyedFilesOpenOnlyWithTheirKey)
 {
     const QString path = NewDatabase("user.mdb");
-    Run(path, {"create table 用户列表 (用户名 TEXT)", "insert into 用户列表 values ('ADMIN')",
-               "ALTER   DATABASE   PASSWORD   [wqx]   []"});
+    Run(path,
+        {"create table 用户列表 (用户名 TEXT)", "insert into 用户列表 values ('ADMIN')",
+         "ALTER   DATABASE   PASSWORD   [wqx]   []"});
 
     struct Case
     {
         const char* password;
         bool opens;
     };
-    for (const Case& c : {Case{"wqx", true}, Case{"", false}, Case{"WQX", false}, Case{"wrong", false}}) {
+    for (const Case& c : {Case {"wqx", true}, Case {"", false}, Case {"WQX", false}, Case {"wrong", false}}) {
         DbConnection connection;
         EXPECT_EQ(connection.OpenDatabaseFile(path, c.password, true), c.opens) << c.password;
         EXPECT_EQ(connection.LastErrorText().isEmpty(), c.opens) << c.password;

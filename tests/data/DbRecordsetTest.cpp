@@ -73,14 +73,14 @@ TEST_F(DbRecordsetTest, TextComparesWithoutCaseAndSortsByPinyin)
 {
     for (const char* name : {"赵六", "Alice", "张三", "李四", "bob", "王五", "阿毛"})
         Insert("考勤管理", {1, QString::fromUtf8(name), 1, QDate(2015, 3, 7), "缺勤", ""});
-    EXPECT_EQ(Column("select * from 考勤管理 where 姓名 = ?", "姓名", {"ALICE"}), QStringList{"Alice"});
-    EXPECT_EQ(Column("select * from 考勤管理 where 姓名 = 'BOB'", "姓名"), QStringList{"bob"});
+    EXPECT_EQ(Column("select * from 考勤管理 where 姓名 = ?", "姓名", {"ALICE"}), QStringList {"Alice"});
+    EXPECT_EQ(Column("select * from 考勤管理 where 姓名 = 'BOB'", "姓名"), QStringList {"bob"});
     EXPECT_EQ(Column("select * from 考勤管理 order by 姓名", "姓名"),
-              (QStringList{"Alice", "bob", "阿毛", "李四", "王五", "张三", "赵六"}));
+              (QStringList {"Alice", "bob", "阿毛", "李四", "王五", "张三", "赵六"}));
     EXPECT_EQ(Column("select * from 考勤管理 order by 姓名 DESC", "姓名").first(), "赵六");
     // A name with a quote is just a value.
     Insert("考勤管理", {1, "O'Brien", 1, QDate(2015, 3, 7), "", ""});
-    EXPECT_EQ(Column("select * from 考勤管理 where 姓名 = ?", "姓名", {"o'brien"}), QStringList{"O'Brien"});
+    EXPECT_EQ(Column("select * from 考勤管理 where 姓名 = ?", "姓名", {"o'brien"}), QStringList {"O'Brien"});
 }
 
 TEST_F(DbRecordsetTest, ValuesOfTheWrongTypeAreRefusedWholly)
@@ -92,26 +92,27 @@ TEST_F(DbRecordsetTest, ValuesOfTheWrongTypeAreRefusedWholly)
     };
     const Case cases[] = {
         {{1, "甲", 5, QDate(2015, 3, 7), "", ""}, true},
-        {{"2", "乙", "6", "2015-3-8", "", ""}, true},           // texts that are numbers and dates
-        {{"一班", "丙", 7, QDate(2015, 3, 9), "", ""}, false},   // not a number
-        {{1, "丁", 7, "2015-2-30", "", ""}, false},            // not a date
-        {{1, "戊", 7, "", "", ""}, false},                     // an empty text is no date
-        {{1, "己", 2.5, QDate(2015, 3, 9), "", ""}, false},     // not a whole number
-        {{1, "庚", 7, 20150309, "", ""}, false},               // a number is no date
+        {{"2", "乙", "6", "2015-3-8", "", ""}, true}, // texts that are numbers and dates
+        {{"一班", "丙", 7, QDate(2015, 3, 9), "", ""}, false}, // not a number
+        {{1, "丁", 7, "2015-2-30", "", ""}, false}, // not a date
+        {{1, "戊", 7, "", "", ""}, false}, // an empty text is no date
+        {{1, "己", 2.5, QDate(2015, 3, 9), "", ""}, false}, // not a whole number
+        {{1, "庚", 7, 20150309, "", ""}, false}, // a number is no date
         {{QVariant(), "辛", QVariant(), QVariant(), "", ""}, true}, // empty values are allowed
     };
     for (const Case& c : cases) {
         m_records.Open("insert into 考勤管理 values (?,?,?,?,?,?)", c.values);
-        EXPECT_EQ(m_connection.LastErrorText().isEmpty(), c.stored) << c.values[1].toString() << m_connection.LastErrorText();
+        EXPECT_EQ(m_connection.LastErrorText().isEmpty(), c.stored)
+            << c.values[1].toString() << m_connection.LastErrorText();
     }
-    EXPECT_EQ(Column("select * from 考勤管理", "姓名"), (QStringList{"甲", "乙", "辛"}));
+    EXPECT_EQ(Column("select * from 考勤管理", "姓名"), (QStringList {"甲", "乙", "辛"}));
     // Accepted texts took the column's type.
-    EXPECT_EQ(Column("select typeof(班级) as t, 日期 from 考勤管理 where 姓名 = '乙'", "t"), QStringList{"integer"});
-    EXPECT_EQ(Column("select 日期 || '' as d from 考勤管理 where 姓名 = '乙'", "d"), QStringList{"2015-03-08"});
+    EXPECT_EQ(Column("select typeof(班级) as t, 日期 from 考勤管理 where 姓名 = '乙'", "t"), QStringList {"integer"});
+    EXPECT_EQ(Column("select 日期 || '' as d from 考勤管理 where 姓名 = '乙'", "d"), QStringList {"2015-03-08"});
     // A refused update writes nothing of the statement, not even its valid rows.
     m_records.Open("update 考勤管理 set 学号 = case when 姓名 = '甲' then 99 else 'x' end");
     EXPECT_TRUE(m_connection.LastErrorText().contains("学号")) << m_connection.LastErrorText();
-    EXPECT_EQ(Column("select * from 考勤管理 where 学号 = 99", "姓名"), QStringList{});
+    EXPECT_EQ(Column("select * from 考勤管理 where 学号 = 99", "姓名"), QStringList {});
 }
 
 TEST_F(DbRecordsetTest, DatesSortCompareAndReadBackAsDates)
@@ -120,10 +121,10 @@ TEST_F(DbRecordsetTest, DatesSortCompareAndReadBackAsDates)
     Insert("考勤管理", {1, "乙", 2, QDate(2015, 3, 7), "", ""});
     Insert("考勤管理", {1, "丙", 3, "2015/3/15", "", ""});
     Insert("考勤管理", {1, "丁", 4, QDateTime(QDate(2015, 3, 7), QTime(8, 30)), "", ""});
-    EXPECT_EQ(Column("select * from 考勤管理 order by 日期", "姓名"), (QStringList{"乙", "丁", "丙", "甲"}));
-    EXPECT_EQ(Column("select * from 考勤管理 where 日期 = ?", "姓名", {QDate(2015, 3, 15)}), QStringList{"丙"});
+    EXPECT_EQ(Column("select * from 考勤管理 order by 日期", "姓名"), (QStringList {"乙", "丁", "丙", "甲"}));
+    EXPECT_EQ(Column("select * from 考勤管理 where 日期 = ?", "姓名", {QDate(2015, 3, 15)}), QStringList {"丙"});
     EXPECT_EQ(Column("select * from 考勤管理 where 日期 > ?", "姓名", {QDate(2015, 3, 7)}),
-              (QStringList{"甲", "丙", "丁"}));
+              (QStringList {"甲", "丙", "丁"}));
     ASSERT_TRUE(m_records.Open("select * from 考勤管理 where 姓名 = '甲'"));
     EXPECT_EQ(m_records.GetDate("日期"), QDateTime(QDate(2015, 10, 2), QTime(0, 0)));
     EXPECT_EQ(m_records.GetText("日期"), "2015-10-2");
@@ -200,7 +201,7 @@ TEST_F(DbRecordsetTest, PositionsByMoveAndReportsThem)
             m_records.MoveNext();
         }
     }
-    EXPECT_EQ(page, (QStringList{"9", "10"}));
+    EXPECT_EQ(page, (QStringList {"9", "10"}));
     // An empty result stands before and after its rows at once.
     ASSERT_TRUE(m_records.Open("select * from 值日卫生 where 学号 > 100"));
     EXPECT_TRUE(m_records.AtBof());
@@ -233,7 +234,7 @@ TEST_F(DbRecordsetTest, PendingRowsAreStoredByTheNextStep)
     m_records.AddNew();
     m_records.SetText("姓名", "己");
     m_records.Close(); // stores the last pending row
-    EXPECT_EQ(Column("select * from 值日卫生", "姓名"), (QStringList{"甲", "乙", "丙", "丁", "戊", "己"}));
+    EXPECT_EQ(Column("select * from 值日卫生", "姓名"), (QStringList {"甲", "乙", "丙", "丁", "戊", "己"}));
     EXPECT_EQ(Column("select * from 值日卫生", "学号").first(), "7");
 
     // Changing the current row, and deleting it.
@@ -241,7 +242,7 @@ TEST_F(DbRecordsetTest, PendingRowsAreStoredByTheNextStep)
     EXPECT_TRUE(m_records.SetText("任务", "擦窗"));
     EXPECT_EQ(m_records.Status(), 2);
     EXPECT_TRUE(m_records.Update());
-    EXPECT_EQ(Column("select * from 值日卫生 where 任务 = '擦窗'", "姓名"), QStringList{"乙"});
+    EXPECT_EQ(Column("select * from 值日卫生 where 任务 = '擦窗'", "姓名"), QStringList {"乙"});
     ASSERT_TRUE(m_records.Open("值日卫生", 2));
     m_records.Move(1);
     EXPECT_TRUE(m_records.Delete(1));
@@ -315,10 +316,10 @@ TEST_F(DbRecordsetTest, ReferencesToThisFileAndDeleteStar)
     m_records.Open("insert into Temp select * from 作业记录");
     m_records.Open("insert into [作业记录] select * from [" + m_path + "].[Temp]");
     EXPECT_TRUE(m_connection.LastErrorText().isEmpty()) << m_connection.LastErrorText();
-    EXPECT_EQ(Column("select * from 作业记录", "姓名"), (QStringList{"甲", "甲"}));
+    EXPECT_EQ(Column("select * from 作业记录", "姓名"), (QStringList {"甲", "甲"}));
     m_records.Open("delete * from 作业记录");
     EXPECT_TRUE(m_connection.LastErrorText().isEmpty());
-    EXPECT_EQ(Column("select * from 作业记录", "姓名"), QStringList{});
+    EXPECT_EQ(Column("select * from 作业记录", "姓名"), QStringList {});
 }
 
 TEST_F(DbRecordsetTest, SavesRowsAsXml)

@@ -21,10 +21,10 @@ TEST_F(FileServicesTest, CreateDirectoryPathMakesEveryMissingParent)
     blocker.close();
     const Case cases[] = {
         {"a/b", true},
-        {"c/d/", true},           // a trailing separator changes nothing
-        {"a/b", true},            // an existing path is walked unchanged
+        {"c/d/", true}, // a trailing separator changes nothing
+        {"a/b", true}, // an existing path is walked unchanged
         {"学期/2014-2015第一学期/database", true},
-        {"file/sub", false},      // a file stands where a directory should be
+        {"file/sub", false}, // a file stands where a directory should be
     };
     for (const Case& c : cases) {
         const QString path = PathOf(QString::fromUtf8(c.path));
@@ -46,7 +46,7 @@ TEST_F(FileServicesTest, BlankDatabaseOpensEmptyAndIsOurs)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), image);
-    QStringList tables{"left over"};
+    QStringList tables {"left over"};
     EXPECT_TRUE(FileServices::ListTables(path, "", false, tables));
     EXPECT_TRUE(tables.isEmpty());
     // Replaces what was there.
@@ -60,11 +60,12 @@ TEST_F(FileServicesTest, BlankDatabaseOpensEmptyAndIsOurs)
 TEST_F(FileServicesTest, ListTablesInCatalogOrderWithoutSystemTables)
 {
     const QString path = NewDatabase("permission.mdb");
-    Run(path, {"create table 管理员 (权限 TEXT)", "create table MSysObjects (a TEXT)", "create table MSysACEs (a TEXT)",
-               "create table 教师 (权限 TEXT)", "create table msysLower (a TEXT)", "create table 班干部 (权限 TEXT)"});
+    Run(path,
+        {"create table 管理员 (权限 TEXT)", "create table MSysObjects (a TEXT)", "create table MSysACEs (a TEXT)",
+         "create table 教师 (权限 TEXT)", "create table msysLower (a TEXT)", "create table 班干部 (权限 TEXT)"});
     QStringList tables;
     EXPECT_TRUE(FileServices::ListTables(path, "", false, tables));
-    EXPECT_EQ(tables, (QStringList{"管理员", "教师", "msysLower", "班干部"}));
+    EXPECT_EQ(tables, (QStringList {"管理员", "教师", "msysLower", "班干部"}));
 
     QFile::copy(path, PathOf("upper.MDB"));
     QString error;

@@ -26,7 +26,8 @@ TEST(StatementTranslator, KeepsTheDialectsShapes)
         {"select distinct 班级 from 学生信息", Kind::Query, "select distinct 班级 from 学生信息"},
         {"select [学生信息].[班级] from [学生信息]", Kind::Query, "select [学生信息].[班级] from [学生信息]"},
         {"drop table Temp", Kind::Change, "drop table Temp"},
-        {"update 用户列表 set 密码 = ? where 用户名 = ?;", Kind::Change, "update 用户列表 set 密码 = ? where 用户名 = ?;"},
+        {"update 用户列表 set 密码 = ? where 用户名 = ?;", Kind::Change,
+         "update 用户列表 set 密码 = ? where 用户名 = ?;"},
     };
     for (const Case& c : cases) {
         const auto t = Translate(QString::fromUtf8(c.statement), kFile);
@@ -63,7 +64,8 @@ TEST(StatementTranslator, CreateTableTypesTheColumns)
 
     // A name holding a placeholder of the statement's own building stays as it is.
     const auto odd = Translate("create table T ([a%3b] INTEGER)", kFile);
-    EXPECT_TRUE(odd.statements[0].contains("lumora_integer(\"a%3b\", -2147483648, 2147483647)")) << odd.statements[0].toStdString();
+    EXPECT_TRUE(odd.statements[0].contains("lumora_integer(\"a%3b\", -2147483648, 2147483647)"))
+        << odd.statements[0].toStdString();
 }
 
 TEST(StatementTranslator, AlterDatabasePassword)

@@ -30,8 +30,8 @@ protected:
         DbConnection connection;
         ASSERT_TRUE(connection.OpenDatabaseFile(path, password, true)) << connection.LastErrorText().toStdString();
         for (const QString& statement : statements)
-            ASSERT_TRUE(connection.Execute(statement)) << statement.toStdString() << ": "
-                                                       << connection.LastErrorText().toStdString();
+            ASSERT_TRUE(connection.Execute(statement))
+                << statement.toStdString() << ": " << connection.LastErrorText().toStdString();
     }
 
     QTemporaryDir m_dir;

@@ -1,6 +1,7 @@
+#include "MainWindow.h"
+
 #include "CopyDirectory.h"
 #include "DbConnection.h"
-#include "MainWindow.h"
 #include "ProgramState.h"
 #include "RecordBrowser.h"
 #include "ScriptedModalRunner.h"
@@ -38,7 +39,8 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(CopyDirectory(m_template.path(), m_dir->path()));
         m_state = std::make_unique<ProgramState>(StoragePaths::Under(m_dir->path()), Settings());
-        m_state->user.semester = SemesterStore::InDirectory(m_state->paths.SemesterDirectory(QStringLiteral("第一学期")));
+        m_state->user.semester
+            = SemesterStore::InDirectory(m_state->paths.SemesterDirectory(QStringLiteral("第一学期")));
         m_state->user.loggedIn = true;
         m_state->user.guideMode = false;
         m_state->user.group = QStringLiteral("管理员");
@@ -58,11 +60,16 @@ private slots:
     {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("breadcrumb");
-        QTest::newRow("record kind") << "学生信息" << "导航菜单 > 基本档案 > 学生信息";
-        QTest::newRow("group") << "班级常规" << "导航菜单 > 班级常规";
-        QTest::newRow("under the root") << "更改我的密码" << "导航菜单 > 更改我的密码";
-        QTest::newRow("placeholder") << "留空待定" << "导航菜单 > 学校工作 > 留空待定";
-        QTest::newRow("root") << "导航菜单" << "导航菜单 >..";
+        QTest::newRow("record kind") << "学生信息"
+                                     << "导航菜单 > 基本档案 > 学生信息";
+        QTest::newRow("group") << "班级常规"
+                               << "导航菜单 > 班级常规";
+        QTest::newRow("under the root") << "更改我的密码"
+                                        << "导航菜单 > 更改我的密码";
+        QTest::newRow("placeholder") << "留空待定"
+                                     << "导航菜单 > 学校工作 > 留空待定";
+        QTest::newRow("root") << "导航菜单"
+                              << "导航菜单 >..";
     }
 
     void breadcrumbFollowsTheSelection()
@@ -152,7 +159,7 @@ private slots:
     {
         QSignalSpy ending(m_window.get(), &MainWindow::quitRequested);
         QVERIFY(m_window->SelectNavigationItem(QStringLiteral("注销")));
-        QCOMPARE(m_runner->titles(), QStringList{"登录系统"});
+        QCOMPARE(m_runner->titles(), QStringList {"登录系统"});
         QVERIFY(!m_state->user.loggedIn);
         QCOMPARE(ending.count(), 1);
     }
@@ -200,7 +207,6 @@ private slots:
     }
 
 private:
-
     QTemporaryDir m_template;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ProgramState> m_state;

@@ -12,25 +12,25 @@ TEST(SemesterRules, WeeksCountTheSundaysAfterTheStartUpToTheEnd)
         int weeks;
     };
     const Case cases[] = {
-        {QDate(2015, 3, 7), QDate(2015, 3, 7), 0},    // the same day
-        {QDate(2015, 3, 7), QDate(2015, 3, 8), 1},    // Saturday to the next Sunday
-        {QDate(2015, 3, 8), QDate(2015, 3, 14), 0},   // Sunday to the following Saturday
-        {QDate(2014, 9, 1), QDate(2015, 1, 18), 20},  // Monday to a Sunday, 139 days
-        {QDate(2015, 3, 8), QDate(2015, 3, 15), 1},   // Sunday to Sunday
+        {QDate(2015, 3, 7), QDate(2015, 3, 7), 0}, // the same day
+        {QDate(2015, 3, 7), QDate(2015, 3, 8), 1}, // Saturday to the next Sunday
+        {QDate(2015, 3, 8), QDate(2015, 3, 14), 0}, // Sunday to the following Saturday
+        {QDate(2014, 9, 1), QDate(2015, 1, 18), 20}, // Monday to a Sunday, 139 days
+        {QDate(2015, 3, 8), QDate(2015, 3, 15), 1}, // Sunday to Sunday
         {QDate(2015, 1, 18), QDate(2014, 9, 1), -20}, // the end before the start
         {QDate(2015, 3, 14), QDate(2015, 3, 8), 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SemesterRules::WeeksBetween(c.start, c.end), c.weeks) << c.start.toString().toStdString() << " "
-                                                                      << c.end.toString().toStdString();
+        EXPECT_EQ(SemesterRules::WeeksBetween(c.start, c.end), c.weeks)
+            << c.start.toString().toStdString() << " " << c.end.toString().toStdString();
 }
 
 TEST(SemesterRules, NamesMustBeUsableAsOneDirectory)
 {
     for (const char* name : {"2014-2015第一学期", "初三(2)班 下学期", "O'Neil's term"})
         EXPECT_TRUE(SemesterRules::IsUsableName(QString::fromUtf8(name))) << name;
-    for (const char* name : {"", "  ", ".", "..", "a/b", "a\\b", "a:b", "a*b", "a?b", "a\"b", "a<b", "a>b", "a|b",
-                             "a[b", "a]b", "a\nb"})
+    for (const char* name :
+         {"", "  ", ".", "..", "a/b", "a\\b", "a:b", "a*b", "a?b", "a\"b", "a<b", "a>b", "a|b", "a[b", "a]b", "a\nb"})
         EXPECT_FALSE(SemesterRules::IsUsableName(QString::fromUtf8(name))) << name;
 }
 

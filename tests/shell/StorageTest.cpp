@@ -1,9 +1,10 @@
+#include "Storage.h"
+
 #include "DbConnection.h"
 #include "DbRecordset.h"
 #include "FileServices.h"
 #include "PasswordHash.h"
 #include "ProgramState.h"
-#include "Storage.h"
 #include "Workbook.h"
 
 #include <QFile>
@@ -26,7 +27,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    const QDate m_today{2015, 3, 7};
+    const QDate m_today {2015, 3, 7};
 };
 
 TEST_F(StorageTest, FirstStartInAnEmptyDirectoryMakesEverything)
@@ -47,7 +48,7 @@ TEST_F(StorageTest, FirstStartInAnEmptyDirectoryMakesEverything)
     EXPECT_EQ(sheet.header.value(0), "班级");
     EXPECT_EQ(sheet.header.value(13), "家庭地址");
 
-    EXPECT_EQ(Tables(p.termDatabase), QStringList{"学期信息"});
+    EXPECT_EQ(Tables(p.termDatabase), QStringList {"学期信息"});
     {
         DbConnection connection;
         ASSERT_TRUE(connection.OpenDatabaseFile(p.termDatabase, {}, false));
@@ -93,13 +94,13 @@ TEST_F(StorageTest, ASecondStartAddsNothingAndRewritesTheTemplate)
     templateFile.write("changed by the teacher");
     templateFile.close();
 
-    ProgramState state = State(Settings{QStringLiteral("another"), QStringLiteral("other"), {}, {}});
+    ProgramState state = State(Settings {QStringLiteral("another"), QStringLiteral("other"), {}, {}});
     EXPECT_EQ(Storage::PrepareStorage(state, m_today.addDays(1)), QStringList());
     Workbook::Sheet sheet;
     QString error;
     EXPECT_TRUE(Workbook::ReadSheet(templateFile.fileName(), QStringLiteral("Sheet1"), sheet, error));
     // A changed password setting does not touch an existing user.mdb.
-    EXPECT_EQ(Tables(state.paths.userDatabase, QStringLiteral("wqx")), QStringList{"用户列表"});
+    EXPECT_EQ(Tables(state.paths.userDatabase, QStringLiteral("wqx")), QStringList {"用户列表"});
     DbConnection connection;
     ASSERT_TRUE(connection.OpenDatabaseFile(term, {}, false));
     DbRecordset records;
@@ -122,7 +123,8 @@ TEST_F(StorageTest, GuideModeFollowsSetIni)
         {"[设定]\n新手上路=\n", true},
         {"[设定]\n", true},
         {"[其他]\n新手上路=假\n", true},
-        {QByteArray("[\xc9\xe8\xb6\xa8]\r\n\xd0\xc2\xca\xd6\xc9\xcf\xc2\xb7=\xbc\xd9\r\n"), false}, // GBK, as written on Windows
+        {QByteArray("[\xc9\xe8\xb6\xa8]\r\n\xd0\xc2\xca\xd6\xc9\xcf\xc2\xb7=\xbc\xd9\r\n"),
+         false}, // GBK, as written on Windows
         {QByteArray("[\xc9\xe8\xb6\xa8]\r\n\xd0\xc2\xca\xd6\xc9\xcf\xc2\xb7=\xd5\xe6\r\n"), true},
     };
     for (const Case& c : cases) {
@@ -154,10 +156,10 @@ TEST_F(StorageTest, PrepareSemesterMakesItsSixteenTablesAndIsCurrent)
     EXPECT_EQ(s.directory, directory);
     EXPECT_TRUE(FileServices::IsDirectory(s.classMeetingDirectory));
     EXPECT_EQ(Tables(s.database),
-              (QStringList{"学生信息", "考勤管理", "值日卫生", "值班记录", "班会记录", "班干管理", "宿舍管理", "奖惩记录",
-                           "收支明细", "谈话记录", "作业记录", "批改记录"}));
-    EXPECT_EQ(Tables(s.timetableDatabase), (QStringList{"个人课表", "班级课表", "参数设定"}));
-    EXPECT_EQ(Tables(s.permissionDatabase), QStringList{"管理员"});
+              (QStringList {"学生信息", "考勤管理", "值日卫生", "值班记录", "班会记录", "班干管理", "宿舍管理",
+                            "奖惩记录", "收支明细", "谈话记录", "作业记录", "批改记录"}));
+    EXPECT_EQ(Tables(s.timetableDatabase), (QStringList {"个人课表", "班级课表", "参数设定"}));
+    EXPECT_EQ(Tables(s.permissionDatabase), QStringList {"管理员"});
     // A second preparation keeps what is there.
     {
         DbConnection connection;

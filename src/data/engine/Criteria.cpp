@@ -11,7 +11,10 @@ namespace {
 class Reader
 {
 public:
-    explicit Reader(const QString& text) : m_text(text) {}
+    explicit Reader(const QString& text)
+        : m_text(text)
+    {
+    }
 
     void SkipBlanks()
     {
@@ -27,7 +30,8 @@ public:
     {
         SkipBlanks();
         const qsizetype start = m_i;
-        while (m_i < m_text.size() && (m_text[m_i].isLetterOrNumber() || m_text[m_i] == u'_' || m_text[m_i].unicode() >= 0x80))
+        while (m_i < m_text.size()
+               && (m_text[m_i].isLetterOrNumber() || m_text[m_i] == u'_' || m_text[m_i].unicode() >= 0x80))
             ++m_i;
         return m_text.mid(start, m_i - start);
     }
@@ -109,8 +113,8 @@ public:
         const qsizetype start = m_i;
         if (c == u'-' || c == u'+')
             ++m_i;
-        while (m_i < m_text.size() && (m_text[m_i].isDigit() || m_text[m_i] == u'.' || m_text[m_i] == u'e'
-                                       || m_text[m_i] == u'E'))
+        while (m_i < m_text.size()
+               && (m_text[m_i].isDigit() || m_text[m_i] == u'.' || m_text[m_i] == u'e' || m_text[m_i] == u'E'))
             ++m_i;
         const QString number = m_text.mid(start, m_i - start);
         bool ok = false;
@@ -176,7 +180,8 @@ bool Like(const QString& text, const QString& pattern)
             expression += QRegularExpression::escape(QString(c));
     }
     const QRegularExpression re(QRegularExpression::anchoredPattern(expression),
-                                QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+                                QRegularExpression::CaseInsensitiveOption
+                                    | QRegularExpression::DotMatchesEverythingOption);
     return re.match(text).hasMatch();
 }
 

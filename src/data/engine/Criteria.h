@@ -13,7 +13,7 @@ namespace Criteria {
 struct Condition
 {
     QString column;
-    QString op;     // "=", "<>", "<", ">", "<=", ">=", "like"
+    QString op; // "=", "<>", "<", ">", "<=", ">=", "like"
     QVariant value; // qint64, double, QString or QDateTime
     QString joiner; // "and" or "or" before this condition; empty for the first
 };

@@ -321,8 +321,7 @@ bool DatabaseSession::RunEngine(const QString& sql, const QVariantList& values)
     if (!statement)
         return false;
     int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-    }
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) { }
     if (rc != SQLITE_DONE) {
         SetError(EngineError(sqlite3_extended_errcode(m_db)));
         sqlite3_finalize(statement);

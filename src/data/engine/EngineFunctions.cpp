@@ -106,8 +106,8 @@ bool NumberOf(sqlite3_value* value, double& number)
 void IntegerFunction(sqlite3_context* context, int, sqlite3_value** argv)
 {
     double number = 0;
-    const bool ok = NumberOf(argv[0], number) && std::trunc(number) == number
-        && number >= sqlite3_value_double(argv[1]) && number <= sqlite3_value_double(argv[2]);
+    const bool ok = NumberOf(argv[0], number) && std::trunc(number) == number && number >= sqlite3_value_double(argv[1])
+        && number <= sqlite3_value_double(argv[2]);
     sqlite3_result_int(context, ok ? 1 : 0);
 }
 
@@ -156,15 +156,15 @@ bool Register(sqlite3* db)
 {
     const int collation = sqlite3_create_collation_v2(db, StatementTranslator::kTextCollation, SQLITE_UTF8, nullptr,
                                                       CollationCallback, nullptr);
-    const int date = sqlite3_create_function_v2(db, StatementTranslator::kDateFunction, 1,
-                                                SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, DateFunction, nullptr,
-                                                nullptr, nullptr);
-    const int integer = sqlite3_create_function_v2(db, StatementTranslator::kIntegerFunction, 3,
-                                                   SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, IntegerFunction,
-                                                   nullptr, nullptr, nullptr);
-    const int number = sqlite3_create_function_v2(db, StatementTranslator::kNumberFunction, 1,
-                                                  SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, NumberFunction,
-                                                  nullptr, nullptr, nullptr);
+    const int date
+        = sqlite3_create_function_v2(db, StatementTranslator::kDateFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                     nullptr, DateFunction, nullptr, nullptr, nullptr);
+    const int integer
+        = sqlite3_create_function_v2(db, StatementTranslator::kIntegerFunction, 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                     nullptr, IntegerFunction, nullptr, nullptr, nullptr);
+    const int number
+        = sqlite3_create_function_v2(db, StatementTranslator::kNumberFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                     nullptr, NumberFunction, nullptr, nullptr, nullptr);
     return collation == SQLITE_OK && date == SQLITE_OK && integer == SQLITE_OK && number == SQLITE_OK;
 }
 

@@ -238,8 +238,8 @@ qint64 RecordCursor::Count()
         return 0;
     if (m_count >= 0)
         return m_count;
-    sqlite3_stmt* statement = m_session->Prepare(QStringLiteral("SELECT count(*) FROM (%1)").arg(EffectiveSql()),
-                                                 EffectiveValues());
+    sqlite3_stmt* statement
+        = m_session->Prepare(QStringLiteral("SELECT count(*) FROM (%1)").arg(EffectiveSql()), EffectiveValues());
     if (!statement)
         return 0;
     if (sqlite3_step(statement) == SQLITE_ROW)

@@ -34,7 +34,7 @@ struct CellValue
 struct FieldInfo
 {
     QString name;
-    QString declared;   // the column's declared type in upper case; empty for an expression
+    QString declared; // the column's declared type in upper case; empty for an expression
     QString sourceName; // the table's column behind it, when the field can be written
 };
 

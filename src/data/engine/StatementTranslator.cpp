@@ -14,16 +14,16 @@ enum class Tok
     Word,
     Number,
     Bracketed, // [name]
-    Quoted,    // "name"
-    String,    // 'text'
-    Param,     // ?
+    Quoted, // "name"
+    String, // 'text'
+    Param, // ?
     Punct,
 };
 
 struct Token
 {
     Tok type;
-    QString raw;   // as written
+    QString raw; // as written
     QString value; // the name or text inside the quotes; the lower-case word for words
 };
 
@@ -158,8 +158,15 @@ QString Join(const std::vector<Token>& tokens)
 // A column type of the Access dialect, and what the engine keeps of it.
 struct ColumnType
 {
-    QString declared;     // the engine's declared type (it also decides the field type read back)
-    enum Check { None, Integer, Number, Date } check = None;
+    QString declared; // the engine's declared type (it also decides the field type read back)
+    enum Check
+    {
+        None,
+        Integer,
+        Number,
+        Date
+    } check
+        = None;
     qint64 low = 0, high = 0;
     bool text = false;
 };
@@ -370,7 +377,8 @@ Translation Translate(const QString& statement, const QString& thisFilePath)
         if (!qualifies)
             continue;
         if (SamePath(name, thisFilePath)) {
-            tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(k), tokens.begin() + static_cast<std::ptrdiff_t>(k) + 2);
+            tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(k),
+                         tokens.begin() + static_cast<std::ptrdiff_t>(k) + 2);
             --k;
         } else if (LooksLikePath(name)) {
             return Refuse(QStringLiteral("语句只能使用当前打开的数据库文件中的表"));

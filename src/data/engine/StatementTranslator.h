@@ -28,10 +28,10 @@ inline constexpr const char* kNumberFunction = "lumora_number";
 
 enum class Kind
 {
-    Query,            // gives rows
-    Change,           // insert, update, delete, drop: one engine statement
-    CreateTable,      // several engine statements, to run together
-    AlterPassword,    // re-keys the file: newPassword, oldPassword
+    Query, // gives rows
+    Change, // insert, update, delete, drop: one engine statement
+    CreateTable, // several engine statements, to run together
+    AlterPassword, // re-keys the file: newPassword, oldPassword
 };
 
 struct Translation
