@@ -1,13 +1,12 @@
 #include "RecordBrowser.h"
 
-#include "CopyDirectory.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
 #include "MainWindow.h"
 #include "ProgramState.h"
 #include "ScriptedModalRunner.h"
 #include "ScriptedPrompter.h"
-#include "Storage.h"
+#include "SemesterFixture.h"
 #include "TestApplication.h"
 
 #include <QAbstractItemView>
@@ -21,7 +20,6 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QWheelEvent>
 
 #include <memory>
@@ -51,19 +49,14 @@ private slots:
     // The semester is prepared once and copied for each test: preparing storage hashes a password.
     void initTestCase()
     {
-        ProgramState state(StoragePaths::Under(m_template.path()), Settings());
-        QCOMPARE(Storage::PrepareStorage(state, QDate(2015, 3, 7)), QStringList());
-        QCOMPARE(Storage::PrepareSemester(state, state.paths.SemesterDirectory(QStringLiteral("第一学期"))),
-                 QStringList());
+        QStringList failures;
+        QVERIFY2(m_semester.Prepare(failures), qPrintable(failures.join(u'\n')));
     }
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(CopyDirectory(m_template.path(), m_dir->path()));
-        m_state = std::make_unique<ProgramState>(StoragePaths::Under(m_dir->path()), Settings());
-        m_state->user.semester
-            = SemesterStore::InDirectory(m_state->paths.SemesterDirectory(QStringLiteral("第一学期")));
+        m_state = m_semester.Start();
+        QVERIFY(m_state);
         m_prompter = std::make_unique<ScriptedPrompter>();
         m_browser = std::make_unique<RecordBrowser>(*m_state, *m_prompter, m_runner);
         m_browser->resize(900, 700);
@@ -75,8 +68,7 @@ private slots:
     void cleanup()
     {
         m_browser.reset();
-        m_state.reset();
-        m_dir.reset();
+        m_semester.Stop();
     }
 
     void pageCommandsWalkThePages_data()
@@ -576,9 +568,8 @@ private:
     }
 
 
-    QTemporaryDir m_template;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ProgramState> m_state;
+    SemesterFixture m_semester;
+    ProgramState* m_state = nullptr;
     std::unique_ptr<ScriptedPrompter> m_prompter;
     ScriptedModalRunner m_runner;
     std::unique_ptr<RecordBrowser> m_browser;

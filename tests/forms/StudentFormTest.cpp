@@ -1,12 +1,11 @@
 #include "StudentForm.h"
 
-#include "CopyDirectory.h"
 #include "DateText.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
 #include "ProgramState.h"
 #include "ScriptedPrompter.h"
-#include "Storage.h"
+#include "SemesterFixture.h"
 #include "TestApplication.h"
 #include "TypeText.h"
 
@@ -18,7 +17,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -49,27 +47,21 @@ private slots:
     // The semester is prepared once and copied for each test: preparing storage hashes a password.
     void initTestCase()
     {
-        ProgramState state(StoragePaths::Under(m_template.path()), Settings());
-        QCOMPARE(Storage::PrepareStorage(state, QDate(2015, 3, 7)), QStringList());
-        QCOMPARE(Storage::PrepareSemester(state, state.paths.SemesterDirectory(QStringLiteral("第一学期"))),
-                 QStringList());
+        QStringList failures;
+        QVERIFY2(m_semester.Prepare(failures), qPrintable(failures.join(u'\n')));
     }
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(CopyDirectory(m_template.path(), m_dir->path()));
-        m_state = std::make_unique<ProgramState>(StoragePaths::Under(m_dir->path()), Settings());
-        m_state->user.semester
-            = SemesterStore::InDirectory(m_state->paths.SemesterDirectory(QStringLiteral("第一学期")));
+        m_state = m_semester.Start();
+        QVERIFY(m_state);
         m_prompter = std::make_unique<ScriptedPrompter>();
     }
 
     void cleanup()
     {
         m_form.reset();
-        m_state.reset();
-        m_dir.reset();
+        m_semester.Stop();
     }
 
     void labelsNameTheirInputsInTwoColumns_data()
@@ -471,9 +463,8 @@ private:
     }
 
 
-    QTemporaryDir m_template;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ProgramState> m_state;
+    SemesterFixture m_semester;
+    ProgramState* m_state = nullptr;
     std::unique_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<StudentForm> m_form;
 };

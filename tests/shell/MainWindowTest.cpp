@@ -1,13 +1,12 @@
 #include "MainWindow.h"
 
-#include "CopyDirectory.h"
 #include "DbConnection.h"
 #include "ProgramState.h"
 #include "RecordBrowser.h"
 #include "ScriptedModalRunner.h"
 #include "ScriptedPrompter.h"
+#include "SemesterFixture.h"
 #include "Skin.h"
-#include "Storage.h"
 #include "TestApplication.h"
 
 #include <QDir>
@@ -16,7 +15,6 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTableWidget>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -28,19 +26,14 @@ private slots:
     // The storage is prepared once and copied for each test: preparing it hashes a password.
     void initTestCase()
     {
-        ProgramState state(StoragePaths::Under(m_template.path()), Settings());
-        QCOMPARE(Storage::PrepareStorage(state, QDate(2015, 3, 7)), QStringList());
-        QCOMPARE(Storage::PrepareSemester(state, state.paths.SemesterDirectory(QStringLiteral("第一学期"))),
-                 QStringList());
+        QStringList failures;
+        QVERIFY2(m_semester.Prepare(failures), qPrintable(failures.join(u'\n')));
     }
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(CopyDirectory(m_template.path(), m_dir->path()));
-        m_state = std::make_unique<ProgramState>(StoragePaths::Under(m_dir->path()), Settings());
-        m_state->user.semester
-            = SemesterStore::InDirectory(m_state->paths.SemesterDirectory(QStringLiteral("第一学期")));
+        m_state = m_semester.Start();
+        QVERIFY(m_state);
         m_state->user.loggedIn = true;
         m_state->user.guideMode = false;
         m_state->user.group = QStringLiteral("管理员");
@@ -52,8 +45,7 @@ private slots:
     void cleanup()
     {
         m_window.reset();
-        m_state.reset();
-        m_dir.reset();
+        m_semester.Stop();
     }
 
     void breadcrumbFollowsTheSelection_data()
@@ -207,9 +199,8 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_template;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ProgramState> m_state;
+    SemesterFixture m_semester;
+    ProgramState* m_state = nullptr;
     std::unique_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<ScriptedModalRunner> m_runner;
     std::unique_ptr<MainWindow> m_window;
