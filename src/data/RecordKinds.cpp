@@ -18,6 +18,79 @@ std::vector<RecordColumn> Columns(const char* definition)
     return columns;
 }
 
+// The inputs of the entry forms, named after their columns: 组合框_状态 labelled "状态：".
+FormInput Picked(FormInput::Type type, const char16_t* column)
+{
+    const QString name = QString::fromUtf16(column);
+    return {type, name, QStringLiteral("组合框_") + name, name + u'：'};
+}
+
+std::vector<FormInput> Student()
+{
+    return {Picked(FormInput::Class, u"班级"), Picked(FormInput::Name, u"姓名"), Picked(FormInput::Number, u"学号")};
+}
+
+FormInput DateBox()
+{
+    return {FormInput::Date, QStringLiteral("日期"), QStringLiteral("编辑框_日期"), QStringLiteral("日期：")};
+}
+
+FormInput Choose(const char16_t* column, std::initializer_list<const char16_t*> items)
+{
+    FormInput input = Picked(FormInput::Choice, column);
+    for (const char16_t* item : items)
+        input.items << QString::fromUtf16(item);
+    return input;
+}
+
+FormInput Box(const char16_t* column, const char16_t* initialText = u"", FormInput::Type type = FormInput::Text)
+{
+    const QString name = QString::fromUtf16(column);
+    return {type, name, QStringLiteral("编辑框_") + name, name + u'：', {}, QString::fromUtf16(initialText)};
+}
+
+EntryForm Form(std::vector<FormInput> inputs, std::initializer_list<FormInput> rest = {})
+{
+    inputs.insert(inputs.end(), rest);
+    return {std::move(inputs)};
+}
+
+// The duty form names the officer on duty from the class's students, and confirms with "提交".
+EntryForm DutyForm()
+{
+    FormInput officer = Picked(FormInput::Officer, u"值日班干");
+    officer.control = QStringLiteral("组合框_班干");
+    officer.label = QStringLiteral("班干：");
+    EntryForm form = Form(Student(),
+                          {DateBox(), Choose(u"事件", {u"学习", u"打架", u"纪律", u"卫生"}), officer,
+                           Box(u"详情", u"", FormInput::LongText)});
+    form.height = 227;
+    form.confirmText = QStringLiteral("提交");
+    return form;
+}
+
+// A class meeting is held by the whole class, once a day, and keeps the files archived with it.
+EntryForm MeetingForm()
+{
+    EntryForm form = Form(
+        {Picked(FormInput::Class, u"班级")},
+        {DateBox(), Box(u"主题"), Box(u"存档", u"", FormInput::Archive), Box(u"备注", u"", FormInput::LongText)});
+    form.height = 227;
+    form.confirmControl = QStringLiteral("按钮_确定");
+    form.onePerDay = true;
+    return form;
+}
+
+// The class funds belong to the whole class.
+EntryForm FundsForm()
+{
+    EntryForm form = Form(
+        {Picked(FormInput::Class, u"班级")},
+        {DateBox(), Box(u"金额", u"888"), Choose(u"收支", {u"收入", u"支出"}), Box(u"原因", u"收保护费，被举报了！")});
+    form.height = 200;
+    return form;
+}
+
 std::vector<RecordKind> MakeKinds()
 {
     return {
@@ -25,73 +98,94 @@ std::vector<RecordKind> MakeKinds()
          QStringLiteral("学生信息操作界面"),
          Columns("班级 INTEGER,姓名 TEXT,学号 INTEGER,性别 TEXT,出生日期 DATE,曾用名 TEXT,民族 TEXT,学生类型 TEXT,"
                  "是否住校 TEXT,所任职务 TEXT,特长爱好 TEXT,政治面貌 TEXT,联系方式 TEXT,家庭地址 TEXT"),
-         {QStringLiteral("学号"), QStringLiteral("出生日期"), QStringLiteral("家庭地址")}},
+         {QStringLiteral("学号"), QStringLiteral("出生日期"), QStringLiteral("家庭地址")},
+         {},
+         {QStringLiteral("学号")}},
         {QStringLiteral("考勤管理"),
          QStringLiteral("考勤管理操作界面"),
          Columns("班级 INTEGER,姓名 TEXT,学号 INTEGER,日期 DATE,状态 TEXT,原因 TEXT"),
          {},
          {QStringLiteral("原因")},
-         {QStringLiteral("学号"), QStringLiteral("日期")}},
+         {QStringLiteral("学号"), QStringLiteral("日期")},
+         Form(Student(), {DateBox(), Choose(u"状态", {u"病假", u"事假"}), Box(u"原因")})},
         {QStringLiteral("值日卫生"),
          QStringLiteral("考值日卫生操作界面"),
          Columns("班级 INTEGER,姓名 TEXT,学号 INTEGER,星期 TEXT,任务 TEXT"),
          {},
          {QStringLiteral("任务")},
-         {QStringLiteral("学号"), QStringLiteral("星期")}},
+         {QStringLiteral("学号"), QStringLiteral("星期")},
+         Form(Student(), {Choose(u"星期", {u"星期一", u"星期二", u"星期三", u"星期四"}), Box(u"任务")})},
         {QStringLiteral("值班记录"),
          QStringLiteral("值班记录操作界面"),
          Columns("班级 INTEGER,姓名 TEXT,学号 INTEGER,日期 DATE,事件 TEXT,值日班干 TEXT,详情 TEXT"),
          {},
          {QStringLiteral("详情")},
-         {QStringLiteral("学号"), QStringLiteral("日期")}},
+         {QStringLiteral("学号"), QStringLiteral("日期")},
+         DutyForm()},
         {QStringLiteral("班会记录"),
          QStringLiteral("班会记录操作界面"),
          Columns("班级 INTEGER,日期 DATE,主题 TEXT,存档 TEXT,备注 TEXT"),
          {},
          {QStringLiteral("主题"), QStringLiteral("备注")},
-         {QStringLiteral("日期")}},
+         {QStringLiteral("日期")},
+         MeetingForm()},
         {QStringLiteral("班干管理"),
          QStringLiteral("班干管理操作界面"),
          Columns("班级 INTEGER,姓名 TEXT,学号 INTEGER,职务 TEXT,状态 TEXT,日期 DATE,原因 TEXT"),
          {},
          {QStringLiteral("原因")},
-         {QStringLiteral("学号"), QStringLiteral("职务")}},
+         {QStringLiteral("学号"), QStringLiteral("职务")},
+         Form(Student(),
+              {Choose(u"职务", {u"班长", u"副班长", u"团支书", u"学习委员"}), Choose(u"状态", {u"在岗", u"离岗"}),
+               DateBox(), Box(u"原因", u"收保护费，被举报了！")})},
         {QStringLiteral("宿舍管理"),
          QStringLiteral("宿舍管理操作界面"),
          Columns("班级 INTEGER,姓名 TEXT,学号 INTEGER,性别 TEXT,房号 TEXT,职务 TEXT,备注 TEXT"),
          {},
          {QStringLiteral("备注")},
-         {QStringLiteral("学号")}},
+         {QStringLiteral("学号")},
+         Form(Student(),
+              {Choose(u"性别", {u"男", u"女"}), Box(u"房号", u"110"), Choose(u"职务", {u"无", u"舍长"}),
+               Box(u"备注", u"小伙子不错！")})},
         {QStringLiteral("奖惩记录"),
          QStringLiteral("奖惩记录操作界面"),
          Columns("班级 INTEGER,姓名 TEXT,学号 INTEGER,日期 DATE,状态 TEXT,原因 TEXT"),
          {},
          {QStringLiteral("原因")},
-         {QStringLiteral("学号"), QStringLiteral("日期")}},
+         {QStringLiteral("学号"), QStringLiteral("日期")},
+         Form(Student(), {DateBox(), Choose(u"状态", {u"奖励", u"惩罚"}), Box(u"原因")})},
         {QStringLiteral("收支明细"),
          QStringLiteral("收支明细操作界面"),
          Columns("班级 INTEGER,日期 DATE,金额 INTEGER,收支 TEXT,原因 TEXT"),
          {},
          {QStringLiteral("原因")},
-         {QStringLiteral("日期"), QStringLiteral("金额"), QStringLiteral("收支")}},
+         {QStringLiteral("日期"), QStringLiteral("金额"), QStringLiteral("收支")},
+         FundsForm()},
         {QStringLiteral("谈话记录"),
          QStringLiteral("谈话记录操作界面"),
          Columns("班级 INTEGER,姓名 TEXT,学号 INTEGER,日期 DATE,主题 TEXT,原因 TEXT"),
          {},
          {QStringLiteral("主题"), QStringLiteral("原因")},
-         {QStringLiteral("学号"), QStringLiteral("日期"), QStringLiteral("主题")}},
+         {QStringLiteral("学号"), QStringLiteral("日期"), QStringLiteral("主题")},
+         Form(Student(), {DateBox(), Choose(u"主题", {u"谈心", u"作业", u"记录", u"卫生"}), Box(u"原因")})},
         {QStringLiteral("作业记录"),
          QStringLiteral("作业记录操作界面"),
          Columns("班级 INTEGER,姓名 TEXT,学号 INTEGER,日期 DATE,类型 TEXT,结果 TEXT,原因 TEXT"),
          {},
          {QStringLiteral("原因")},
-         {QStringLiteral("学号"), QStringLiteral("日期"), QStringLiteral("类型")}},
+         {QStringLiteral("学号"), QStringLiteral("日期"), QStringLiteral("类型")},
+         Form(Student(),
+              {DateBox(), Choose(u"类型", {u"作业本", u"配套资料", u"试卷订正"}),
+               Choose(u"结果", {u"没交", u"没写", u"当时人不在", u"有事请假了"}), Box(u"原因")})},
         {QStringLiteral("批改记录"),
          QStringLiteral("批改记录操作界面"),
          Columns("班级 INTEGER,姓名 TEXT,学号 INTEGER,日期 DATE,类型 TEXT,原因 TEXT"),
          {},
          {QStringLiteral("原因")},
-         {QStringLiteral("学号"), QStringLiteral("日期"), QStringLiteral("类型")}},
+         {QStringLiteral("学号"), QStringLiteral("日期"), QStringLiteral("类型")},
+         Form(Student(),
+              {DateBox(), Choose(u"类型", {u"作业本", u"配套资料", u"试卷订正"}),
+               Choose(u"原因", {u"态度不认真", u"字迹潦草", u"错误太多", u"空白内容太多"})})},
     };
 }
 
@@ -115,6 +209,15 @@ QString RecordKind::CreateStatement() const
         definitions << column.name + u' ' + QLatin1String(type);
     }
     return QStringLiteral("create table ") + name + QStringLiteral(" (") + definitions.join(u',') + u')';
+}
+
+const FormInput* EntryForm::FindInput(FormInput::Type type) const
+{
+    for (const FormInput& input : inputs) {
+        if (input.type == type)
+            return &input;
+    }
+    return nullptr;
 }
 
 const RecordColumn* RecordKind::FindColumn(const QString& columnName) const

@@ -21,6 +21,46 @@ struct RecordColumn
     ColumnType type;
 };
 
+// One input of a class record's entry form. The form has one input per column of the kind's
+// table, in table order, and inserts their values as one row.
+struct FormInput
+{
+    enum Type
+    {
+        Class, // the registered classes
+        Name, // the students of the chosen class
+        Number, // the numbers of the students of that class with the chosen name
+        Officer, // the students of the chosen class again: the officer on duty
+        Date, // a date box starting on today's date
+        Choice, // a fixed list of items, starting on the first
+        Text, // a one-line box starting on initialText
+        LongText, // a wide box two lines high, starting empty
+        Archive, // the names of the files archived with a class meeting, each followed by "|"
+    };
+    Type type;
+    QString column;
+    QString control; // the input's object name: 组合框_状态, 编辑框_原因
+    QString label; // "状态："
+    QStringList items = {}; // Choice
+    QString initialText = {}; // Text
+};
+
+// The entry form of a class-record kind: its inputs and what sets it apart. Its window title is
+// the kind's formTitle.
+struct EntryForm
+{
+    std::vector<FormInput> inputs; // one per column, in table order
+    int width = 604;
+    int height = 181;
+    QString confirmControl = QStringLiteral("按钮_确认");
+    QString confirmText = QStringLiteral("确认操作");
+    // A class meeting a day: a date on which any class already has a record is refused.
+    bool onePerDay = false;
+
+    // nullptr when no input has that type.
+    const FormInput* FindInput(FormInput::Type type) const;
+};
+
 struct RecordKind
 {
     QString name;
@@ -30,9 +70,11 @@ struct RecordKind
     QStringList wideColumns = {};
     // Free-text columns a double click on the grid edits in place.
     QStringList editableColumns = {};
-    // Columns whose values, taken from a grid row, name the records an in-place edit changes.
-    // A key need not be unique: every record that matches it is changed.
+    // Columns whose values, taken from a grid row, name the records an in-place edit changes
+    // and a delete removes. A key need not be unique: every record that matches it is affected.
     QStringList keyColumns = {};
+    // The class records' entry form; the register has a form of its own and leaves this empty.
+    EntryForm entryForm = {};
 
     QStringList ColumnNames() const;
     // nullptr when the kind has no column of that name.

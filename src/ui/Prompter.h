@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -14,6 +15,16 @@ enum class MessageIcon
     Question = 32,
     Warning = 48,
     Information = 64,
+};
+
+// The progress of a long task that the person may cancel.
+class ProgressMonitor
+{
+public:
+    virtual ~ProgressMonitor() = default;
+
+    // Shows done of total; answers false once the person has cancelled.
+    virtual bool Advance(qint64 done, qint64 total) = 0;
 };
 
 // Everything the program asks of the person in front of it, through one seam: message boxes,
@@ -31,13 +42,20 @@ public:
     virtual bool AskOkCancel(QWidget* parent, const QString& title, const QString& text, MessageIcon icon) = 0;
     // An input box; answers nothing when cancelled.
     virtual std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& prompt,
-                                           const QString& initialText) = 0;
+                                           const QString& initialText)
+        = 0;
     // File dialogs. filters are entries such as "Excel文件（*.xls）"; the first is selected.
     // Answers nothing when cancelled.
     virtual std::optional<QString> AskOpenFile(QWidget* parent, const QString& title, const QString& directory,
-                                               const QStringList& filters) = 0;
+                                               const QStringList& filters)
+        = 0;
     virtual std::optional<QString> AskSaveFile(QWidget* parent, const QString& title, const QString& directory,
-                                               const QStringList& filters) = 0;
+                                               const QStringList& filters)
+        = 0;
+    // A progress window for a task that may take more than a moment: it appears only once the
+    // task has lasted a moment, offers to cancel it, and goes when the monitor is destroyed.
+    virtual std::unique_ptr<ProgressMonitor> BeginProgress(QWidget* parent, const QString& title, const QString& label)
+        = 0;
     // Shows the file selected in the desktop's file manager, or its folder where that cannot be done.
     virtual void RevealFile(QWidget* parent, const QString& path) = 0;
 };

@@ -13,7 +13,10 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QUrl>
+
+#include <limits>
 
 namespace {
 
@@ -52,6 +55,42 @@ void PrepareBox(QMessageBox& box, const QString& title, const QString& text, Mes
     box.setTextFormat(Qt::PlainText);
     box.setIcon(BoxIcon(icon));
 }
+
+// A task shorter than this never shows its progress window.
+constexpr int ProgressDelayMs = 500;
+
+// QProgressDialog counts in int; a count beyond that is scaled down.
+class DialogProgress : public ProgressMonitor
+{
+public:
+    DialogProgress(QWidget* parent, const QString& title, const QString& label)
+        : m_dialog(label, CancelText, 0, 0, parent)
+        , m_label(label)
+    {
+        m_dialog.setWindowTitle(BoxTitle(title));
+        m_dialog.setWindowModality(Qt::WindowModal);
+        m_dialog.setMinimumDuration(ProgressDelayMs);
+        m_dialog.setAutoClose(false);
+        m_dialog.setAutoReset(false);
+        m_dialog.setValue(0);
+    }
+
+    bool Advance(qint64 done, qint64 total) override
+    {
+        const int shift = total > std::numeric_limits<int>::max() ? 16 : 0;
+        m_dialog.setMaximum(static_cast<int>(total >> shift));
+        m_dialog.setLabelText(m_label + Counted(done, total));
+        // Modal, setValue also lets the dialog take the person's click on 取消.
+        m_dialog.setValue(static_cast<int>(done >> shift));
+        return !m_dialog.wasCanceled();
+    }
+
+private:
+    static QString Counted(qint64 done, qint64 total) { return QStringLiteral("\n%1 / %2").arg(done).arg(total); }
+
+    QProgressDialog m_dialog;
+    QString m_label;
+};
 
 void PrepareFileDialog(QFileDialog& dialog, const QStringList& filters)
 {
@@ -155,6 +194,11 @@ std::optional<QString> QtPrompter::AskSaveFile(QWidget* parent, const QString& t
         return std::nullopt;
     // A native dialog may not have honoured the default suffix.
     return FileFilters::WithDefaultSuffix(*chosen, dialog.selectedNameFilter());
+}
+
+std::unique_ptr<ProgressMonitor> QtPrompter::BeginProgress(QWidget* parent, const QString& title, const QString& label)
+{
+    return std::make_unique<DialogProgress>(parent, title, label);
 }
 
 void QtPrompter::RevealFile(QWidget* /*parent*/, const QString& path)

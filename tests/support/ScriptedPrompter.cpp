@@ -37,6 +37,7 @@ void ScriptedPrompter::clear()
 {
     m_calls.clear();
     m_script.clear();
+    m_progress.clear();
 }
 
 void ScriptedPrompter::ShowMessage(QWidget* /*parent*/, const QString& title, const QString& text, MessageIcon icon)
@@ -68,6 +69,43 @@ std::optional<QString> ScriptedPrompter::AskSaveFile(QWidget* /*parent*/, const 
                                                      const QString& directory, const QStringList& filters)
 {
     return AskFile(PromptCall::Kind::SaveFile, title, directory, filters);
+}
+
+namespace {
+
+class RecordedProgress : public ProgressMonitor
+{
+public:
+    RecordedProgress(std::vector<std::pair<qint64, qint64>>& log, int cancelAt)
+        : m_log(log)
+        , m_cancelAt(cancelAt)
+    {
+    }
+
+    bool Advance(qint64 done, qint64 total) override
+    {
+        m_log.emplace_back(done, total);
+        if (++m_advances == m_cancelAt)
+            m_cancelled = true;
+        return !m_cancelled;
+    }
+
+private:
+    std::vector<std::pair<qint64, qint64>>& m_log;
+    int m_cancelAt;
+    int m_advances = 0;
+    bool m_cancelled = false;
+};
+
+} // namespace
+
+std::unique_ptr<ProgressMonitor> ScriptedPrompter::BeginProgress(QWidget* /*parent*/, const QString& title,
+                                                                 const QString& label)
+{
+    m_calls.push_back({PromptCall::Kind::Progress, title, label, MessageIcon::None, {}, {}, {}});
+    const int cancelAt = m_cancelAt;
+    m_cancelAt = -1;
+    return std::make_unique<RecordedProgress>(m_progress, cancelAt);
 }
 
 void ScriptedPrompter::RevealFile(QWidget* /*parent*/, const QString& path)

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // What a window asked of the person, as ScriptedPrompter saw it.
@@ -16,13 +17,14 @@ struct PromptCall
         Text, // AskText
         OpenFile, // AskOpenFile
         SaveFile, // AskSaveFile
-        RevealFile // RevealFile
+        RevealFile, // RevealFile
+        Progress // BeginProgress
     };
 
     Kind kind = Kind::Message;
     // As shown: the boxes' empty title is recorded as "信息：".
     QString title;
-    // The message, the input box's prompt, or the path given to RevealFile.
+    // The message, the input box's prompt, the path given to RevealFile, or the progress label.
     QString text;
     MessageIcon icon = MessageIcon::None;
     QString initialText; // AskText
@@ -47,6 +49,11 @@ public:
     std::optional<PromptCall> lastMessage() const;
     // Answers pushed but not yet used: a test that scripted more than was asked has a fault.
     int remainingAnswers() const { return static_cast<int>(m_script.size()); }
+    // The next progress window cancels at its advance number `advance` (1 for the first); -1, the
+    // default, never cancels.
+    void cancelProgressAt(int advance) { m_cancelAt = advance; }
+    // Every (done, total) the progress windows were given, in order.
+    const std::vector<std::pair<qint64, qint64>>& progress() const { return m_progress; }
     // Forgets the calls and the unused answers.
     void clear();
 
@@ -58,6 +65,8 @@ public:
                                        const QStringList& filters) override;
     std::optional<QString> AskSaveFile(QWidget* parent, const QString& title, const QString& directory,
                                        const QStringList& filters) override;
+    std::unique_ptr<ProgressMonitor> BeginProgress(QWidget* parent, const QString& title,
+                                                   const QString& label) override;
     void RevealFile(QWidget* parent, const QString& path) override;
 
 private:
@@ -73,5 +82,7 @@ private:
                                    const QStringList& filters);
 
     std::vector<PromptCall> m_calls;
+    std::vector<std::pair<qint64, qint64>> m_progress;
+    int m_cancelAt = -1;
     std::deque<Answer> m_script;
 };

@@ -20,7 +20,8 @@ ProgramState* SemesterFixture::Start()
     if (!CopyDirectory(m_template.path(), m_copy->path()))
         return nullptr;
     m_state = std::make_unique<ProgramState>(StoragePaths::Under(m_copy->path()), Settings());
-    m_state->user.semester = SemesterStore::InDirectory(m_state->paths.SemesterDirectory(QString::fromUtf16(kSemester)));
+    m_state->user.semester
+        = SemesterStore::InDirectory(m_state->paths.SemesterDirectory(QString::fromUtf16(kSemester)));
     return m_state.get();
 }
 
