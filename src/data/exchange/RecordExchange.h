@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+struct RecordKind;
+
+// Moving a record kind's table to and from a workbook. Sheet1 carries the table: its first row
+// names the columns, the rows below it are the records, column by column in table order. The
+// format follows the workbook's extension (.xls or .xlsx).
+namespace RecordExchange {
+
+// Called as rows are done, with the rows done and the rows in all; answering false cancels.
+using Progress = std::function<bool(qint64 done, qint64 total)>;
+
+struct Result
+{
+    enum Outcome
+    {
+        Done,
+        Cancelled, // by the progress callback: nothing was changed
+        Failed, // nothing was changed; error says why
+    };
+    Outcome outcome = Failed;
+    qint64 rows = 0; // rows imported or exported
+    QString error; // a sentence a teacher can act on: file, sheet, row and column where it helps
+};
+
+// Appends the rows of the workbook's sheet Sheet1 to the kind's table in the (unkeyed) database,
+// taking the sheet's columns by position in the kind's column order; the names in its first row
+// are not compared. All or nothing: one bad value (a 班级 that is no number, a date that is no
+// date), a missing Sheet1, a sheet with the wrong number of columns or a file that is no workbook
+// adds nothing, and the error names the sheet, row and column of the first bad value. Rows whose
+// cells are all empty are left out.
+Result ImportRows(const RecordKind& kind, const QString& databasePath, const QString& workbookPath,
+                  const Progress& progress = {});
+
+// Writes a new workbook at workbookPath whose sheet Sheet1 holds the kind's table: the column
+// names in its first row, then every record in stored order. A table with more rows than the
+// format holds (.xls: 65,535 below the header) is refused before anything is written. An existing
+// file at the path is replaced only once the new workbook is complete; a failed or cancelled
+// export leaves it as it was and leaves nothing else behind.
+Result ExportRows(const RecordKind& kind, const QString& databasePath, const QString& workbookPath,
+                  const Progress& progress = {});
+
+} // namespace RecordExchange
