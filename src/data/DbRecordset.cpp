@@ -369,7 +369,7 @@ bool DbRecordset::OpenStatement(const QString& statement, const QVariantList& va
     }
     if (!session->IsOpen())
         return Fail(QStringLiteral("记录集没有绑定到已打开的数据库连接"));
-    const auto translation = StatementTranslator::Translate(statement, session->FilePath());
+    const auto translation = session->Translate(statement);
     if (!translation.error.isEmpty())
         return Fail(translation.error);
     if (translation.kind != StatementTranslator::Kind::Query) {

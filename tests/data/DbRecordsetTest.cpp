@@ -353,3 +353,23 @@ TEST_F(DbRecordsetTest, ClosingTheConnectionClosesItsRecordSets)
 }
 
 } // namespace
+
+// A statement run once per row is kept prepared; it must follow the table it names through
+// being dropped and made anew, and survive the file being re-keyed.
+TEST_F(DbRecordsetTest, RepeatedStatementsFollowChangesToTheirTable)
+{
+    const QString insert = "insert into 收支明细 values (?,?,?,?,?)";
+    auto run = [&](const QVariantList& values) {
+        m_records.Open(insert, values);
+        return m_connection.LastErrorText();
+    };
+    EXPECT_EQ(run({1, QDate(2015, 3, 7), 10, "收", "班费"}), "");
+    EXPECT_TRUE(run({1, QDate(2015, 3, 7), 10, "收"}).contains("5 个值")); // no value left from the last run
+    ASSERT_TRUE(m_connection.Execute("drop table 收支明细"));
+    EXPECT_FALSE(run({1, QDate(2015, 3, 7), 10, "收", "班费"}).isEmpty());
+    ASSERT_TRUE(m_connection.Execute("create table 收支明细 (班级 INTEGER,日期 DATE,金额 TEXT,收支 TEXT,原因 TEXT)"));
+    EXPECT_EQ(run({2, "2015-3-8", "十元", "支", "买书"}), "");
+    ASSERT_TRUE(m_connection.Execute("alter database password [新密码] []"));
+    EXPECT_EQ(run({3, QDate(2015, 3, 9), "五元", "收", ""}), "");
+    EXPECT_EQ(Column("select * from 收支明细", "日期"), (QStringList {"2015-3-8", "2015-3-9"}));
+}

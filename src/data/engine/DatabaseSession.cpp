@@ -182,6 +182,8 @@ void DatabaseSession::Close()
     for (RecordCursor* cursor : cursors)
         cursor->Release();
     m_cursors.clear();
+    ForgetStatements();
+    m_translations.clear();
     if (m_db) {
         // An unfinished transaction is rolled back by the engine as the handle closes.
         sqlite3_close_v2(m_db);
@@ -315,20 +317,73 @@ sqlite3_stmt* DatabaseSession::Prepare(const QString& sql, const QVariantList& v
     return statement;
 }
 
+StatementTranslator::Translation DatabaseSession::Translate(const QString& statement)
+{
+    for (auto it = m_translations.begin(); it != m_translations.end(); ++it) {
+        if (it->statement == statement) {
+            std::rotate(it, it + 1, m_translations.end());
+            return m_translations.back().translation;
+        }
+    }
+    if (m_translations.size() == kKeptStatements)
+        m_translations.erase(m_translations.begin());
+    m_translations.push_back({statement, StatementTranslator::Translate(statement, m_filePath)});
+    return m_translations.back().translation;
+}
+
+sqlite3_stmt* DatabaseSession::KeptStatement(const QString& sql)
+{
+    for (auto it = m_statements.begin(); it != m_statements.end(); ++it) {
+        if (it->sql == sql) {
+            std::rotate(it, it + 1, m_statements.end());
+            return m_statements.back().statement;
+        }
+    }
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* statement = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &statement, nullptr);
+    if (rc != SQLITE_OK || !statement) {
+        SetError(rc != SQLITE_OK ? EngineError(rc) : QStringLiteral("语句是空的"));
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    if (m_statements.size() == kKeptStatements) {
+        sqlite3_finalize(m_statements.front().statement);
+        m_statements.erase(m_statements.begin());
+    }
+    m_statements.push_back({sql, statement});
+    return statement;
+}
+
+void DatabaseSession::ForgetStatements()
+{
+    for (const KeptEngineStatement& kept : m_statements)
+        sqlite3_finalize(kept.statement);
+    m_statements.clear();
+}
+
 bool DatabaseSession::RunEngine(const QString& sql, const QVariantList& values)
 {
-    sqlite3_stmt* statement = Prepare(sql, values);
-    if (!statement)
-        return false;
-    int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) { }
-    if (rc != SQLITE_DONE) {
-        SetError(EngineError(sqlite3_extended_errcode(m_db)));
-        sqlite3_finalize(statement);
+    if (!m_db) {
+        SetError(QStringLiteral("数据库连接没有打开"));
         return false;
     }
-    sqlite3_finalize(statement);
-    return true;
+    sqlite3_stmt* statement = KeptStatement(sql);
+    if (!statement)
+        return false;
+    bool ok = BindValues(statement, values);
+    if (ok) {
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) { }
+        if (rc != SQLITE_DONE) {
+            SetError(EngineError(sqlite3_extended_errcode(m_db)));
+            ok = false;
+        }
+    }
+    // Reset, the kept statement holds no lock and no values between runs.
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return ok;
 }
 
 bool DatabaseSession::Run(const StatementTranslator::Translation& translation, const QVariantList& values)
@@ -419,6 +474,7 @@ bool DatabaseSession::AlterPassword(const QString& newPassword, const QString& o
     rc = sqlite3_exec(m_db, "DETACH DATABASE lumora_rekey", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         return fail(rc);
+    ForgetStatements();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     if (std::rename(QFile::encodeName(target).constData(), QFile::encodeName(m_filePath).constData()) != 0) {

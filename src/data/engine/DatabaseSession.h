@@ -37,9 +37,13 @@ public:
     int commandTimeout = 30;
     int connectionTimeout = 15;
 
+    // The statement in the engine's terms. The last few translations are kept, so that a loop
+    // running one statement per row translates it once.
+    StatementTranslator::Translation Translate(const QString& statement);
     // Runs a translated statement that gives no rows; values bind to its "?" in order.
     bool Run(const StatementTranslator::Translation& translation, const QVariantList& values);
-    // Runs one engine statement that gives no rows.
+    // Runs one engine statement that gives no rows. The last few statements stay prepared, so
+    // that an insert run once per row is parsed once.
     bool RunEngine(const QString& sql, const QVariantList& values);
 
     int BeginTransaction();
@@ -64,6 +68,23 @@ public:
 private:
     bool AlterPassword(const QString& newPassword, const QString& oldPassword);
     bool OpenHandle(const QString& key);
+    // A kept statement for the engine text, prepared when it is not kept yet; null with the
+    // error set when the engine refuses it.
+    sqlite3_stmt* KeptStatement(const QString& sql);
+    // Finalizes the kept statements; before the handle closes.
+    void ForgetStatements();
+
+    static constexpr size_t kKeptStatements = 8;
+    struct KeptTranslation
+    {
+        QString statement;
+        StatementTranslator::Translation translation;
+    };
+    struct KeptEngineStatement
+    {
+        QString sql;
+        sqlite3_stmt* statement;
+    };
 
     sqlite3* m_db = nullptr;
     std::unique_ptr<QLockFile> m_lock;
@@ -73,4 +94,6 @@ private:
     QString m_lastError;
     int m_transactionLevel = 0;
     std::vector<RecordCursor*> m_cursors;
+    std::vector<KeptTranslation> m_translations; // the most recently used last
+    std::vector<KeptEngineStatement> m_statements; // the most recently used last
 };
