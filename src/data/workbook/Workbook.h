@@ -56,17 +56,23 @@ bool ReadSheet(const QString& path, const QString& sheetName, Sheet& sheet, QStr
 // A sheet to write: its name, its column names, and its rows handed out one at a time (the
 // callback fills row and answers true, or answers false when there are no more rows), so
 // that writing never holds a whole table in memory.
+//
+// A source that has to stop early (the user cancelled, or reading its rows failed) answers
+// false from nextRow and true from cancelled, which is asked each time nextRow answers false:
+// the whole workbook is then given up.
 struct SheetSource
 {
     QString name;
     QStringList header;
     std::function<bool(Row& row)> nextRow;
+    std::function<bool()> cancelled = {};
 };
 
 // Writes a new workbook holding the sheets in order, replacing any file at the path only once
 // the whole workbook is written. Refuses sheet names the format does not allow (more than 31
 // characters, one of []:*?/\ , empty, or twice the same) and sheets beyond the format's size
-// (.xls: 65,536 rows and 256 columns, the header row included).
+// (.xls: 65,536 rows and 256 columns, the header row included). A write a source cancelled
+// answers false and leaves the path as it was, with no temporary file beside it.
 bool WriteWorkbook(const QString& path, const std::vector<SheetSource>& sheets, QString& error);
 
 } // namespace Workbook

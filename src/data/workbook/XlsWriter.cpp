@@ -305,8 +305,13 @@ public:
         uint32_t rowIndex = 1;
         while (source.nextRow) {
             row.clear();
-            if (!source.nextRow(row))
+            if (!source.nextRow(row)) {
+                if (source.cancelled && source.cancelled()) {
+                    error = QStringLiteral("没有写入“%1”：已取消").arg(m_fileName);
+                    return false;
+                }
                 break;
+            }
             if (rowIndex >= Biff8::kMaxRows) {
                 error = QStringLiteral("无法写入“%1”：工作表“%2”的行数超过 Excel 97-2003 工作簿（.xls）的上限 "
                                        "65,536 行（含标题行）；请改存为 .xlsx")

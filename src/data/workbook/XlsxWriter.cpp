@@ -111,8 +111,13 @@ public:
         Workbook::Row row;
         for (qint64 rowIndex = 1;; ++rowIndex) {
             row.clear();
-            if (!m_source.nextRow(row))
+            if (!m_source.nextRow(row)) {
+                if (m_source.cancelled && m_source.cancelled()) {
+                    reason = QStringLiteral("已取消");
+                    return false;
+                }
                 return true;
+            }
             if (rowIndex >= kMaxRows) {
                 reason = QStringLiteral("工作表“%1”的行数超过 Excel 允许的 %2 行（含标题行）")
                              .arg(m_source.name, QString::number(kMaxRows));
