@@ -1,0 +1,432 @@
+#include "RecordExchange.h"
+
+#include "RecordKinds.h"
+#include "StudentTemplate.h"
+#include "TestSupport.h"
+#include "Workbook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+using RecordExchange::Result;
+using Workbook::Cell;
+using Workbook::Row;
+
+const RecordKind& Students()
+{
+    return *FindRecordKind(QStringLiteral("学生信息"));
+}
+
+const RecordKind& Attendance()
+{
+    return *FindRecordKind(QStringLiteral("考勤管理"));
+}
+
+Cell T(const QString& text)
+{
+    return Cell::FromText(text);
+}
+Cell I(qint64 value)
+{
+    return Cell::FromInteger(value);
+}
+Cell N(double value)
+{
+    return Cell::FromNumber(value);
+}
+Cell D(int y, int m, int d)
+{
+    return Cell::FromDate(QDateTime(QDate(y, m, d), QTime(0, 0)));
+}
+
+// A sheet to write into a test workbook.
+struct TestSheet
+{
+    QString name;
+    QStringList header;
+    std::vector<Row> rows;
+};
+
+bool WriteSheets(const QString& path, const std::vector<TestSheet>& sheets)
+{
+    std::vector<size_t> next(sheets.size(), 0);
+    std::vector<Workbook::SheetSource> sources;
+    for (size_t s = 0; s < sheets.size(); ++s) {
+        sources.push_back({sheets[s].name, sheets[s].header, [&, s](Row& row) {
+                               if (next[s] >= sheets[s].rows.size())
+                                   return false;
+                               row = sheets[s].rows[next[s]++];
+                               return true;
+                           }});
+    }
+    QString error;
+    const bool ok = Workbook::WriteWorkbook(path, sources, error);
+    EXPECT_TRUE(ok) << error;
+    return ok;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString Describe(const Result& result)
+{
+    static const char* outcomes[] = {"Done", "Cancelled", "Failed"};
+    return QStringLiteral("%1 (%2 rows) %3")
+        .arg(QLatin1String(outcomes[result.outcome]), QString::number(result.rows), result.error);
+}
+
+// Each test gets a record database holding the student register and the attendance table.
+class ExchangeTest : public DataTest
+{
+protected:
+    void SetUp() override
+    {
+        m_database = NewDatabase(QStringLiteral("default.mdb"));
+        Run(m_database, {Students().CreateStatement(), Attendance().CreateStatement()});
+    }
+
+    // The kind's records in stored order, each as its fields' texts joined by "|".
+    QStringList Records(const RecordKind& kind, const QString& database = {}) const
+    {
+        DbConnection connection;
+        EXPECT_TRUE(connection.OpenDatabaseFile(database.isEmpty() ? m_database : database, {}, false));
+        DbRecordset records;
+        records.Bind(connection);
+        QStringList rows;
+        if (!records.Open(QStringLiteral("select * from [%1]").arg(kind.name)))
+            return rows;
+        for (; !records.AtEof(); records.MoveNext()) {
+            QStringList fields;
+            for (int i = 0; i < records.FieldCount(); ++i)
+                fields << records.GetText(i);
+            rows << fields.join(u'|');
+        }
+        return rows;
+    }
+
+    // Appends count attendance records through the engine in one statement.
+    void AddAttendance(int count)
+    {
+        Run(m_database,
+            {QStringLiteral("insert into [考勤管理] with recursive n(i) as (select 1 union all select i + 1 from n "
+                            "where i < %1) select i % 12 + 1, '学生' || i, i, '2015-03-07', '病假', null from n")
+                 .arg(count)});
+    }
+
+    QStringList FilesInDirectory() const
+    {
+        return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    QString m_database;
+};
+
+class ImportTest : public ExchangeTest, public ::testing::WithParamInterface<const char*>
+{
+protected:
+    QString Workbook(const QString& baseName) const { return PathOf(baseName + u'.' + QLatin1String(GetParam())); }
+};
+
+TEST_P(ImportTest, TemplateAppendsItsSampleStudentsEachTime)
+{
+    const QString path = Workbook(QStringLiteral("学生信息模板"));
+    QString error;
+    ASSERT_TRUE(WriteStudentTemplate(path, error)) << error;
+
+    const QString first = QStringLiteral("3|张明轩|2023030101|男|2008-3-15|无|汉族|走读生|否|班长|篮球、书法|团员|"
+                                         "13812345678|河北省保定市莲池区东风中路 126 号");
+    const QString third = QStringLiteral("3|王浩然|2023030103|男|2007-11-5|无|汉族|住校生|是|体育委员|足球|群众|"
+                                         "0312-5556677|河北省保定市清苑区清苑镇建设路 45 号");
+    for (int import = 1; import <= 2; ++import) {
+        const Result result = RecordExchange::ImportRows(Students(), m_database, path);
+        ASSERT_EQ(result.outcome, Result::Done) << Describe(result);
+        EXPECT_EQ(result.rows, 4);
+        const QStringList records = Records(Students());
+        ASSERT_EQ(records.size(), 4 * import);
+        EXPECT_EQ(records[4 * (import - 1)], first);
+        EXPECT_EQ(records[4 * (import - 1) + 2], third);
+    }
+}
+
+// Cells of every kind land in the attendance table converted to the column's type; empty rows
+// are left out.
+TEST_P(ImportTest, CellsAreConvertedToTheColumnTypes)
+{
+    const QString path = Workbook(QStringLiteral("考勤"));
+    ASSERT_TRUE(WriteSheets(path,
+                            {{QStringLiteral("Sheet1"),
+                              Attendance().ColumnNames(),
+                              {
+                                  {I(3), T("李雷"), T(" 12 "), T("2015/03/07"), I(5), N(2.5)},
+                                  {},
+                                  {N(4), I(7), N(13), D(2015, 3, 8), D(2015, 3, 9), T("")},
+                                  {T("  "), {}, T(" ")},
+                                  {T("5"), T("韩梅梅"), {}, T("2015-3-10"), T("事假"), T("发烧")},
+                              }}}));
+
+    const Result result = RecordExchange::ImportRows(Attendance(), m_database, path);
+    ASSERT_EQ(result.outcome, Result::Done) << Describe(result);
+    EXPECT_EQ(result.rows, 3);
+    EXPECT_EQ(Records(Attendance()),
+              QStringList({QStringLiteral("3|李雷|12|2015-3-7|5|2.5"), QStringLiteral("4|7|13|2015-3-8|2015-3-9|"),
+                           QStringLiteral("5|韩梅梅||2015-3-10|事假|发烧")}));
+}
+
+struct RefusedCase
+{
+    const char* what;
+    std::vector<TestSheet> sheets;
+    QStringList errorParts;
+};
+
+// Each workbook is refused as a whole: the rows before the bad one are not kept either.
+TEST_P(ImportTest, RefusedWorkbookAddsNothingAndSaysWhere)
+{
+    const QStringList header = Attendance().ColumnNames();
+    const Row good = {I(3), T("李雷"), I(12), D(2015, 3, 7), T("病假"), T("")};
+    auto sheet1 = [&](Row bad) {
+        return std::vector<TestSheet> {{QStringLiteral("Sheet1"), header, {good, good, bad}}};
+    };
+    const std::vector<RefusedCase> cases = {
+        {"first sheet named otherwise",
+         {{QStringLiteral("考勤"), header, {good}}, {QStringLiteral("Sheet2"), header, {good}}},
+         {QStringLiteral("没有工作表“Sheet1”"), QStringLiteral("考勤、Sheet2")}},
+        {"class that is no number",
+         sheet1({T("三班"), T("李雷"), I(12), D(2015, 3, 7), T("病假"), T("")}),
+         {QStringLiteral("工作表“Sheet1”第 4 行 A 列（班级）的“三班”不是整数")}},
+        {"number with a fraction",
+         sheet1({N(3.5), T("李雷"), I(12), D(2015, 3, 7), T("病假"), T("")}),
+         {QStringLiteral("第 4 行 A 列（班级）的“3.5”不是整数")}},
+        {"number beyond the column",
+         sheet1({I(3), T("李雷"), I(99999999999), D(2015, 3, 7), T("病假"), T("")}),
+         {QStringLiteral("第 4 行 C 列（学号）的“99999999999”超出了整数的范围")}},
+        {"date that is no date",
+         sheet1({I(3), T("李雷"), I(12), T("2015-13-45"), T("病假"), T("")}),
+         {QStringLiteral("第 4 行 D 列（日期）的“2015-13-45”不是日期")}},
+        {"number in a date column",
+         sheet1({I(3), T("李雷"), I(12), I(42070), T("病假"), T("")}),
+         {QStringLiteral("第 4 行 D 列（日期）的“42070”不是日期")}},
+        {"value beyond the columns",
+         sheet1({I(3), T("李雷"), I(12), D(2015, 3, 7), T("病假"), T(""), T("多余")}),
+         {QStringLiteral("第 4 行 G 列有内容“多余”")}},
+        {"too few columns",
+         {{QStringLiteral("Sheet1"), header.mid(0, 5), {good}}},
+         {QStringLiteral("第 1 行有 5 列"), QStringLiteral("有 6 列，依次为：班级、姓名、学号、日期、状态、原因")}},
+        {"too many columns",
+         {{QStringLiteral("Sheet1"), header + QStringList {QStringLiteral("备注")}, {good}}},
+         {QStringLiteral("第 1 行有 7 列")}},
+    };
+    for (const RefusedCase& refused : cases) {
+        SCOPED_TRACE(refused.what);
+        const QString path = Workbook(QStringLiteral("refused"));
+        QFile::remove(path);
+        ASSERT_TRUE(WriteSheets(path, refused.sheets));
+        const Result result = RecordExchange::ImportRows(Attendance(), m_database, path);
+        EXPECT_EQ(result.outcome, Result::Failed) << Describe(result);
+        for (const QString& part : refused.errorParts)
+            EXPECT_TRUE(result.error.contains(part)) << result.error;
+        EXPECT_TRUE(result.error.contains(QStringLiteral("没有导入任何记录"))) << result.error;
+        EXPECT_TRUE(Records(Attendance()).isEmpty());
+    }
+}
+
+TEST_P(ImportTest, CancellingMidwayAddsNothing)
+{
+    const QString path = Workbook(QStringLiteral("考勤"));
+    std::vector<Row> rows(1000, Row {I(3), T("李雷"), I(12), D(2015, 3, 7), T("病假"), T("")});
+    ASSERT_TRUE(WriteSheets(path, {{QStringLiteral("Sheet1"), Attendance().ColumnNames(), rows}}));
+
+    qint64 lastDone = -1;
+    const Result result = RecordExchange::ImportRows(Attendance(), m_database, path, [&](qint64 done, qint64 total) {
+        EXPECT_EQ(total, 1000);
+        lastDone = done;
+        return done < 500;
+    });
+    EXPECT_EQ(result.outcome, Result::Cancelled) << Describe(result);
+    EXPECT_GT(lastDone, 0);
+    EXPECT_LT(lastDone, 1000);
+    EXPECT_TRUE(Records(Attendance()).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ImportTest, ::testing::Values("xls", "xlsx"));
+
+TEST_F(ExchangeTest, FilesThatAreNoWorkbookOrNoDatabaseAreRefused)
+{
+    const QString text = PathOf(QStringLiteral("名单.xls"));
+    {
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("班级,姓名\n3,李雷\n");
+    }
+    Result result = RecordExchange::ImportRows(Students(), m_database, text);
+    EXPECT_EQ(result.outcome, Result::Failed);
+    EXPECT_TRUE(result.error.contains(QStringLiteral("“名单.xls”"))) << result.error;
+    EXPECT_TRUE(result.error.contains(QStringLiteral("不是 Excel 工作簿"))) << result.error;
+
+    // A database without the kind's table, for both directions.
+    const QString otherDatabase = NewDatabase(QStringLiteral("other.mdb"));
+    const QString workbook = PathOf(QStringLiteral("学生.xlsx"));
+    QString error;
+    ASSERT_TRUE(WriteStudentTemplate(workbook, error)) << error;
+    result = RecordExchange::ImportRows(Students(), otherDatabase, workbook);
+    EXPECT_EQ(result.outcome, Result::Failed);
+    EXPECT_TRUE(result.error.contains(QStringLiteral("无法读取“学生信息”表"))) << result.error;
+    const QByteArray before = FileBytes(workbook);
+    result = RecordExchange::ExportRows(Students(), otherDatabase, workbook);
+    EXPECT_EQ(result.outcome, Result::Failed);
+    EXPECT_TRUE(result.error.contains(QStringLiteral("没有导出"))) << result.error;
+    EXPECT_EQ(FileBytes(workbook), before);
+
+    result = RecordExchange::ExportRows(Students(), PathOf(QStringLiteral("missing.mdb")), workbook);
+    EXPECT_EQ(result.outcome, Result::Failed);
+    EXPECT_TRUE(result.error.contains(QStringLiteral("无法打开记录数据库"))) << result.error;
+}
+
+// Python's readers of both formats, as the test data of the workbook module has them.
+QJsonObject DumpWithPython(const QString& path)
+{
+    QProcess process;
+    process.start(QStringLiteral("/usr/bin/python3"),
+                  {QStringLiteral(LUMORA_WORKBOOK_TEST_DATA "/xlsx/dump_workbook.py"), path});
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        ADD_FAILURE() << "dump_workbook.py failed: " << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+}
+
+class ExportTest : public ExchangeTest, public ::testing::WithParamInterface<const char*>
+{
+protected:
+    QString Workbook(const QString& baseName) const { return PathOf(baseName + u'.' + QLatin1String(GetParam())); }
+};
+
+TEST_P(ExportTest, AttendanceReadsBackInPythonAndImportsAgain)
+{
+    Run(m_database,
+        {QStringLiteral("insert into [考勤管理] values (3, '李雷', 12, '2015-03-07', '病假', '发烧')"),
+         QStringLiteral("insert into [考勤管理] values (4, '韩梅梅', null, '2015-11-20', '事假', null)"),
+         QStringLiteral("insert into [考勤管理] values (null, '', 7, null, '迟到', '')")});
+    const QString path = Workbook(QStringLiteral("考勤管理"));
+    qint64 reported = -1;
+    const Result result = RecordExchange::ExportRows(Attendance(), m_database, path, [&](qint64 done, qint64 total) {
+        EXPECT_EQ(total, 3);
+        reported = done;
+        return true;
+    });
+    ASSERT_EQ(result.outcome, Result::Done) << Describe(result);
+    EXPECT_EQ(result.rows, 3);
+    EXPECT_EQ(reported, 3);
+
+    const QJsonObject dump = DumpWithPython(path);
+    EXPECT_EQ(dump[QStringLiteral("names")].toArray(), QJsonArray({QStringLiteral("Sheet1")}));
+    const QJsonArray expected = QJsonDocument::fromJson(R"([
+        [["text","班级"],["text","姓名"],["text","学号"],["text","日期"],["text","状态"],["text","原因"]],
+        [["int",3],["text","李雷"],["int",12],["date","2015-03-07T00:00:00"],["text","病假"],["text","发烧"]],
+        [["int",4],["text","韩梅梅"],["empty",null],["date","2015-11-20T00:00:00"],["text","事假"],["empty",null]],
+        [["empty",null],["empty",null],["int",7],["empty",null],["text","迟到"],["empty",null]]
+    ])")
+                                    .array();
+    EXPECT_EQ(dump[QStringLiteral("sheets")][QStringLiteral("Sheet1")].toArray(), expected)
+        << QJsonDocument(dump).toJson().toStdString();
+
+    // What was exported imports again as the same records.
+    const QString copy = NewDatabase(QStringLiteral("copy.mdb"));
+    Run(copy, {Attendance().CreateStatement()});
+    const Result imported = RecordExchange::ImportRows(Attendance(), copy, path);
+    ASSERT_EQ(imported.outcome, Result::Done) << Describe(imported);
+    EXPECT_EQ(Records(Attendance(), copy), Records(Attendance()));
+}
+
+// A cancelled or failed export leaves the file that was there byte for byte and nothing beside
+// it; a finished one replaces it.
+TEST_P(ExportTest, ExistingFileIsReplacedOnlyBySuccess)
+{
+    AddAttendance(1000);
+    const QString path = Workbook(QStringLiteral("考勤管理"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the earlier export");
+    }
+    const QStringList filesBefore = FilesInDirectory();
+
+    Result result
+        = RecordExchange::ExportRows(Attendance(), m_database, path, [](qint64 done, qint64) { return done < 500; });
+    EXPECT_EQ(result.outcome, Result::Cancelled) << Describe(result);
+    EXPECT_EQ(FileBytes(path), QByteArray("the earlier export"));
+    EXPECT_EQ(FilesInDirectory(), filesBefore);
+
+    result = RecordExchange::ExportRows(Attendance(), m_database, path);
+    ASSERT_EQ(result.outcome, Result::Done) << Describe(result);
+    EXPECT_EQ(result.rows, 1000);
+    EXPECT_EQ(FilesInDirectory(), filesBefore);
+    Workbook::Sheet sheet;
+    QString error;
+    ASSERT_TRUE(Workbook::ReadSheet(path, QStringLiteral("Sheet1"), sheet, error)) << error;
+    EXPECT_EQ(sheet.header, Attendance().ColumnNames());
+    EXPECT_EQ(sheet.rows.size(), 1000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ExportTest, ::testing::Values("xls", "xlsx"));
+
+// An .xls sheet holds 65,535 records below its header; one more is refused before anything is
+// written.
+TEST_F(ExchangeTest, XlsExportStopsAtItsRowLimit)
+{
+    const QString path = PathOf(QStringLiteral("考勤管理.xls"));
+    AddAttendance(65535);
+    Result result = RecordExchange::ExportRows(Attendance(), m_database, path);
+    ASSERT_EQ(result.outcome, Result::Done) << Describe(result);
+    EXPECT_EQ(result.rows, 65535);
+    ASSERT_TRUE(QFile::remove(path));
+
+    AddAttendance(1);
+    const QStringList filesBefore = FilesInDirectory();
+    result = RecordExchange::ExportRows(Attendance(), m_database, path);
+    EXPECT_EQ(result.outcome, Result::Failed);
+    EXPECT_TRUE(result.error.contains(QStringLiteral("65,536 条记录"))) << result.error;
+    EXPECT_TRUE(result.error.contains(QStringLiteral("65,535"))) << result.error;
+    EXPECT_TRUE(result.error.contains(QStringLiteral(".xlsx"))) << result.error;
+    EXPECT_EQ(FilesInDirectory(), filesBefore);
+}
+
+// A source that cancels, here in the second sheet, leaves no workbook and no temporary file.
+TEST_F(ExchangeTest, CancelledWorkbookWriteLeavesTheDirectoryAlone)
+{
+    for (const char* extension : {"xls", "xlsx"}) {
+        SCOPED_TRACE(extension);
+        const QString path = PathOf(QStringLiteral("book.") + QLatin1String(extension));
+        const QStringList filesBefore = FilesInDirectory();
+        int rows = 0;
+        std::vector<Workbook::SheetSource> sources = {
+            {QStringLiteral("Sheet1"),
+             {QStringLiteral("a")},
+             [&](Row& row) {
+                 row = {I(1)};
+                 return ++rows <= 10;
+             }},
+            {QStringLiteral("Sheet2"), {QStringLiteral("a")}, [](Row&) { return false; }, [] { return true; }},
+        };
+        QString error;
+        EXPECT_FALSE(Workbook::WriteWorkbook(path, sources, error));
+        EXPECT_TRUE(error.contains(QStringLiteral("已取消"))) << error;
+        EXPECT_EQ(FilesInDirectory(), filesBefore);
+    }
+}
+
+} // namespace
