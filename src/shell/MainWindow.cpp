@@ -3,16 +3,20 @@
 #include "LinkLabel.h"
 #include "LoginDialog.h"
 #include "ModalRunner.h"
+#include "PasswordWindow.h"
 #include "PermissionCheck.h"
+#include "PermissionMatrixWindow.h"
 #include "ProgramState.h"
 #include "Prompter.h"
 #include "RecordBrowser.h"
 #include "RecordKinds.h"
 #include "SemesterDialog.h"
+#include "UserManagerWindow.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDate>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -122,6 +126,27 @@ MainWindow::MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& run
         m_statusParts[part] = Label(QStringLiteral("状态条1_%1").arg(part), QString(), status);
         status->addPermanentWidget(m_statusParts[part], part == 5 ? 1 : 0);
     }
+
+    // The account tools. 用户管理 and 权限管理 have passed the administrator test before they run.
+    const auto openAccountWindow = [this] {
+        UserManagerWindow window(m_state, m_prompter, QDate::currentDate(), this);
+        m_runner.Run(window);
+    };
+    SetRoute(QStringLiteral("用户管理"), openAccountWindow);
+    SetRoute(QStringLiteral("权限管理"), [this, openAccountWindow] {
+        bool accountWindowRequested = false;
+        {
+            PermissionMatrixWindow window(m_state, m_prompter, this);
+            m_runner.Run(window);
+            accountWindowRequested = window.accountWindowRequested();
+        }
+        if (accountWindowRequested)
+            openAccountWindow();
+    });
+    SetRoute(QStringLiteral("更改我的密码"), [this] {
+        PasswordWindow window(m_state, m_prompter, this);
+        m_runner.Run(window);
+    });
 }
 
 void MainWindow::BuildMenus()

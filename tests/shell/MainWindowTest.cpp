@@ -56,8 +56,8 @@ private slots:
                                      << "导航菜单 > 基本档案 > 学生信息";
         QTest::newRow("group") << "班级常规"
                                << "导航菜单 > 班级常规";
-        QTest::newRow("under the root") << "更改我的密码"
-                                        << "导航菜单 > 更改我的密码";
+        QTest::newRow("under the root") << "管理员工具"
+                                        << "导航菜单 > 管理员工具";
         QTest::newRow("placeholder") << "留空待定"
                                      << "导航菜单 > 学校工作 > 留空待定";
         QTest::newRow("root") << "导航菜单"

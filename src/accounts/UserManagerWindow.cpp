@@ -1,0 +1,219 @@
+#include "UserManagerWindow.h"
+
+#include "DateText.h"
+#include "DbConnection.h"
+#include "DbRecordset.h"
+#include "PasswordHash.h"
+#include "PermissionCheck.h"
+#include "ProgramState.h"
+#include "Prompter.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <iterator>
+
+namespace {
+
+// The groups an account can be created in; each also names the group's permission table.
+constexpr const char* kGroups[] = {"课代表", "值日班干", "管理员"};
+
+struct Column
+{
+    const char* title;
+    int width;
+};
+
+constexpr Column kColumns[] = {{"序号", 50}, {"用户组", 120}, {"用户名", 120}, {"最后登录时间", 140}};
+constexpr int kNameColumn = 2;
+
+QLineEdit* MaskedEdit(const QString& name, QWidget* parent)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+    return edit;
+}
+
+} // namespace
+
+UserManagerWindow::UserManagerWindow(ProgramState& state, Prompter& prompter, const QDate& today, QWidget* parent)
+    : QDialog(parent)
+    , m_state(state)
+    , m_prompter(prompter)
+{
+    setWindowTitle(QStringLiteral("用户管理操作界面"));
+    resize(570, 385);
+
+    auto* menuBar = new QMenuBar(this);
+    QMenu* fileMenu = menuBar->addMenu(QStringLiteral("文件(&F)"));
+    QAction* createAction = fileMenu->addAction(QStringLiteral("新建"));
+    fileMenu->addSeparator();
+    QAction* deleteAction = fileMenu->addAction(QStringLiteral("删除"));
+
+    auto* tabs = new QTabWidget(this);
+    auto* inputs = new QWidget(tabs);
+    auto* areas = new QHBoxLayout(inputs);
+
+    auto* accountArea = new QGroupBox(inputs);
+    auto* accountFields = new QFormLayout(accountArea);
+    m_name = new QLineEdit(accountArea);
+    m_name->setObjectName(QStringLiteral("编辑框_用户名"));
+    m_password = MaskedEdit(QStringLiteral("编辑框_密码"), accountArea);
+    accountFields->addRow(QStringLiteral("用户名："), m_name);
+    accountFields->addRow(QStringLiteral("密码："), m_password);
+
+    auto* groupArea = new QGroupBox(inputs);
+    auto* groupFields = new QFormLayout(groupArea);
+    m_group = new QComboBox(groupArea);
+    m_group->setObjectName(QStringLiteral("组合框_组别"));
+    for (const char* group : kGroups)
+        m_group->addItem(QString::fromUtf8(group));
+    m_group->setCurrentIndex(0);
+    m_lastLogin = new QLineEdit(DateText::ListDateText(today), groupArea);
+    m_lastLogin->setObjectName(QStringLiteral("编辑框_最后登录"));
+    groupFields->addRow(QStringLiteral("用户组："), m_group);
+    groupFields->addRow(QStringLiteral("最后登录："), m_lastLogin);
+
+    areas->addWidget(accountArea);
+    areas->addWidget(groupArea);
+    tabs->addTab(inputs, QStringLiteral("新建账号信息"));
+
+    m_list = new QTableWidget(0, static_cast<int>(std::size(kColumns)), this);
+    m_list->setObjectName(QStringLiteral("超级列表框1"));
+    m_list->setAccessibleName(QStringLiteral("账号列表"));
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->verticalHeader()->hide();
+    for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i) {
+        m_list->setHorizontalHeaderItem(i, new QTableWidgetItem(QString::fromUtf8(kColumns[i].title)));
+        m_list->setColumnWidth(i, kColumns[i].width);
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setMenuBar(menuBar);
+    layout->addWidget(tabs);
+    layout->addWidget(m_list, 1);
+
+    connect(createAction, &QAction::triggered, this, &UserManagerWindow::CreateAccount);
+    connect(deleteAction, &QAction::triggered, this, &UserManagerWindow::DeleteSelectedAccount);
+
+    LoadAccountList();
+}
+
+void UserManagerWindow::LoadAccountList()
+{
+    m_list->setRowCount(0);
+    DbConnection connection;
+    DbRecordset records;
+    // Only the columns shown are read: the stored passwords never leave the file.
+    if (connection.OpenDatabaseFile(m_state.paths.userDatabase, m_state.settings.databasePassword, true)) {
+        records.Bind(connection);
+        if (records.Open(QStringLiteral("select 用户组, 用户名, 最后登录时间 from 用户列表"))) {
+            while (!records.AtEof()) {
+                const int row = m_list->rowCount();
+                m_list->insertRow(row);
+                m_list->setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));
+                for (int field = 0; field < 3; ++field)
+                    m_list->setItem(row, field + 1, new QTableWidgetItem(records.GetText(field)));
+                records.MoveNext();
+            }
+        }
+    }
+    records.Close();
+    connection.Close();
+}
+
+void UserManagerWindow::CreateAccount()
+{
+    const QString group = m_group->currentText();
+    const QString name = m_name->text();
+
+    bool taken = false;
+    {
+        DbConnection connection;
+        DbRecordset records;
+        if (connection.OpenDatabaseFile(m_state.paths.userDatabase, m_state.settings.databasePassword, true)) {
+            records.Bind(connection);
+            taken = records.Open(QStringLiteral("select 用户名 from 用户列表 where 用户名 = ?"), QVariantList {name})
+                && records.RecordCount() > 0;
+        }
+        records.Close();
+        connection.Close();
+    }
+    if (taken) {
+        m_prompter.ShowMessage(this, QStringLiteral("系统提示"), QStringLiteral("用户名重复，请重新输入"),
+                               MessageIcon::Warning);
+        return;
+    }
+
+    // An empty stored form would read as a plain-text empty password: no account rather than that.
+    const QString storedPassword = PasswordHash::Store(m_password->text());
+    const bool created = !storedPassword.isEmpty() && InsertAccount(group, name, storedPassword);
+    LoadAccountList();
+    if (!created) {
+        m_prompter.ShowMessage(this, QStringLiteral("出错啦"), QStringLiteral("账号没有建成：用户数据库无法写入！"),
+                               MessageIcon::Warning);
+        return;
+    }
+    CreateGroupTable(group);
+}
+
+bool UserManagerWindow::InsertAccount(const QString& group, const QString& name, const QString& storedPassword)
+{
+    DbConnection connection;
+    DbRecordset records;
+    bool inserted = false;
+    if (connection.OpenDatabaseFile(m_state.paths.userDatabase, m_state.settings.databasePassword, true)) {
+        records.Bind(connection);
+        records.Open(QStringLiteral("insert into 用户列表 (用户组, 用户名, 密码, 最后登录时间) values (?, ?, ?, ?)"),
+                     QVariantList {group, name, storedPassword, m_lastLogin->text()});
+        inserted = connection.LastErrorText().isEmpty();
+    }
+    records.Close();
+    connection.Close();
+    return inserted;
+}
+
+void UserManagerWindow::CreateGroupTable(const QString& group)
+{
+    // The group is one of kGroups, never typed text. An existing table (always 管理员) refuses the
+    // statement and stays as it is.
+    DbConnection connection;
+    if (connection.OpenDatabaseFile(m_state.user.semester.permissionDatabase, QString(), false))
+        connection.Execute(QStringLiteral("create table [%1] (%2)").arg(group, PermissionTableColumns()));
+    connection.Close();
+}
+
+void UserManagerWindow::DeleteSelectedAccount()
+{
+    // Without a selection nothing is deleted, not even an account whose name is empty.
+    const QModelIndexList selected = m_list->selectionModel()->selectedRows(kNameColumn);
+    if (selected.isEmpty())
+        return;
+    const QString name = selected.first().data().toString();
+    {
+        DbConnection connection;
+        DbRecordset records;
+        if (connection.OpenDatabaseFile(m_state.paths.userDatabase, m_state.settings.databasePassword, true)) {
+            records.Bind(connection);
+            records.Open(QStringLiteral("delete from 用户列表 where 用户名 = ?"), QVariantList {name});
+        }
+        records.Close();
+        connection.Close();
+    }
+    LoadAccountList();
+}

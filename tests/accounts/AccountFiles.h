@@ -1,0 +1,91 @@
+#pragma once
+
+#include "DbConnection.h"
+#include "DbRecordset.h"
+#include "FileServices.h"
+#include "ProgramState.h"
+
+#include <QList>
+#include <QStringList>
+#include <QVariantList>
+
+// Reading and writing user.mdb and permission.mdb behind the windows' backs, for the account tests.
+namespace AccountFiles {
+
+// The rows a query gives, every field as text; empty when the file or the statement failed.
+inline QList<QStringList> Rows(const QString& path, const QString& password, const QString& statement)
+{
+    QList<QStringList> rows;
+    DbConnection connection;
+    DbRecordset records;
+    if (connection.OpenDatabaseFile(path, password, !password.isEmpty())) {
+        records.Bind(connection);
+        if (records.Open(statement)) {
+            while (!records.AtEof()) {
+                QStringList row;
+                for (int field = 0; field < records.FieldCount(); ++field)
+                    row << records.GetText(field);
+                rows << row;
+                records.MoveNext();
+            }
+        }
+    }
+    records.Close();
+    connection.Close();
+    return rows;
+}
+
+// Runs a statement that gives no rows; answers the engine's complaint, empty when it succeeded.
+inline QString Run(const QString& path, const QString& password, const QString& statement,
+                   const QVariantList& values = {})
+{
+    DbConnection connection;
+    if (!connection.OpenDatabaseFile(path, password, !password.isEmpty()))
+        return connection.LastErrorText();
+    DbRecordset records;
+    records.Bind(connection);
+    records.Open(statement, values);
+    const QString error = connection.LastErrorText();
+    records.Close();
+    connection.Close();
+    return error;
+}
+
+// 用户组, 用户名, 密码, 最后登录时间 of every account, in table order.
+inline QList<QStringList> Accounts(const ProgramState& state)
+{
+    return Rows(state.paths.userDatabase, state.settings.databasePassword,
+                QStringLiteral("select 用户组, 用户名, 密码, 最后登录时间 from 用户列表"));
+}
+
+inline QStringList PermissionTables(const ProgramState& state)
+{
+    QStringList tables;
+    FileServices::ListTables(state.user.semester.permissionDatabase, QString(), false, tables);
+    return tables;
+}
+
+inline QList<QStringList> PermissionRows(const ProgramState& state, const QString& group)
+{
+    return Rows(state.user.semester.permissionDatabase, QString(), QStringLiteral("select * from [%1]").arg(group));
+}
+
+// The field names of a group's permission table, in field order.
+inline QStringList PermissionColumns(const ProgramState& state, const QString& group)
+{
+    QStringList names;
+    DbConnection connection;
+    DbRecordset records;
+    if (connection.OpenDatabaseFile(state.user.semester.permissionDatabase, QString(), false)) {
+        records.Bind(connection);
+        if (records.Open(QStringLiteral("[%1]").arg(group), 2)) {
+            for (int field = 0; field < records.FieldCount(); ++field)
+                names << records.FieldName(field);
+        }
+    }
+    records.Close();
+    connection.Close();
+    return names;
+}
+
+} // namespace AccountFiles

@@ -1,0 +1,90 @@
+#include "AccountFiles.h"
+#include "MainWindow.h"
+#include "ScriptedModalRunner.h"
+#include "ScriptedPrompter.h"
+#include "SemesterFixture.h"
+#include "TestApplication.h"
+
+#include <QDialog>
+#include <QPushButton>
+
+#include <memory>
+
+// The account tools as the administrator reaches them from the navigation tree.
+class AccountNavigationTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QStringList failures;
+        QVERIFY2(m_semester.Prepare(failures), qPrintable(failures.join(u'\n')));
+    }
+
+    void init()
+    {
+        m_state = m_semester.Start();
+        QVERIFY(m_state);
+        m_state->user.loggedIn = true;
+        m_state->user.guideMode = false;
+        m_state->user.group = QStringLiteral("管理员");
+        m_state->user.userName = QStringLiteral("admin");
+        m_state->user.password = m_state->settings.initialAdministratorPassword;
+        m_prompter = std::make_unique<ScriptedPrompter>();
+        m_runner = std::make_unique<ScriptedModalRunner>();
+        m_window = std::make_unique<MainWindow>(*m_state, *m_prompter, *m_runner);
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_semester.Stop();
+    }
+
+    void itemsOpenTheirWindows_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("用户管理") << "用户管理"
+                                  << "用户管理操作界面";
+        QTest::newRow("权限管理") << "权限管理"
+                                  << "权限管理";
+        QTest::newRow("更改我的密码") << "更改我的密码"
+                                      << "修改密码操作界面";
+    }
+
+    void itemsOpenTheirWindows()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, title);
+        QString breadcrumbWhileOpen;
+        m_runner->push([&](QDialog&) { breadcrumbWhileOpen = m_window->Breadcrumb(); });
+        QVERIFY(m_window->SelectNavigationItem(item));
+        QVERIFY(breadcrumbWhileOpen.endsWith(QStringLiteral(" > ") + item));
+        QVERIFY(m_window->SelectNavigationItem(item)); // the root was selected in between
+        QCOMPARE(m_runner->titles(), QStringList({title, title}));
+        QCOMPARE(m_window->Breadcrumb(), QStringLiteral("导航菜单 >.."));
+    }
+
+    void plusClosesThePermissionsAndOpensTheAccounts()
+    {
+        m_runner->push([](QDialog& dialog) {
+            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("按钮1")), Qt::LeftButton);
+        });
+        m_runner->push([](QDialog&) {});
+        QVERIFY(m_window->SelectNavigationItem(QStringLiteral("权限管理")));
+        QCOMPARE(m_runner->titles(), QStringList({"权限管理", "用户管理操作界面"}));
+        QCOMPARE(AccountFiles::PermissionRows(*m_state, QStringLiteral("管理员")).size(), 7);
+    }
+
+private:
+    SemesterFixture m_semester;
+    ProgramState* m_state = nullptr;
+    std::unique_ptr<ScriptedPrompter> m_prompter;
+    std::unique_ptr<ScriptedModalRunner> m_runner;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+LUMORA_TEST_MAIN(AccountNavigationTest)
+#include "AccountNavigationTest.moc"

@@ -1,0 +1,331 @@
+#include "PermissionMatrixWindow.h"
+
+#include "AccountFiles.h"
+#include "PermissionCheck.h"
+#include "ScriptedPrompter.h"
+#include "SemesterFixture.h"
+#include "TestApplication.h"
+#include "UserManagerWindow.h"
+
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <memory>
+
+namespace {
+
+const QString kAllowed = QStringLiteral("允许");
+const QString kDenied = QStringLiteral("禁止");
+const QStringList kActions = {"查看", "新增", "修改", "删除", "导入", "导出", "打印"};
+constexpr int kDeleteRow = 3;
+constexpr int kStudentColumn = 1; // 学生信息
+
+// What the editor shows for a table without rows, and writes for it: every action allowed.
+QList<QStringList> AllAllowed()
+{
+    QList<QStringList> rows;
+    for (const QString& action : kActions) {
+        QStringList row {action};
+        for (int kind = 0; kind < 13; ++kind)
+            row << kAllowed;
+        rows << row;
+    }
+    return rows;
+}
+
+QList<QStringList> WithCell(QList<QStringList> rows, int row, int column, const QString& value)
+{
+    rows[row][column] = value;
+    return rows;
+}
+
+} // namespace
+
+class PermissionMatrixWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QStringList failures;
+        QVERIFY2(m_semester.Prepare(failures), qPrintable(failures.join(u'\n')));
+    }
+
+    void init()
+    {
+        m_state = m_semester.Start();
+        QVERIFY(m_state);
+        m_state->user.loggedIn = true;
+        m_state->user.group = QStringLiteral("管理员");
+        m_prompter = std::make_unique<ScriptedPrompter>();
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_semester.Stop();
+    }
+
+    void newSemesterShowsSevenAllowedRowsAndWritesThemOnClose()
+    {
+        Open();
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("权限管理"));
+        QCOMPARE(GroupChoice()->count(), 1);
+        QCOMPARE(GroupChoice()->currentText(), QStringLiteral("管理员"));
+        QVERIFY(qobject_cast<QLabel*>(FindBuddyLabel(GroupChoice())));
+        QCOMPARE(m_window->findChild<QPushButton*>(QStringLiteral("按钮1"))->text(), QStringLiteral("＋"));
+        QStringList headers;
+        for (int column = 0; column < Grid()->columnCount(); ++column)
+            headers << Grid()->horizontalHeaderItem(column)->text();
+        QCOMPARE(headers.join(u','), QString(PermissionTableColumns()).remove(QStringLiteral(" TEXT")));
+        QCOMPARE(GridTexts(), AllAllowed());
+        for (int row = 0; row < Grid()->rowCount(); ++row)
+            QCOMPARE(Grid()->rowHeight(row), 25);
+        QVERIFY(!Chooser()->isVisible());
+        QVERIFY(AccountFiles::PermissionRows(*m_state, QStringLiteral("管理员")).isEmpty());
+
+        m_window->reject();
+        QCOMPARE(AccountFiles::PermissionRows(*m_state, QStringLiteral("管理员")), AllAllowed());
+        QVERIFY(m_prompter->calls().empty());
+    }
+
+    void columnWidthsFollowTheGrid_data()
+    {
+        QTest::addColumn<int>("gridWidth");
+        QTest::addColumn<int>("otherWidth");
+        QTest::newRow("800 pixels") << 800 << 58; // (800 - 35) / 13 = 58.8
+        QTest::newRow("500 pixels") << 500 << 35; // 35.7
+    }
+
+    void columnWidthsFollowTheGrid()
+    {
+        QFETCH(int, gridWidth);
+        QFETCH(int, otherWidth);
+        Open();
+        Grid()->resize(gridWidth, 200);
+        QCOMPARE(Grid()->columnCount(), 14);
+        QCOMPARE(Grid()->columnWidth(0), 35);
+        for (int column = 1; column < 14; ++column)
+            QCOMPARE(Grid()->columnWidth(column), otherWidth);
+    }
+
+    void choosingWritesTheWholeGrid_data()
+    {
+        QTest::addColumn<QList<QStringList>>("stored"); // the table's rows before the window opens
+        QTest::addColumn<QString>("choice"); // empty: the chooser is left as it opened
+        QTest::addColumn<QString>("shownInChooser");
+        QTest::addColumn<QList<QStringList>>("saved");
+        const QList<QStringList> denied = WithCell(AllAllowed(), kDeleteRow, kStudentColumn, kDenied);
+        QTest::newRow("删除 of 学生信息 denied") << QList<QStringList> {} << kDenied << kAllowed << denied;
+        QTest::newRow("left unchanged on 禁止") << denied << QString() << kDenied << denied;
+        QTest::newRow("allowed again") << denied << kAllowed << kDenied << AllAllowed();
+        // A row the person wrote with another value: the chooser keeps its last choice until picked.
+        QTest::newRow("cell holding other text")
+            << WithCell(AllAllowed(), kDeleteRow, kStudentColumn, QStringLiteral("否")) << QString() << kAllowed
+            << AllAllowed();
+    }
+
+    void choosingWritesTheWholeGrid()
+    {
+        QFETCH(QList<QStringList>, stored);
+        QFETCH(QString, choice);
+        QFETCH(QString, shownInChooser);
+        QFETCH(QList<QStringList>, saved);
+        Store(QStringLiteral("管理员"), stored);
+        Open();
+
+        DoubleClick(kDeleteRow, kStudentColumn);
+        QVERIFY(Chooser()->isVisible());
+        QCOMPARE(Chooser()->currentText(), shownInChooser);
+        // Over the cell, grid lines included: the whole row's height.
+        QCOMPARE(Chooser()->geometry(),
+                 QRect(Grid()->columnViewportPosition(kStudentColumn), Grid()->rowViewportPosition(kDeleteRow),
+                       Grid()->columnWidth(kStudentColumn), 25));
+        if (!choice.isEmpty())
+            Chooser()->setCurrentText(choice);
+        LeaveChooser();
+
+        QVERIFY(!Chooser()->isVisible());
+        QCOMPARE(GridTexts(), saved);
+        QCOMPARE(AccountFiles::PermissionRows(*m_state, QStringLiteral("管理员")), saved);
+
+        // Seen again after reopening.
+        m_window->reject();
+        Open();
+        QCOMPARE(GridTexts(), saved);
+        QVERIFY(m_prompter->calls().empty());
+    }
+
+    void theActionNamesAreNeverEdited()
+    {
+        Open();
+        DoubleClick(kDeleteRow, 0);
+        QVERIFY(!Chooser()->isVisible());
+        LeaveChooser();
+        QCOMPARE(GridTexts(), AllAllowed());
+        QVERIFY(AccountFiles::PermissionRows(*m_state, QStringLiteral("管理员")).isEmpty());
+    }
+
+    void switchingGroupsShowsTheirRows()
+    {
+        const QList<QStringList> monitors = {WithCell(AllAllowed(), 0, 9, kDenied)[0]}; // 查看 of 奖惩记录
+        QCOMPARE(AccountFiles::Run(m_state->user.semester.permissionDatabase, QString(),
+                                   QStringLiteral("create table [课代表] (%1)").arg(PermissionTableColumns())),
+                 QString());
+        Store(QStringLiteral("课代表"), monitors);
+        Open();
+        QCOMPARE(GroupChoice()->count(), 2);
+
+        DoubleClick(0, 2);
+        Chooser()->setCurrentText(kDenied);
+        LeaveChooser();
+        const QList<QStringList> administrators = WithCell(AllAllowed(), 0, 2, kDenied);
+
+        GroupChoice()->setCurrentText(QStringLiteral("课代表"));
+        QCOMPARE(GridTexts(), monitors);
+        QCOMPARE(AccountFiles::PermissionRows(*m_state, QStringLiteral("管理员")), administrators);
+        GroupChoice()->setCurrentText(QStringLiteral("管理员"));
+        QCOMPARE(GridTexts(), administrators);
+    }
+
+    void plusOpensTheAccountWindowUnlessOpen_data()
+    {
+        QTest::addColumn<bool>("accountWindowOpen");
+        QTest::newRow("account window open") << true;
+        QTest::newRow("account window closed") << false;
+    }
+
+    void plusOpensTheAccountWindowUnlessOpen()
+    {
+        QFETCH(bool, accountWindowOpen);
+        UserManagerWindow accounts(*m_state, *m_prompter, QDate(2015, 3, 7));
+        if (accountWindowOpen)
+            accounts.show();
+        Open();
+
+        QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("按钮1")), Qt::LeftButton);
+
+        QCOMPARE(m_window->isVisible(), accountWindowOpen);
+        QCOMPARE(m_window->accountWindowRequested(), !accountWindowOpen);
+        QCOMPARE(AccountFiles::PermissionRows(*m_state, QStringLiteral("管理员")),
+                 accountWindowOpen ? QList<QStringList> {} : AllAllowed());
+    }
+
+    void aFailedSaveIsReportedAndKeepsTheTable()
+    {
+        const QList<QStringList> stored = WithCell(AllAllowed(), 0, 1, kDenied);
+        Store(QStringLiteral("管理员"), stored);
+        Open();
+        DoubleClick(kDeleteRow, kStudentColumn);
+        Chooser()->setCurrentText(kDenied);
+        DbConnection holder; // permission.mdb is opened exclusively
+        QVERIFY(holder.OpenDatabaseFile(m_state->user.semester.permissionDatabase, QString(), false));
+        LeaveChooser();
+        holder.Close();
+
+        QVERIFY(m_prompter->lastMessage().has_value());
+        QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("出错啦"));
+        QCOMPARE(m_prompter->lastMessage()->icon, MessageIcon::Warning);
+        QCOMPARE(AccountFiles::PermissionRows(*m_state, QStringLiteral("管理员")), stored);
+        // The grid still holds the change; closing stores it.
+        m_window->reject();
+        QCOMPARE(AccountFiles::PermissionRows(*m_state, QStringLiteral("管理员")),
+                 WithCell(stored, kDeleteRow, kStudentColumn, kDenied));
+    }
+
+    void namesThatCannotBeBracketedAreNotOffered()
+    {
+        QCOMPARE(AccountFiles::Run(m_state->user.semester.permissionDatabase, QString(),
+                                   QStringLiteral("create table \"x] from [管理员\" (权限 TEXT)")),
+                 QString());
+        QCOMPARE(AccountFiles::PermissionTables(*m_state).size(), 2);
+        Open();
+        QCOMPARE(GroupChoice()->count(), 1);
+        QCOMPARE(GroupChoice()->currentText(), QStringLiteral("管理员"));
+    }
+
+    void withoutASemesterThereIsNothingToEdit()
+    {
+        m_state->user.semester = SemesterStore();
+        Open();
+        QCOMPARE(GroupChoice()->count(), 0);
+        QCOMPARE(Grid()->columnCount(), 0);
+        m_window->reject();
+        QVERIFY(m_prompter->calls().empty());
+    }
+
+private:
+    void Open()
+    {
+        m_window = std::make_unique<PermissionMatrixWindow>(*m_state, *m_prompter);
+        m_window->show();
+    }
+
+    QTableWidget* Grid() const { return m_window->findChild<QTableWidget*>(QStringLiteral("超级列表框1")); }
+    QComboBox* Chooser() const { return m_window->findChild<QComboBox*>(QStringLiteral("组合框1")); }
+    QComboBox* GroupChoice() const { return m_window->findChild<QComboBox*>(QStringLiteral("组合框_用户组")); }
+
+    QLabel* FindBuddyLabel(QWidget* input) const
+    {
+        for (QLabel* label : m_window->findChildren<QLabel*>()) {
+            if (label->buddy() == input)
+                return label;
+        }
+        return nullptr;
+    }
+
+    QList<QStringList> GridTexts() const
+    {
+        QList<QStringList> rows;
+        for (int row = 0; row < Grid()->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < Grid()->columnCount(); ++column)
+                cells << Grid()->item(row, column)->text();
+            rows << cells;
+        }
+        return rows;
+    }
+
+    void DoubleClick(int row, int column)
+    {
+        const QPoint at = Grid()->visualItemRect(Grid()->item(row, column)).center();
+        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    // The focus moves elsewhere, as when the person clicks outside the chooser.
+    void LeaveChooser()
+    {
+        QFocusEvent leave(QEvent::FocusOut, Qt::MouseFocusReason);
+        QCoreApplication::sendEvent(Chooser(), &leave);
+    }
+
+    void Store(const QString& group, const QList<QStringList>& rows)
+    {
+        for (const QStringList& row : rows) {
+            QVariantList values;
+            QStringList marks;
+            for (const QString& cell : row) {
+                values << cell;
+                marks << QStringLiteral("?");
+            }
+            QCOMPARE(AccountFiles::Run(m_state->user.semester.permissionDatabase, QString(),
+                                       QStringLiteral("insert into [%1] values (%2)").arg(group, marks.join(u',')),
+                                       values),
+                     QString());
+        }
+    }
+
+    SemesterFixture m_semester;
+    ProgramState* m_state = nullptr;
+    std::unique_ptr<ScriptedPrompter> m_prompter;
+    std::unique_ptr<PermissionMatrixWindow> m_window;
+};
+
+LUMORA_TEST_MAIN(PermissionMatrixWindowTest)
+#include "PermissionMatrixWindowTest.moc"
