@@ -1,9 +1,18 @@
 #pragma once
 
+#include <QDate>
 #include <QDialog>
+#include <QString>
+#include <QVariantList>
+
+#include <optional>
+#include <vector>
 
 class ProgramState;
 class Prompter;
+class QLineEdit;
+class QWidget;
+struct FormInput;
 struct RecordKind;
 
 // The entry form of a class-record kind, built from the kind's EntryForm description: one input
@@ -17,8 +26,30 @@ class RecordForm : public QDialog
 
 public:
     RecordForm(ProgramState& state, Prompter& prompter, const RecordKind& kind, QWidget* parent = nullptr);
+    // The same, with the day the date box starts on.
+    RecordForm(ProgramState& state, Prompter& prompter, const RecordKind& kind, const QDate& today,
+               QWidget* parent = nullptr);
 
 signals:
     // Emitted after a row was inserted.
     void recordsChanged();
+
+private:
+    void BuildControls();
+    void Confirm();
+    // The row's values in table order, or nothing after the refusal has been shown.
+    std::optional<QVariantList> CollectValues();
+    // Whether a class meeting is already recorded on that day; nothing after a refusal.
+    std::optional<bool> HasMeetingOn(const QDate& day);
+    // Copies a chosen file into the archive directory of the meeting's day and lists its name.
+    void ArchiveFile();
+    void Refuse(const QString& reason);
+
+    ProgramState& m_state;
+    Prompter& m_prompter;
+    const RecordKind& m_kind;
+    // One per input of the kind's form, in table order.
+    std::vector<QWidget*> m_inputs;
+    QLineEdit* m_archiveBox = nullptr;
+    QLineEdit* m_dateBox = nullptr;
 };

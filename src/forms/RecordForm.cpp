@@ -1,0 +1,344 @@
+#include "RecordForm.h"
+
+#include "ClassStudentPicker.h"
+#include "DateText.h"
+#include "DbConnection.h"
+#include "DbRecordset.h"
+#include "FileServices.h"
+#include "ProgramState.h"
+#include "Prompter.h"
+#include "RecordKinds.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kErrorTitle = QStringLiteral("出错啦");
+const QString kNoticeTitle = QStringLiteral("系统提示");
+
+// Label and input pairs per row of the entry area; the rest go to the lower row.
+constexpr int kUpperRowInputs = 4;
+
+QString InputText(const QWidget* input)
+{
+    if (const auto* choice = qobject_cast<const QComboBox*>(input))
+        return choice->currentText();
+    if (const auto* box = qobject_cast<const QLineEdit*>(input))
+        return box->text();
+    if (const auto* longBox = qobject_cast<const QPlainTextEdit*>(input))
+        return longBox->toPlainText();
+    return {};
+}
+
+QWidget* MakeInput(const FormInput& input)
+{
+    QWidget* widget = nullptr;
+    switch (input.type) {
+    case FormInput::Class:
+    case FormInput::Name:
+    case FormInput::Number:
+    case FormInput::Officer:
+    case FormInput::Choice: {
+        auto* choice = new QComboBox;
+        choice->addItems(input.items);
+        widget = choice;
+        break;
+    }
+    case FormInput::LongText: {
+        auto* box = new QPlainTextEdit(input.initialText);
+        box->setTabChangesFocus(true);
+        box->setFixedHeight(2 * box->fontMetrics().lineSpacing() + 12);
+        widget = box;
+        break;
+    }
+    case FormInput::Date:
+    case FormInput::Text:
+    case FormInput::Archive:
+        widget = new QLineEdit(input.initialText);
+        break;
+    }
+    widget->setObjectName(input.control);
+    widget->setMinimumWidth(60);
+    widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return widget;
+}
+
+// An archive directory is named by the meeting's date exactly as typed, so only a plain
+// year-month-day date may name one: nothing else can lead outside the archive.
+bool IsPlainDate(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{1,4})-(\\d{1,2})-(\\d{1,2})$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    return match.hasMatch()
+        && QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt()).isValid();
+}
+
+} // namespace
+
+RecordForm::RecordForm(ProgramState& state, Prompter& prompter, const RecordKind& kind, QWidget* parent)
+    : RecordForm(state, prompter, kind, QDate::currentDate(), parent)
+{
+}
+
+RecordForm::RecordForm(ProgramState& state, Prompter& prompter, const RecordKind& kind, const QDate& today,
+                       QWidget* parent)
+    : QDialog(parent)
+    , m_state(state)
+    , m_prompter(prompter)
+    , m_kind(kind)
+{
+    setWindowTitle(kind.formTitle);
+    BuildControls();
+
+    ClassStudentPicker::Inputs picked;
+    const auto inputOfType = [this](FormInput::Type type) -> QComboBox* {
+        const std::vector<FormInput>& inputs = m_kind.entryForm.inputs;
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            if (inputs[i].type == type)
+                return qobject_cast<QComboBox*>(m_inputs[i]);
+        }
+        return nullptr;
+    };
+    picked.classChoice = inputOfType(FormInput::Class);
+    picked.nameChoice = inputOfType(FormInput::Name);
+    picked.numberChoice = inputOfType(FormInput::Number);
+    picked.officerChoice = inputOfType(FormInput::Officer);
+    picked.dateBox = m_dateBox;
+    new ClassStudentPicker(m_state.user.semester.database, picked, today, this);
+}
+
+void RecordForm::BuildControls()
+{
+    const EntryForm& form = m_kind.entryForm;
+
+    auto* frame = new QFrame;
+    frame->setFrameShape(QFrame::StyledPanel);
+    auto* grid = new QGridLayout(frame);
+    grid->setContentsMargins(6, 6, 6, 6);
+    grid->setVerticalSpacing(8);
+
+    int row = 0;
+    int column = 0;
+    for (std::size_t i = 0; i < form.inputs.size(); ++i) {
+        const FormInput& input = form.inputs[i];
+        if (i == kUpperRowInputs) {
+            row = 1;
+            column = 0;
+        }
+        QWidget* widget = MakeInput(input);
+        m_inputs.push_back(widget);
+        auto* label = new QLabel(input.label);
+        label->setBuddy(widget);
+        const Qt::Alignment labelAlignment = input.type == FormInput::LongText ? Qt::AlignTop : Qt::AlignVCenter;
+        grid->addWidget(label, row, column++, Qt::AlignRight | labelAlignment);
+
+        // A long box takes the rest of its row.
+        const int span = input.type == FormInput::LongText ? 2 * kUpperRowInputs - column : 1;
+        if (input.type == FormInput::Archive) {
+            m_archiveBox = qobject_cast<QLineEdit*>(widget);
+            auto* browse = new QPushButton(QStringLiteral("浏览文件"));
+            browse->setObjectName(QStringLiteral("按钮_浏览"));
+            browse->setAutoDefault(false);
+            connect(browse, &QPushButton::clicked, this, &RecordForm::ArchiveFile);
+            auto* archive = new QHBoxLayout;
+            archive->setSpacing(2);
+            archive->addWidget(widget, 1);
+            archive->addWidget(browse);
+            grid->addLayout(archive, row, column, 1, span);
+        } else {
+            grid->addWidget(widget, row, column, 1, span);
+        }
+        column += span;
+        if (input.type == FormInput::Date)
+            m_dateBox = qobject_cast<QLineEdit*>(widget);
+    }
+    for (int pair = 0; pair < kUpperRowInputs; ++pair)
+        grid->setColumnStretch(2 * pair + 1, 1);
+    grid->setRowStretch(2, 1);
+
+    auto* tabs = new QTabWidget;
+    tabs->addTab(frame, QStringLiteral("资料录入区"));
+
+    auto* confirm = new QPushButton(form.confirmText);
+    confirm->setObjectName(form.confirmControl);
+    confirm->setAutoDefault(false);
+    confirm->setMinimumWidth(120);
+    connect(confirm, &QPushButton::clicked, this, &RecordForm::Confirm);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(confirm);
+
+    auto* statusBar = new QStatusBar;
+    statusBar->setSizeGripEnabled(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 0);
+    layout->setSpacing(4);
+    layout->addWidget(tabs, 1);
+    layout->addLayout(buttons);
+    layout->addWidget(statusBar);
+    resize(form.width, form.height);
+}
+
+void RecordForm::Refuse(const QString& reason)
+{
+    m_prompter.ShowMessage(this, kErrorTitle, reason, MessageIcon::Warning);
+}
+
+std::optional<QVariantList> RecordForm::CollectValues()
+{
+    // A value the column cannot hold would be stored as a null or a zero, or refused by the
+    // database after the fact; the teacher is told instead, and keeps the inputs to correct them.
+    QVariantList values;
+    const std::vector<FormInput>& inputs = m_kind.entryForm.inputs;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const FormInput& input = inputs[i];
+        const QString text = InputText(m_inputs[i]);
+        if ((input.type == FormInput::Class || input.type == FormInput::Number) && text.isEmpty()) {
+            Refuse(QStringLiteral("没有可选的%1：请先在学生信息中登记学生。").arg(input.column));
+            return std::nullopt;
+        }
+        const RecordColumn* column = m_kind.FindColumn(input.column);
+        const ColumnType type = column ? column->type : ColumnType::Text;
+        if (type == ColumnType::Integer) {
+            bool isNumber = false;
+            const qlonglong number = text.trimmed().toLongLong(&isNumber);
+            if (!isNumber) {
+                Refuse(QStringLiteral("%1必须是整数：%2").arg(input.column, text));
+                return std::nullopt;
+            }
+            values << number;
+        } else if (type == ColumnType::Date) {
+            const std::optional<QDateTime> date = DateText::Parse(text.trimmed());
+            if (!date) {
+                Refuse(QStringLiteral("%1必须是日期，例如2015-3-7：%2").arg(input.column, text));
+                return std::nullopt;
+            }
+            values << date->date();
+        } else {
+            values << text;
+        }
+    }
+    return values;
+}
+
+std::optional<bool> RecordForm::HasMeetingOn(const QDate& day)
+{
+    DbConnection connection;
+    if (!connection.OpenDatabaseFile(m_state.user.semester.database, QString(), false)) {
+        Refuse(QStringLiteral("无法打开数据库：%1").arg(m_state.user.semester.database));
+        return std::nullopt;
+    }
+    DbRecordset records;
+    records.Bind(connection);
+    std::optional<bool> held;
+    if (records.Open(QStringLiteral("select count(*) as [数目] from [%1] where [日期] = ?").arg(m_kind.name), {day})) {
+        held = records.GetInteger(QStringLiteral("数目")) >= 1;
+        records.Close();
+    } else {
+        Refuse(QStringLiteral("无法查询%1：%2").arg(m_kind.name, connection.LastErrorText()));
+    }
+    connection.Close();
+    return held;
+}
+
+void RecordForm::Confirm()
+{
+    const std::optional<QVariantList> values = CollectValues();
+    if (!values)
+        return;
+
+    if (m_kind.entryForm.onePerDay) {
+        const int dateIndex = static_cast<int>(m_kind.ColumnNames().indexOf(QStringLiteral("日期")));
+        const std::optional<bool> held = HasMeetingOn(values->at(dateIndex).toDate());
+        if (!held)
+            return;
+        if (*held) {
+            m_prompter.ShowMessage(this, kNoticeTitle, QStringLiteral("一天开两次班会，有意思么？搞不懂···"),
+                                   MessageIcon::Warning);
+            return;
+        }
+    }
+
+    QStringList columns;
+    QStringList marks;
+    for (const RecordColumn& column : m_kind.columns) {
+        columns << u'[' + column.name + u']';
+        marks << QStringLiteral("?");
+    }
+    const QString statement
+        = QStringLiteral("insert into [%1] (%2) values (%3)")
+              .arg(m_kind.name, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+
+    DbConnection connection;
+    if (!connection.OpenDatabaseFile(m_state.user.semester.database, QString(), false)) {
+        Refuse(QStringLiteral("无法打开数据库：%1").arg(m_state.user.semester.database));
+        return;
+    }
+    DbRecordset records;
+    records.Bind(connection);
+    records.Open(statement, *values);
+    const QString reason = connection.LastErrorText();
+    records.Close();
+    connection.Close();
+    if (!reason.isEmpty()) {
+        Refuse(QStringLiteral("保存%1失败：%2").arg(m_kind.name, reason));
+        return;
+    }
+    emit recordsChanged();
+}
+
+void RecordForm::ArchiveFile()
+{
+    if (!m_archiveBox || !m_dateBox)
+        return;
+    const QString day = m_dateBox->text().trimmed();
+    if (!IsPlainDate(day)) {
+        Refuse(QStringLiteral("存档文件按会议日期存放，日期须写成年-月-日，例如2015-3-7：%1").arg(m_dateBox->text()));
+        return;
+    }
+    const std::optional<QString> chosen = m_prompter.AskOpenFile(this, QStringLiteral("浏览文件"), m_state.paths.root,
+                                                                 {QStringLiteral("全部文件（*.*）")});
+    if (!chosen)
+        return;
+    const QString fileName = QFileInfo(*chosen).fileName();
+    // "|" ends each name in the 存档 list.
+    if (fileName.contains(u'|')) {
+        Refuse(QStringLiteral("文件名不能含有“|”，请修改原文件名后再存档：%1").arg(fileName));
+        return;
+    }
+
+    const QString directory = QDir(m_state.user.semester.classMeetingDirectory).filePath(day);
+    if (!FileServices::IsDirectory(directory) && !FileServices::CreateDirectoryPath(directory)) {
+        Refuse(QStringLiteral("无法创建存档目录：%1").arg(QDir::toNativeSeparators(directory)));
+        return;
+    }
+    const QString target = QDir(directory).filePath(fileName);
+    if (QFileInfo::exists(target)) {
+        m_prompter.ShowMessage(this, kNoticeTitle,
+                               QStringLiteral("文件重名，请修改原文件名，然后再次执行上述操作即可！"),
+                               MessageIcon::Warning);
+        return;
+    }
+    // The name is listed only once the file is really kept.
+    if (!QFile::copy(*chosen, target)) {
+        Refuse(QStringLiteral("无法把文件复制到存档目录：%1").arg(QDir::toNativeSeparators(*chosen)));
+        return;
+    }
+    m_archiveBox->setText(m_archiveBox->text() + fileName + u'|');
+}
