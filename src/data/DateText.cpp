@@ -120,15 +120,17 @@ bool ParseParts(const Text& text, Parts& parts, const Text& yearWord, const Text
     return i == Size(text);
 }
 
+bool IsValid(const Parts& parts)
+{
+    return parts.year >= 1 && QDate::isValid(parts.year, parts.month, parts.day)
+        && QTime::isValid(parts.hour, parts.minute, parts.second);
+}
+
 std::optional<QDateTime> FromParts(const Parts& parts)
 {
-    if (parts.year < 1)
+    if (!IsValid(parts))
         return std::nullopt;
-    const QDate date(parts.year, parts.month, parts.day);
-    const QTime time(parts.hour, parts.minute, parts.second);
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    return QDateTime(date, time);
+    return QDateTime(QDate(parts.year, parts.month, parts.day), QTime(parts.hour, parts.minute, parts.second));
 }
 
 } // namespace
@@ -161,8 +163,9 @@ std::optional<std::string> StoredFromUtf8(std::string_view text)
     Parts parts;
     if (!ParseParts<std::string_view>(text, parts, "年", "月", "日"))
         return std::nullopt;
-    const auto value = FromParts(parts);
-    if (!value)
+    // No QDateTime here: making one asks the C library for the local time zone, which costs
+    // more than the rest of the check that every stored date goes through.
+    if (!IsValid(parts))
         return std::nullopt;
     char buffer[32];
     const int n = parts.hasTime && (parts.hour || parts.minute || parts.second)
