@@ -536,6 +536,12 @@ QByteArray DbRecordset::GetBytes(const FieldKey& key) const
     return ToText(*value, m_cursor->Field(index)).toUtf8();
 }
 
+bool DbRecordset::IsNull(const FieldKey& key) const
+{
+    LUMORA_FIELD_OR(true)
+    return value->type == CellValue::Null;
+}
+
 bool DbRecordset::SaveXml(const QString& filePath)
 {
     LUMORA_CURSOR_OR(false)

@@ -88,6 +88,8 @@ public:
     bool GetBool(const FieldKey& key) const;
     QDateTime GetDate(const FieldKey& key) const;
     QByteArray GetBytes(const FieldKey& key) const;
+    // Whether the field holds no value, where the getters answer 0, "" or an invalid date.
+    bool IsNull(const FieldKey& key) const;
 
     // Writes the rows in the XML persistence form; refuses to overwrite an existing file.
     bool SaveXml(const QString& filePath);

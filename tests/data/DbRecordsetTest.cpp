@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -151,6 +152,7 @@ TEST_F(DbRecordsetTest, GettersConvertAsTheEarlierProgramsDid)
         EXPECT_DOUBLE_EQ(m_records.GetDouble(c.field), c.number) << c.field;
         EXPECT_FLOAT_EQ(m_records.GetFloat(c.field), static_cast<float>(c.number)) << c.field;
         EXPECT_EQ(m_records.GetText(c.field), QString::fromUtf8(c.text)) << c.field;
+        EXPECT_EQ(m_records.IsNull(c.field), c.field == std::string_view("d")) << c.field;
     }
     EXPECT_TRUE(m_records.GetBool("e"));
     EXPECT_TRUE(m_records.GetBool("a"));
