@@ -60,7 +60,9 @@ QString BracketedColumns(const RecordKind& kind)
 
 bool IsBlank(const Cell& cell)
 {
-    return cell.type == Cell::Empty || (cell.type == Cell::Text && cell.text.trimmed().isEmpty());
+    if (cell.type != Cell::Text)
+        return cell.type == Cell::Empty;
+    return std::all_of(cell.text.begin(), cell.text.end(), [](QChar c) { return c.isSpace(); });
 }
 
 // A number as the grid shows it: integers without a fraction, others as short as they read back.
@@ -239,22 +241,19 @@ Result ImportRows(const RecordKind& kind, const QString& databasePath, const QSt
                   const Progress& progress)
 {
     QString error;
-    QStringList names;
-    if (!Workbook::SheetNames(workbookPath, names, error))
-        return Failed(error + kNothingImported);
-    // Excel treats sheet names alike whatever their case.
-    const auto sheet1 = std::find_if(names.begin(), names.end(), [](const QString& name) {
-        return name.compare(kSheetName, Qt::CaseInsensitive) == 0;
-    });
-    if (sheet1 == names.end()) {
+    Workbook::Sheet sheet;
+    // Sheet names compare as Excel compares them, without regard to case. The sheet list is
+    // read only when Sheet1 could not be: reading a workbook twice costs as much as the inserts.
+    if (!Workbook::ReadSheet(workbookPath, kSheetName, sheet, error)) {
+        QStringList names;
+        QString ignored;
+        if (!Workbook::SheetNames(workbookPath, names, ignored) || names.contains(kSheetName, Qt::CaseInsensitive))
+            return Failed(error + kNothingImported);
         return Failed(QStringLiteral("“%1”中没有工作表“Sheet1”（文件中的工作表：%2）。要导入的记录须放在名为 Sheet1 "
                                      "的工作表中%3")
                           .arg(FileName(workbookPath), names.isEmpty() ? QStringLiteral("无") : names.join(u'、'),
                                kNothingImported));
     }
-    Workbook::Sheet sheet;
-    if (!Workbook::ReadSheet(workbookPath, *sheet1, sheet, error))
-        return Failed(error + kNothingImported);
 
     const qsizetype width = HeaderWidth(sheet.header);
     const auto expected = static_cast<qsizetype>(kind.columns.size());
@@ -360,8 +359,7 @@ Result ExportRows(const RecordKind& kind, const QString& databasePath, const QSt
             Cell& cell = row[static_cast<size_t>(c)];
             switch (kind.columns[static_cast<size_t>(c)].type) {
             case ColumnType::Integer:
-                // A null field has no size.
-                if (reader.FieldActualSize(c) == 0)
+                if (reader.IsNull(c))
                     break;
                 if (const double number = reader.GetDouble(c); number == std::trunc(number))
                     cell = Cell::FromInteger(static_cast<qint64>(number));

@@ -11,7 +11,8 @@ struct RecordKind;
 // format follows the workbook's extension (.xls or .xlsx).
 namespace RecordExchange {
 
-// Called as rows are done, with the rows done and the rows in all; answering false cancels.
+// Called as rows are done (first with 0, then every few hundred rows, last with done == total),
+// with the rows done and the rows in all; answering false cancels.
 using Progress = std::function<bool(qint64 done, qint64 total)>;
 
 struct Result
@@ -27,12 +28,19 @@ struct Result
     QString error; // a sentence a teacher can act on: file, sheet, row and column where it helps
 };
 
-// Appends the rows of the workbook's sheet Sheet1 to the kind's table in the (unkeyed) database,
+// Both open the (unkeyed) record database themselves: no connection may hold it open meanwhile,
+// as openings are exclusive.
+
+// Appends the rows of the workbook's sheet Sheet1 to the kind's table in the database,
 // taking the sheet's columns by position in the kind's column order; the names in its first row
 // are not compared. All or nothing: one bad value (a 班级 that is no number, a date that is no
 // date), a missing Sheet1, a sheet with the wrong number of columns or a file that is no workbook
 // adds nothing, and the error names the sheet, row and column of the first bad value. Rows whose
 // cells are all empty are left out.
+//
+// Cells take the column's type: an integer column whole numbers and texts of digits, a date
+// column date cells and texts such as 2015-3-7 or 2015/03/07, a text column anything, numbers
+// and dates as the grid shows them (12, 2.5, 2015-3-7). Empty cells leave the field empty.
 Result ImportRows(const RecordKind& kind, const QString& databasePath, const QString& workbookPath,
                   const Progress& progress = {});
 
@@ -40,7 +48,8 @@ Result ImportRows(const RecordKind& kind, const QString& databasePath, const QSt
 // names in its first row, then every record in stored order. A table with more rows than the
 // format holds (.xls: 65,535 below the header) is refused before anything is written. An existing
 // file at the path is replaced only once the new workbook is complete; a failed or cancelled
-// export leaves it as it was and leaves nothing else behind.
+// export leaves it as it was and leaves nothing else behind. Integer fields become number cells,
+// dates date cells, texts text cells and empty fields empty cells.
 Result ExportRows(const RecordKind& kind, const QString& databasePath, const QString& workbookPath,
                   const Progress& progress = {});
 
