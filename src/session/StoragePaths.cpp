@@ -18,6 +18,7 @@ StoragePaths StoragePaths::Under(const QString& root)
     paths.booksDatabase = paths.databaseDirectory + QStringLiteral("/books.mdb");
     paths.customerDirectory = r + QStringLiteral("/customer");
     paths.userDatabase = paths.customerDirectory + QStringLiteral("/user.mdb");
+    paths.textbookDirectory = r + QStringLiteral("/textbook");
     return paths;
 }
 

@@ -17,6 +17,7 @@ struct StoragePaths
     QString booksDatabase; // R/database/books.mdb: textbook systems and lesson notes
     QString customerDirectory;
     QString userDatabase; // R/customer/user.mdb: the accounts, keyed with the database password
+    QString textbookDirectory; // R/textbook: a directory per textbook system, one below it per chapter
 
     static StoragePaths Under(const QString& root);
     // The directory of a semester of that name.

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "BooksDatabase.h"
+
+#include <QDialog>
+
+#include <vector>
+
+class ProgramState;
+class Prompter;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The lesson notes window "备课笔记操作界面": the textbook systems of books.mdb, the chapter tree of
+// one system built by hand through the tree's context menu, the two notes of the selected chapter
+// and the resource files kept in its directory.
+//
+// Items are addressed by their tree index, their position in a parents-first walk of the whole
+// tree; the item with index 0 is the title item, whose text is the system's name. Every item owns
+// the directory ItemPath below the textbook directory. Whatever the tree says, nothing is created,
+// moved or deleted outside the textbook directory. Created anew each time it is opened; closing
+// emits closed().
+class LessonNotesWindow : public QDialog
+{
+    Q_OBJECT
+
+public:
+    LessonNotesWindow(ProgramState& state, Prompter& prompter, QWidget* parent = nullptr);
+
+    // What a right click at that point of the tree's viewport does before its menu shows: the
+    // item there becomes the selected item. Answers the menu to show: "内部" when that is the
+    // title item and the tree holds more items, else "文件(&F)"; nullptr beside the items, where
+    // the selection is kept.
+    QMenu* PrepareContextMenu(const QPoint& viewportPosition);
+
+    // Rebuilds the tree from the system's tree table and makes it the current system.
+    void LoadSystemTree(const QString& system);
+
+    // The items in tree-index order.
+    std::vector<QTreeWidgetItem*> TreeItems() const;
+    // -1 for no item.
+    int TreeIndex(const QTreeWidgetItem* item) const;
+    // The item's directory; empty while no system directory is known.
+    QString ItemPath(const QTreeWidgetItem* item) const;
+    // The item's directory, but empty for the title item or no item.
+    QString ChapterPath(const QTreeWidgetItem* item) const;
+
+    QString CurrentSystemDirectory() const { return m_systemDirectory; }
+    QString CurrentChapterName() const { return m_currentChapter; }
+    // The directory the file list shows; empty when it is blank.
+    QString ListedDirectory() const { return m_listedDirectory; }
+
+signals:
+    void closed();
+
+private:
+    void RefreshSystems();
+    bool SaveSystemTree(const QString& system);
+    QTreeWidgetItem* AddTreeItem(QTreeWidgetItem* parent, const QString& text, int image);
+    bool IsTaken(const QString& name, const QTreeWidgetItem* except = nullptr) const;
+    bool RefuseTitleItem(const QTreeWidgetItem* item, const QString& what);
+    void Warn(const QString& text);
+    void ReportFailure(const QString& what, const QString& why);
+
+    void NewSystem();
+    void AddItem(bool asChild);
+    void DeleteItem();
+    void RenameItem();
+    void ClearTree();
+
+    void OnItemSelected(QTreeWidgetItem* item);
+    void SaveNote(BooksDatabase::Note note);
+    void ImportResource();
+    void RevealListedFile(QListWidgetItem* entry);
+    void ShowFiles(const QString& directory);
+    void BlankFileList();
+
+    ProgramState& m_state;
+    Prompter& m_prompter;
+    BooksDatabase m_books;
+    QString m_textbookRoot;
+    QString m_systemDirectory;
+    QString m_currentChapter;
+    QString m_listedDirectory;
+
+    QComboBox* m_systems = nullptr;
+    QPushButton* m_newSystem = nullptr;
+    QTreeWidget* m_tree = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QMenu* m_internalMenu = nullptr;
+    QPlainTextEdit* m_summary = nullptr;
+    QPlainTextEdit* m_reflection = nullptr;
+    QListWidget* m_files = nullptr;
+    QLineEdit* m_importedPath = nullptr;
+};

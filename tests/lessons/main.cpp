@@ -1,0 +1,5 @@
+#include "LessonNotesWindowTest.h"
+#include "TestApplication.h"
+#include "TextbookDirectoriesTest.h"
+
+LUMORA_TEST_MAIN(LessonNotesWindowTest, TextbookDirectoriesTest)
