@@ -265,7 +265,7 @@ void RecordForm::Confirm()
 
     if (m_kind.entryForm.onePerDay) {
         const int dateIndex = static_cast<int>(m_kind.ColumnNames().indexOf(QStringLiteral("日期")));
-        const std::optional<bool> held = HasMeetingOn(values->at(dateIndex).toDate());
+        const std::optional<bool> held = HasMeetingOn(values->value(dateIndex).toDate());
         if (!held)
             return;
         if (*held) {
