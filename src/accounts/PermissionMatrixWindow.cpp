@@ -118,6 +118,10 @@ void PermissionMatrixWindow::FillGroupChoice()
 
 void PermissionMatrixWindow::LoadGrid(const QString& group)
 {
+    // A choice still open belongs to the grid being replaced (the person hands it back before
+    // choosing another group, which saves it).
+    m_choosing = false;
+    m_chooser->hide();
     m_grid->setRowCount(0);
     m_grid->setColumnCount(0);
     if (!IsUsableTableName(group))

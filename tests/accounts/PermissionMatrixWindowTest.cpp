@@ -191,6 +191,14 @@ private slots:
         QCOMPARE(AccountFiles::PermissionRows(*m_state, QStringLiteral("管理员")), administrators);
         GroupChoice()->setCurrentText(QStringLiteral("管理员"));
         QCOMPARE(GridTexts(), administrators);
+
+        // A choice left open does not follow into the other group's grid.
+        DoubleClick(1, 1);
+        Chooser()->setCurrentText(kDenied);
+        GroupChoice()->setCurrentText(QStringLiteral("课代表"));
+        QVERIFY(!Chooser()->isVisible());
+        m_window->reject();
+        QCOMPARE(AccountFiles::PermissionRows(*m_state, QStringLiteral("课代表")), monitors);
     }
 
     void plusOpensTheAccountWindowUnlessOpen_data()
