@@ -64,6 +64,7 @@ PermissionMatrixWindow::PermissionMatrixWindow(ProgramState& state, Prompter& pr
     m_addAccount->setObjectName(QStringLiteral("按钮1"));
     m_addAccount->setToolTip(QStringLiteral("新建账号"));
     m_addAccount->setAutoDefault(false);
+    m_addAccount->setMaximumWidth(m_addAccount->sizeHint().height() + 8);
     groupLayout->addWidget(groupLabel);
     groupLayout->addWidget(m_group);
     groupLayout->addWidget(m_addAccount);
