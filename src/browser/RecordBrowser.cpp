@@ -83,6 +83,14 @@ RecordBrowser::RecordBrowser(ProgramState& state, Prompter& prompter, ModalRunne
     // Toolbar, with the font-size slider at its end.
     m_toolbar = Named(new QToolBar(this), QStringLiteral("工具条_导航1"), QStringLiteral("记录工具条"));
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    const QStringList commands
+        = {QStringLiteral(" 新增 "), QStringLiteral(" 修改 "), QStringLiteral(" 删除 "), QStringLiteral(" 待定 "),
+           QStringLiteral(" 待定 "), QStringLiteral(" 导入"),  QStringLiteral(" 导出 "), QStringLiteral(" 字号")};
+    for (const QString& command : commands) {
+        if (!m_toolbar->actions().isEmpty())
+            m_toolbar->addSeparator();
+        m_toolbar->addAction(command);
+    }
     m_fontSlider = Named(new QSlider(Qt::Horizontal, this), QStringLiteral("滑块条1"), QStringLiteral("字号"));
     m_fontSlider->setRange(1, 5);
     m_fontSlider->setValue(2);
@@ -172,6 +180,8 @@ RecordBrowser::RecordBrowser(ProgramState& state, Prompter& prompter, ModalRunne
     connect(m_searchButton, &QPushButton::clicked, this, &RecordBrowser::RunSearch);
     connect(m_clearConditionsButton, &QPushButton::clicked, this, &RecordBrowser::ClearConditions);
     connect(m_classFilter, &QComboBox::textActivated, this, &RecordBrowser::ApplyClassFilter);
+    connect(m_toolbar, &QToolBar::actionTriggered, this,
+            [this](QAction* item) { RunRecordCommand(static_cast<int>(m_toolbar->actions().indexOf(item))); });
     MeasureRowHeight();
 }
 
@@ -479,49 +489,57 @@ void RecordBrowser::EndCellEdit()
 bool RecordBrowser::StoreCellEdit(const RecordKind& kind, const QString& text)
 {
     const QString column = kind.ColumnNames().value(m_cellHit.column);
-    QString statement = QStringLiteral("update ") + Bracketed(kind.name) + QStringLiteral(" set ") + Bracketed(column)
-        + QStringLiteral(" = ? where ");
     QVariantList values {text};
+    const QString statement = QStringLiteral("update ") + Bracketed(kind.name) + QStringLiteral(" set ")
+        + Bracketed(column) + QStringLiteral(" = ? where ") + KeyCondition(kind, m_cellHit.keyTexts, values);
+    return ChangeRecords(statement, values);
+}
+
+QString RecordBrowser::KeyCondition(const RecordKind& kind, const QStringList& keyTexts, QVariantList& values)
+{
     QStringList conditions;
     for (qsizetype i = 0; i < kind.keyColumns.size(); ++i) {
         const RecordColumn* keyColumn = kind.FindColumn(kind.keyColumns[i]);
-        const QString keyText = m_cellHit.keyTexts.value(i);
+        const QString keyText = keyTexts.value(i).trimmed();
         conditions << Bracketed(keyColumn->name) + QStringLiteral(" = ?");
         // A value that does not read as its type binds as null, which no record equals.
         switch (keyColumn->type) {
         case ColumnType::Integer: {
             bool isNumber = false;
-            const int number = keyText.trimmed().toInt(&isNumber);
+            const int number = keyText.toInt(&isNumber);
             values << (isNumber ? QVariant(number) : QVariant());
             break;
         }
         case ColumnType::Date: {
-            const auto date = DateText::Parse(keyText.trimmed());
+            const auto date = DateText::Parse(keyText);
             values << (date ? QVariant(date->date()) : QVariant());
             break;
         }
         case ColumnType::Text:
-            values << keyText;
+            values << keyTexts.value(i);
             break;
         }
     }
-    statement += conditions.join(QStringLiteral(" and "));
+    return conditions.join(QStringLiteral(" and "));
+}
 
+bool RecordBrowser::ChangeRecords(const QString& statement, const QVariantList& values) const
+{
     DbConnection connection;
     if (!connection.OpenDatabaseFile(m_state.user.semester.database, QString(), false))
         return false;
     DbRecordset records;
     records.Bind(connection);
     records.Open(statement, values);
-    const bool stored = connection.LastErrorText().isEmpty();
+    const bool changed = connection.LastErrorText().isEmpty();
     records.Close();
     connection.Close();
-    return stored;
+    return changed;
 }
 
 void RecordBrowser::OpenStudentForm(int row)
 {
-    if (m_studentForm)
+    if (m_entryForm)
         return;
     QStringList cells;
     for (int column = 0; column < m_grid->columnCount(); ++column) {
@@ -529,13 +547,8 @@ void RecordBrowser::OpenStudentForm(int row)
         cells << (item ? item->text() : QString());
     }
     StudentForm form(m_state, m_prompter, QStringLiteral("修改"), cells, this);
-    m_studentForm = &form;
-    connect(&form, &StudentForm::recordsChanged, this, [this] {
-        const QString students = QStringLiteral("学生信息");
-        RebuildColumns(students);
-        RefillClassFilter(students);
-        LoadFirstPage(students);
-    });
+    m_entryForm = &form;
+    connect(&form, &StudentForm::recordsChanged, this, [this] { ShowKind(QStringLiteral("学生信息")); });
     m_runner.Run(form);
 }
 

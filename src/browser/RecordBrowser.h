@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QWidget>
 
 class DbRecordset;
@@ -19,7 +20,7 @@ class QPushButton;
 class QSlider;
 class QTableWidget;
 class QToolBar;
-class StudentForm;
+class QDialog;
 struct PageState;
 struct RecordKind;
 
@@ -63,6 +64,12 @@ public:
     void ApplyClassFilter(const QString& entry);
     void ClearConditions();
 
+    // The record toolbar's command at that position (odd positions are separators): 新增, 修改,
+    // 删除, 待定, 待定, 导入, 导出, 字号 at 0, 2, ... 14. Each first asks the permission check; all
+    // act on the kind the grid shows.
+    void RunRecordCommand(int position);
+    QToolBar* Toolbar() const { return m_toolbar; }
+
     // A double click at a point of the grid's viewport: opens the student form on the row of
     // 学生信息, or lays the cell editor over an editable cell of a class record.
     void BeginCellEdit(const QPoint& at);
@@ -94,6 +101,17 @@ private:
     };
 
     void OpenStudentForm(int row);
+    // The kind's entry form, opened modally unless one is open already.
+    void OpenEntryForm(const RecordKind& kind);
+    void DeleteSelectedRecord(const RecordKind& kind);
+    void ImportWorkbook(const RecordKind& kind);
+    void ExportWorkbook(const RecordKind& kind);
+    // The statement's "[学号] = ? and [日期] = ?" for the kind's key columns, with the key values
+    // read from the grid's texts appended to values.
+    static QString KeyCondition(const RecordKind& kind, const QStringList& keyTexts, QVariantList& values);
+    // Runs a statement that changes the semester's record database; false when the database could
+    // not be opened or refused it.
+    bool ChangeRecords(const QString& statement, const QVariantList& values) const;
     // Writes the edited text of the hit column into the kind's table; false when the database
     // could not be opened or refused the statement.
     bool StoreCellEdit(const RecordKind& kind, const QString& text);
@@ -114,7 +132,7 @@ private:
     ModalRunner& m_runner;
     CellHit m_cellHit;
     bool m_editing = false;
-    QPointer<StudentForm> m_studentForm; // while the form is open, so that it opens once
+    QPointer<QDialog> m_entryForm; // while an entry form is open, so that it opens once
     int m_rowHeight = 0;
     QString m_columnsKind; // the kind whose columns the grid shows
     ListQuery m_listQuery; // the latest search or class-filter selection

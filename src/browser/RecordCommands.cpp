@@ -1,0 +1,177 @@
+// The record toolbar's commands: entry forms, the editing hint, deleting, and the exchange of a
+// kind's table with Excel workbooks.
+
+#include "ModalRunner.h"
+#include "PermissionCheck.h"
+#include "ProgramState.h"
+#include "Prompter.h"
+#include "RecordBrowser.h"
+#include "RecordExchange.h"
+#include "RecordForm.h"
+#include "RecordKinds.h"
+#include "StudentForm.h"
+
+#include <QFileInfo>
+#include <QTableWidget>
+#include <QToolBar>
+
+namespace {
+
+const QString kHintTitle = QStringLiteral("系统提示");
+const QString kFailureTitle = QStringLiteral("出错啦");
+
+// The workbook formats offered by the exchange dialogs; the first is the one chosen at first.
+QStringList WorkbookFilters()
+{
+    return {QStringLiteral("Excel文件（*.xls）"), QStringLiteral("Excel文件（*.xlsx）")};
+}
+
+} // namespace
+
+void RecordBrowser::RunRecordCommand(int position)
+{
+    const QList<QAction*> items = m_toolbar->actions();
+    if (position < 0 || position >= items.size() || items[position]->isSeparator())
+        return;
+    m_state.user.currentAction = items[position]->text().remove(u' ');
+    if (CheckPermission(m_state.user.currentKind, m_state.user.currentAction, m_state.user, m_prompter, this)
+        == u"禁止")
+        return;
+
+    const RecordKind* kind = CurrentKind();
+    switch (position) {
+    case 0:
+        if (kind)
+            OpenEntryForm(*kind);
+        break;
+    case 2:
+        m_prompter.ShowMessage(this, kHintTitle,
+                               QStringLiteral("为了简化操作，双击表项即可进行修改，这样可以极大地提高效率！\n\n"
+                                              "特别说明：固定信息（如姓名、学号等）无法进行修改；"
+                                              "可变动信息（如原因、详情等）可以随意修改！！！"),
+                               MessageIcon::Warning);
+        break;
+    case 4:
+        if (kind)
+            DeleteSelectedRecord(*kind);
+        break;
+    case 6:
+    case 8:
+        m_prompter.ShowMessage(this, kHintTitle, QStringLiteral("-_-# 代码太多，敲代码太累啊！各位客官，耐心等等吧···"),
+                               MessageIcon::Warning);
+        break;
+    case 10:
+        if (kind)
+            ImportWorkbook(*kind);
+        break;
+    case 12:
+        if (kind)
+            ExportWorkbook(*kind);
+        break;
+    default: // 字号 only labels the slider beside it
+        break;
+    }
+}
+
+void RecordBrowser::OpenEntryForm(const RecordKind& kind)
+{
+    if (m_entryForm)
+        return;
+    // The student form opens in add mode: the current action is 新增.
+    std::unique_ptr<QDialog> form;
+    if (kind.entryForm.inputs.empty()) {
+        auto* studentForm = new StudentForm(m_state, m_prompter, m_state.user.currentAction, {}, this);
+        connect(studentForm, &StudentForm::recordsChanged, this, [this, &kind] { ShowKind(kind.name); });
+        form.reset(studentForm);
+    } else {
+        auto* recordForm = new RecordForm(m_state, m_prompter, kind, this);
+        connect(recordForm, &RecordForm::recordsChanged, this, [this, &kind] { ShowKind(kind.name); });
+        form.reset(recordForm);
+    }
+    m_entryForm = form.get();
+    m_runner.Run(*form);
+}
+
+void RecordBrowser::DeleteSelectedRecord(const RecordKind& kind)
+{
+    // Without a selected row there is no key: nothing is deleted and the list shows again.
+    const int row = m_grid->currentRow();
+    if (row >= 0 && m_grid->selectionModel()->isRowSelected(row)) {
+        const QStringList columnNames = kind.ColumnNames();
+        QStringList keyTexts;
+        for (const QString& keyColumn : kind.keyColumns) {
+            const QTableWidgetItem* item = m_grid->item(row, static_cast<int>(columnNames.indexOf(keyColumn)));
+            keyTexts << (item ? item->text() : QString());
+        }
+        QVariantList values;
+        const QString statement = QStringLiteral("delete from [") + kind.name + QStringLiteral("] where ")
+            + KeyCondition(kind, keyTexts, values);
+        if (!ChangeRecords(statement, values)) {
+            m_prompter.ShowMessage(this, kFailureTitle, QStringLiteral("没有删除：记录数据库无法打开或拒绝了删除。"),
+                                   MessageIcon::Warning);
+        }
+    }
+    LoadFirstPage(kind.name);
+    // A class that lost its last student leaves the class filter.
+    if (kind.name == u"学生信息")
+        RefillClassFilter(kind.name);
+}
+
+void RecordBrowser::ImportWorkbook(const RecordKind& kind)
+{
+    const std::optional<QString> path = m_prompter.AskOpenFile(this, QStringLiteral("导入") + kind.name,
+                                                               m_state.paths.simpleDirectory, WorkbookFilters());
+    if (!path)
+        return;
+    RecordExchange::Result result;
+    {
+        const std::unique_ptr<ProgressMonitor> progress = m_prompter.BeginProgress(
+            this, QStringLiteral("导入"),
+            QStringLiteral("正在把“%1”导入%2……").arg(QFileInfo(*path).fileName(), kind.name));
+        result = RecordExchange::ImportRows(
+            kind, m_state.user.semester.database, *path,
+            [&progress](qint64 done, qint64 total) { return progress->Advance(done, total); });
+    }
+    switch (result.outcome) {
+    case RecordExchange::Result::Done:
+        ShowKind(kind.name);
+        m_prompter.ShowMessage(this, {}, QStringLiteral("导入成功"), MessageIcon::Information);
+        break;
+    case RecordExchange::Result::Cancelled:
+        m_prompter.ShowMessage(this, {}, QStringLiteral("导入已取消，没有添加任何记录。"), MessageIcon::Information);
+        break;
+    case RecordExchange::Result::Failed:
+        m_prompter.ShowMessage(this, kFailureTitle, QStringLiteral("导入没有完成，没有添加任何记录。\n") + result.error,
+                               MessageIcon::Warning);
+        break;
+    }
+}
+
+void RecordBrowser::ExportWorkbook(const RecordKind& kind)
+{
+    const std::optional<QString> path = m_prompter.AskSaveFile(this, QStringLiteral("导出") + kind.name,
+                                                               m_state.paths.simpleDirectory, WorkbookFilters());
+    if (!path)
+        return;
+    RecordExchange::Result result;
+    {
+        const std::unique_ptr<ProgressMonitor> progress = m_prompter.BeginProgress(
+            this, QStringLiteral("导出"),
+            QStringLiteral("正在把%1导出到“%2”……").arg(kind.name, QFileInfo(*path).fileName()));
+        result = RecordExchange::ExportRows(
+            kind, m_state.user.semester.database, *path,
+            [&progress](qint64 done, qint64 total) { return progress->Advance(done, total); });
+    }
+    switch (result.outcome) {
+    case RecordExchange::Result::Done:
+        m_prompter.ShowMessage(this, {}, QStringLiteral("导出成功"), MessageIcon::Information);
+        break;
+    case RecordExchange::Result::Cancelled:
+        m_prompter.ShowMessage(this, {}, QStringLiteral("导出已取消，没有写入文件。"), MessageIcon::Information);
+        break;
+    case RecordExchange::Result::Failed:
+        m_prompter.ShowMessage(this, kFailureTitle, QStringLiteral("导出没有完成，没有写入文件。\n") + result.error,
+                               MessageIcon::Warning);
+        break;
+    }
+}
