@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "LessonNotesWindow.h"
 #include "LinkLabel.h"
 #include "LoginDialog.h"
 #include "ModalRunner.h"
@@ -145,6 +146,10 @@ MainWindow::MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& run
     });
     SetRoute(QStringLiteral("更改我的密码"), [this] {
         PasswordWindow window(m_state, m_prompter, this);
+        m_runner.Run(window);
+    });
+    SetRoute(QStringLiteral("备课笔记"), [this] {
+        LessonNotesWindow window(m_state, m_prompter, this);
         m_runner.Run(window);
     });
 }

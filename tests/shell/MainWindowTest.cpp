@@ -96,6 +96,25 @@ private slots:
         QVERIFY(m_prompter->calls().empty());
     }
 
+    // Windows of other parts of the program open from their items, and hand the selection back to
+    // the root when they close.
+    void itemsOpenTheirWindows_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("备课笔记") << "备课笔记"
+                                  << "备课笔记操作界面";
+    }
+
+    void itemsOpenTheirWindows()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, title);
+        QVERIFY(m_window->SelectNavigationItem(item));
+        QCOMPARE(m_runner->titles(), QStringList {title});
+        QCOMPARE(m_window->Breadcrumb(), QStringLiteral("导航菜单 >.."));
+    }
+
     void semesterItemOpensTheDialogEachTime()
     {
         QVERIFY(m_window->SelectNavigationItem(QStringLiteral("学期信息")));
