@@ -1,0 +1,62 @@
+#pragma once
+
+#include "PageState.h"
+
+#include <QMainWindow>
+
+class ModalRunner;
+class Prompter;
+class QActionGroup;
+class QComboBox;
+class TimetableGrid;
+
+// Tavlo's main window "Tavlo V1.6": the personal or the class timetable (组合框_课表) in the grid,
+// each with its own chooser list, the export of both timetables to one workbook, the parameter
+// window, and the skin menu (科技前卫 when the window opens; the choice is not kept).
+//
+// Its database is R/timetable/tavlo.mdb, made ready when the window opens. Every edit rewrites the
+// whole table of the timetable shown; a write that fails is reported.
+class TavloMainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char16_t* kTitle = u"Tavlo V1.6";
+    static constexpr const char16_t* kStartSkin = u"科技前卫";
+
+    // root: the data directory R. hit: where the last click in the grid landed, kept for the run.
+    TavloMainWindow(const QString& root, const QString& authorContact, CellHit& hit, Prompter& prompter,
+                    ModalRunner& runner, QWidget* parent = nullptr);
+
+    QString DatabasePath() const { return m_databasePath; }
+    QString CurrentTimetable() const { return m_currentTimetable; }
+    QString CurrentSkin() const { return m_currentSkin; }
+
+    void ChooseTimetable(const QString& type);
+    // "另存为Excel": both timetables to a workbook, then the workbook in the file manager.
+    void ExportWorkbook();
+    // "参数": the parameter window, unless it is open already.
+    void OpenParameterWindow();
+    void ApplySkinNamed(const QString& name);
+    void ShowAbout();
+
+private:
+    void BuildMenus();
+    void LoadTimetable(const QString& type);
+    void SaveCurrentTimetable();
+    // The entries of a parameter table into the chooser; never seeds.
+    void LoadParameters(const QString& parameterTable);
+    void ReportFailure(const QString& what, const QString& why);
+
+    QString m_root;
+    QString m_databasePath;
+    QString m_authorContact;
+    Prompter& m_prompter;
+    ModalRunner& m_runner;
+    QComboBox* m_timetableChoice = nullptr;
+    TimetableGrid* m_grid = nullptr;
+    QActionGroup* m_skins = nullptr;
+    QString m_currentTimetable;
+    QString m_currentSkin;
+    bool m_parameterWindowOpen = false;
+};

@@ -1,0 +1,106 @@
+#include "TavloStorage.h"
+
+#include "DbConnection.h"
+#include "DbRecordset.h"
+#include "DbTool.h"
+#include "TimetableStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace TavloStorage {
+
+namespace {
+
+const QString kTimetableColumns
+    = QStringLiteral("节次 TEXT,星期一 TEXT,星期二 TEXT,星期三 TEXT,星期四 TEXT,星期五 TEXT,星期六 TEXT,星期日 TEXT");
+
+bool CreateTables(const QString& databasePath, QStringList& failures)
+{
+    const QStringList statements = {
+        QStringLiteral("create table 个人课表 (") + kTimetableColumns + u')',
+        QStringLiteral("create table 班级课表 (") + kTimetableColumns + u')',
+        QStringLiteral("create table 个人课表参数 (参数 TEXT)"),
+        QStringLiteral("create table 班级课表参数 (参数 TEXT)"),
+    };
+    DbConnection connection;
+    if (!connection.OpenDatabaseFile(databasePath, QString(), false)) {
+        failures << QStringLiteral("无法打开新建的课表数据库：") + connection.LastErrorText();
+        return false;
+    }
+    bool created = true;
+    for (const QString& statement : statements) {
+        if (!connection.Execute(statement)) {
+            failures << statement + QStringLiteral("：") + connection.LastErrorText();
+            created = false;
+        }
+    }
+    connection.Close();
+    return created;
+}
+
+} // namespace
+
+QStringList TimetableTypes()
+{
+    return {QStringLiteral("个人课表"), QStringLiteral("班级课表")};
+}
+
+QString ParameterTable(const QString& type)
+{
+    return type + QStringLiteral("参数");
+}
+
+QString DatabasePath(const QString& root)
+{
+    return QDir(root).filePath(QStringLiteral("timetable/tavlo.mdb"));
+}
+
+QStringList Prepare(const QString& root)
+{
+    QStringList failures;
+    const QString databasePath = DatabasePath(root);
+    const QString directory = QFileInfo(databasePath).path();
+    if (!QFileInfo(directory).isDir() && !QDir().mkpath(directory)) {
+        failures << QStringLiteral("无法创建文件夹：") + QDir::toNativeSeparators(directory);
+        return failures;
+    }
+    if (!QFileInfo::exists(databasePath)) {
+        QString error;
+        if (!DbTool().CreateDatabase(databasePath, QString(), error)) {
+            failures << QStringLiteral("无法创建课表数据库：") + error;
+            return failures;
+        }
+        CreateTables(databasePath, failures);
+    }
+
+    const struct
+    {
+        QString table;
+        QStringList statements;
+    } seeds[] = {
+        {QStringLiteral("个人课表参数"),
+         {QStringLiteral("insert into 个人课表参数 (参数) values ('11班')"),
+          QStringLiteral("insert into 个人课表参数 (参数) values ('12班')"),
+          QStringLiteral("insert into 个人课表参数(参数) values ('13班')")}},
+        {QStringLiteral("班级课表参数"),
+         {QStringLiteral("insert into 班级课表参数 (参数) values ('语文')"),
+          QStringLiteral("insert into 班级课表参数 (参数) values ('数学')"),
+          QStringLiteral("insert into 班级课表参数 (参数) values ('英语')")}},
+    };
+    for (const auto& seed : seeds) {
+        QString error;
+        if (!TimetableStore::SeedParametersWhenEmpty(databasePath, seed.table, seed.statements, error))
+            failures << error;
+    }
+    return failures;
+}
+
+QString ExportWorkbookPath(const QString& chosenName)
+{
+    if (chosenName.endsWith(u".xls", Qt::CaseInsensitive) || chosenName.endsWith(u".xlsx", Qt::CaseInsensitive))
+        return chosenName;
+    return chosenName + QStringLiteral(".xls");
+}
+
+} // namespace TavloStorage

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDialog>
+
+class ProgramState;
+class Prompter;
+class QTabBar;
+class TimetableGrid;
+
+// Lumora's window "查看课表": the personal timetable (tab 个人课表: which class is taught in each
+// period) and the class timetable (tab 班级课表: which subject), twelve periods by seven weekdays,
+// kept in the current semester's timetable.mdb. A cell is chosen from one parameter list (table
+// 参数设定, seeded with 1班, 2班, 3班); the tab 参数设定 replaces that list from an input box.
+//
+// The grid is the working copy: every change rewrites the whole table of the selected tab at once.
+// A write that fails is reported and leaves the table as it was.
+class TimetableWindow : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kPersonalTab = 0;
+    static constexpr int kClassTab = 1;
+    static constexpr int kParameterTab = 2;
+
+    TimetableWindow(ProgramState& state, Prompter& prompter, QWidget* parent = nullptr);
+
+    // Every way of closing comes here: an open choice is handed back (and saved) first.
+    void done(int result) override;
+
+signals:
+    // The window has closed; the main window selects its navigation root again.
+    void closed();
+
+private:
+    void LoadTimetable(const QString& table);
+    void SaveTimetable(const QString& table);
+    // The table of the selected tab; nothing on the parameter tab.
+    void SaveCurrentTimetable();
+    // Seeds 参数设定 when it is empty and offers its entries in the chooser.
+    void LoadParameters();
+    void OnTabChosen(int index);
+    void AskForParameters();
+    void ReportFailure(const QString& what, const QString& why);
+
+    ProgramState& m_state;
+    Prompter& m_prompter;
+    QTabBar* m_tabs = nullptr;
+    TimetableGrid* m_grid = nullptr;
+};

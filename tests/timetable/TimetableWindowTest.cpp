@@ -1,0 +1,309 @@
+#include "TimetableWindow.h"
+
+#include "GridToolsTest.h"
+#include "ScriptedPrompter.h"
+#include "SemesterFixture.h"
+#include "TestApplication.h"
+#include "TimetableFiles.h"
+#include "TimetableStore.h"
+
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTableWidget>
+
+#include <memory>
+
+namespace {
+
+const QString kPersonal = QStringLiteral("个人课表");
+const QString kClass = QStringLiteral("班级课表");
+const QString kParameters = QStringLiteral("参数设定");
+const QStringList kLabels
+    = {" 01 ", " 02 ", " 03 ", " 04 ", "   ", " 05 ", " 06 ", " 07 ", " 08 ", "", " 09 ", " 10 ", " 11 ", " 12 "};
+
+QList<QStringList> EmptyRows()
+{
+    QList<QStringList> rows;
+    for (const QString& label : kLabels)
+        rows << (QStringList {label} << QStringList(7));
+    return rows;
+}
+
+QList<QStringList> WithCell(QList<QStringList> rows, int row, int column, const QString& value)
+{
+    rows[row][column] = value;
+    return rows;
+}
+
+} // namespace
+
+class TimetableWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QStringList failures;
+        QVERIFY2(m_semester.Prepare(failures), qPrintable(failures.join(u'\n')));
+    }
+
+    void init()
+    {
+        m_state = m_semester.Start();
+        QVERIFY(m_state);
+        m_prompter = std::make_unique<ScriptedPrompter>();
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_semester.Stop();
+    }
+
+    void aNewSemesterShowsFourteenEmptyRowsAndStoresThemAtTheFirstEdit()
+    {
+        Open();
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("查看课表"));
+        QCOMPARE(Tabs()->count(), 3);
+        QCOMPARE(Tabs()->tabText(2), kParameters);
+        QCOMPARE(Tabs()->currentIndex(), 0);
+        QStringList headers;
+        for (int column = 0; column < Grid()->columnCount(); ++column)
+            headers << Grid()->horizontalHeaderItem(column)->text();
+        QCOMPARE(headers, TimetableStore::ColumnTitles());
+        QCOMPARE(Grid()->columnWidth(0), 47);
+        QCOMPARE(Grid()->columnWidth(7), 87);
+        QCOMPARE(GridTexts(), EmptyRows());
+        for (int row = 0; row < Grid()->rowCount(); ++row)
+            QCOMPARE(Grid()->rowHeight(row), 19);
+        QCOMPARE(ChooserEntries(), QStringList({"1班", "2班", "3班"}));
+        QCOMPARE(TimetableFiles::Values(Database(), kParameters), QStringList({"1班", "2班", "3班"}));
+        QVERIFY(TimetableFiles::Rows(Database(), kPersonal).isEmpty());
+        QVERIFY(!Chooser()->isVisible());
+        QVERIFY(!Chooser()->isEditable());
+
+        DoubleClick(0, 1);
+        QVERIFY(Chooser()->isVisible());
+        // Over the cell, as high as the row.
+        QCOMPARE(Chooser()->geometry(), Grid()->visualItemRect(Grid()->item(0, 1)).adjusted(0, 0, 1, 1));
+        QCOMPARE(Chooser()->height(), 19);
+        Chooser()->setCurrentIndex(1);
+        LeaveChooser();
+
+        QVERIFY(!Chooser()->isVisible());
+        const QList<QStringList> saved = WithCell(EmptyRows(), 0, 1, QStringLiteral("2班"));
+        QCOMPARE(GridTexts(), saved);
+        // All fourteen rows, the separators with their three spaces and their empty label.
+        QCOMPARE(TimetableFiles::Rows(Database(), kPersonal), saved);
+        QVERIFY(TimetableFiles::Rows(Database(), kClass).isEmpty());
+        QVERIFY(m_prompter->calls().empty());
+    }
+
+    void excludedCellsAreNeitherChosenNorCleared_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::newRow("period label") << 2 << 0;
+        QTest::newRow("morning separator") << 4 << 3;
+        QTest::newRow("afternoon separator") << 9 << 3;
+        QTest::newRow("below the last row") << 14 << 3;
+    }
+
+    void excludedCellsAreNeitherChosenNorCleared()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        const QList<QStringList> stored = WithCell(WithCell(EmptyRows(), 4, 3, QStringLiteral("x")), 9, 3, "y");
+        QCOMPARE(TimetableFiles::Store(Database(), kPersonal, stored), QString());
+        Open();
+        QTest::mouseDClick(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, CellCenter(row, column));
+        QVERIFY(!Chooser()->isVisible());
+        QTest::mousePress(Grid()->viewport(), Qt::RightButton, Qt::NoModifier, CellCenter(row, column));
+        QCOMPARE(GridTexts(), stored);
+        QCOMPARE(TimetableFiles::Rows(Database(), kPersonal), stored);
+    }
+
+    void aRightClickEmptiesTheCellAndSaves()
+    {
+        const QList<QStringList> stored = WithCell(WithCell(EmptyRows(), 12, 5, "3班"), 1, 2, "1班");
+        QCOMPARE(TimetableFiles::Store(Database(), kClass, stored), QString());
+        Open();
+        Tabs()->setCurrentIndex(1);
+        QCOMPARE(GridTexts(), stored);
+        QTest::mousePress(Grid()->viewport(), Qt::RightButton, Qt::NoModifier, CellCenter(12, 5));
+        const QList<QStringList> cleared = WithCell(stored, 12, 5, QString());
+        QCOMPARE(GridTexts(), cleared);
+        QCOMPARE(TimetableFiles::Rows(Database(), kClass), cleared);
+        QVERIFY(TimetableFiles::Rows(Database(), kPersonal).isEmpty());
+    }
+
+    void theChooserCoversTheCellAfterAHorizontalScroll()
+    {
+        Open();
+        m_window->resize(300, 399);
+        QCoreApplication::processEvents();
+        Grid()->horizontalScrollBar()->setValue(Grid()->horizontalScrollBar()->maximum());
+        QVERIFY(Grid()->horizontalScrollBar()->value() > 0);
+        const QPoint at = CellCenter(6, 7);
+        QTest::mouseDClick(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QVERIFY(Chooser()->isVisible());
+        QCOMPARE(Chooser()->geometry(), Grid()->visualItemRect(Grid()->item(6, 7)).adjusted(0, 0, 1, 1));
+        QCOMPARE(m_state->timetableHit.row, 6);
+        QCOMPARE(m_state->timetableHit.column, 7);
+        QCOMPARE(m_state->timetableHit.x, at.x());
+    }
+
+    void theParameterTabReplacesTheList_data()
+    {
+        QTest::addColumn<std::optional<QString>>("input");
+        QTest::addColumn<QStringList>("entries");
+        const QStringList seeded = {"1班", "2班", "3班"};
+        QTest::newRow("subjects") << std::optional<QString>("语文|数学|英语") << QStringList {"语文", "数学", "英语"};
+        QTest::newRow("two bars in a row") << std::optional<QString>("语文||英语") << QStringList {"语文", "", "英语"};
+        QTest::newRow("only bars") << std::optional<QString>("||") << QStringList {"", "", ""};
+        QTest::newRow("one entry") << std::optional<QString>("7班") << QStringList {"7班"};
+        QTest::newRow("empty input") << std::optional<QString>("") << seeded;
+        QTest::newRow("cancelled") << std::optional<QString>() << seeded;
+    }
+
+    void theParameterTabReplacesTheList()
+    {
+        QFETCH(std::optional<QString>, input);
+        QFETCH(QStringList, entries);
+        Open();
+        m_prompter->pushText(input);
+        Tabs()->setCurrentIndex(2);
+
+        QCOMPARE(m_prompter->calls().size(), size_t(1));
+        const PromptCall& asked = m_prompter->calls().front();
+        QCOMPARE(asked.kind, PromptCall::Kind::Text);
+        QCOMPARE(asked.title, kParameters);
+        QCOMPARE(asked.initialText, QStringLiteral("1班|2班|3班"));
+        QCOMPARE(asked.text.split(u'\n').size(), 3);
+        QVERIFY(asked.text.startsWith(QStringLiteral("请输入组合框中欲加入的信息，请用|符号进行分割！")));
+        QCOMPARE(ChooserEntries(), entries);
+        QCOMPARE(Chooser()->currentIndex(), 0);
+        QCOMPARE(TimetableFiles::Values(Database(), kParameters), entries);
+        QCOMPARE(Tabs()->currentIndex(), 0);
+    }
+
+    void theParameterTabReturnsToThePersonalTimetable()
+    {
+        const QList<QStringList> classRows = WithCell(EmptyRows(), 0, 1, QStringLiteral("语文"));
+        const QList<QStringList> personalRows = WithCell(EmptyRows(), 0, 2, QStringLiteral("1班"));
+        QCOMPARE(TimetableFiles::Store(Database(), kClass, classRows), QString());
+        QCOMPARE(TimetableFiles::Store(Database(), kPersonal, personalRows), QString());
+        Open();
+        Tabs()->setCurrentIndex(1);
+        QCOMPARE(GridTexts(), classRows);
+        m_prompter->pushCancel();
+        Tabs()->setCurrentIndex(2);
+        QCOMPARE(Tabs()->currentIndex(), 0);
+        QCOMPARE(GridTexts(), personalRows);
+
+        // The next edit goes to the personal timetable.
+        DoubleClick(3, 4);
+        Chooser()->setCurrentIndex(2);
+        LeaveChooser();
+        QCOMPARE(TimetableFiles::Rows(Database(), kPersonal), WithCell(personalRows, 3, 4, QStringLiteral("3班")));
+        QCOMPARE(TimetableFiles::Rows(Database(), kClass), classRows);
+    }
+
+    void closingHandsBackAnOpenChoiceAndSaysSo()
+    {
+        Open();
+        QSignalSpy closed(m_window.get(), &TimetableWindow::closed);
+        DoubleClick(13, 7);
+        Chooser()->setCurrentIndex(2);
+        m_window->reject();
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(TimetableFiles::Rows(Database(), kPersonal), WithCell(EmptyRows(), 13, 7, QStringLiteral("3班")));
+    }
+
+    void aFailedSaveIsReportedAndKeepsTheTable()
+    {
+        const QList<QStringList> stored = WithCell(EmptyRows(), 0, 1, QStringLiteral("1班"));
+        QCOMPARE(TimetableFiles::Store(Database(), kPersonal, stored), QString());
+        Open();
+        DbConnection holder; // the database is opened exclusively
+        QVERIFY(holder.OpenDatabaseFile(Database(), QString(), false));
+        QTest::mousePress(Grid()->viewport(), Qt::RightButton, Qt::NoModifier, CellCenter(0, 1));
+        holder.Close();
+
+        QVERIFY(m_prompter->lastMessage().has_value());
+        QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("出错啦"));
+        QCOMPARE(m_prompter->lastMessage()->icon, MessageIcon::Warning);
+        QCOMPARE(TimetableFiles::Rows(Database(), kPersonal), stored);
+        QCOMPARE(GridTexts(), EmptyRows());
+    }
+
+private:
+    void Open()
+    {
+        m_window = std::make_unique<TimetableWindow>(*m_state, *m_prompter);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    QString Database() const { return m_state->user.semester.timetableDatabase; }
+    QTableWidget* Grid() const { return m_window->findChild<QTableWidget*>(QStringLiteral("超级列表框1")); }
+    QComboBox* Chooser() const { return m_window->findChild<QComboBox*>(QStringLiteral("组合框1")); }
+    QTabBar* Tabs() const { return m_window->findChild<QTabBar*>(QStringLiteral("选择夹1")); }
+
+    QStringList ChooserEntries() const
+    {
+        QStringList entries;
+        for (int entry = 0; entry < Chooser()->count(); ++entry)
+            entries << Chooser()->itemText(entry);
+        return entries;
+    }
+
+    QList<QStringList> GridTexts() const
+    {
+        QList<QStringList> rows;
+        for (int row = 0; row < Grid()->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < Grid()->columnCount(); ++column)
+                cells << Grid()->item(row, column)->text();
+            rows << cells;
+        }
+        return rows;
+    }
+
+    // The middle of a cell; a row past the last is placed below it.
+    QPoint CellCenter(int row, int column) const
+    {
+        const int last = Grid()->rowCount() - 1;
+        QRect cell = Grid()->visualItemRect(Grid()->item(std::min(row, last), column));
+        if (row > last)
+            cell.translate(0, (row - last) * cell.height());
+        return cell.center();
+    }
+
+    void DoubleClick(int row, int column)
+    {
+        const QPoint at = CellCenter(row, column);
+        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    // The focus moves elsewhere, as when the person clicks outside the chooser.
+    void LeaveChooser()
+    {
+        QFocusEvent leave(QEvent::FocusOut, Qt::MouseFocusReason);
+        QCoreApplication::sendEvent(Chooser(), &leave);
+    }
+
+    SemesterFixture m_semester;
+    ProgramState* m_state = nullptr;
+    std::unique_ptr<ScriptedPrompter> m_prompter;
+    std::unique_ptr<TimetableWindow> m_window;
+};
+
+LUMORA_TEST_MAIN(GridToolsTest, TimetableWindowTest)
+#include "TimetableWindowTest.moc"
