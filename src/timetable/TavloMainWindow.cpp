@@ -206,6 +206,12 @@ void TavloMainWindow::OpenParameterWindow()
     LoadParameters(TavloStorage::ParameterTable(m_currentTimetable));
 }
 
+void TavloMainWindow::closeEvent(QCloseEvent* event)
+{
+    m_grid->EndChoice();
+    QMainWindow::closeEvent(event);
+}
+
 void TavloMainWindow::ReportFailure(const QString& what, const QString& why)
 {
     m_prompter.ShowMessage(this, QStringLiteral("出错啦"), what + QStringLiteral("：\n") + why, MessageIcon::Warning);

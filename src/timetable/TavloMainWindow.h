@@ -40,6 +40,10 @@ public:
     void ApplySkinNamed(const QString& name);
     void ShowAbout();
 
+protected:
+    // An open choice is handed back (and saved) before the window goes.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void BuildMenus();
     void LoadTimetable(const QString& type);

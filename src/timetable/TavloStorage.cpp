@@ -3,10 +3,12 @@
 #include "DbConnection.h"
 #include "DbRecordset.h"
 #include "DbTool.h"
+#include "Settings.h"
 #include "TimetableStore.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 
 namespace TavloStorage {
 
@@ -54,6 +56,17 @@ QString ParameterTable(const QString& type)
 QString DatabasePath(const QString& root)
 {
     return QDir(root).filePath(QStringLiteral("timetable/tavlo.mdb"));
+}
+
+QString LoadAuthorContact(const QString& root)
+{
+    QSettings file(QDir(root).filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    const QString key = QStringLiteral("author/contact");
+    if (!file.contains(key)) {
+        file.setValue(key, Settings().authorContact);
+        file.sync();
+    }
+    return file.value(key).toString();
 }
 
 QStringList Prepare(const QString& root)

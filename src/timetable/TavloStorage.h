@@ -14,6 +14,10 @@ QString ParameterTable(const QString& type);
 
 QString DatabasePath(const QString& root);
 
+// The author's contact named by the About box, from R/settings.ini (key author/contact). Tavlo keeps
+// only that one setting; a missing key is written with its default, so that it can be changed.
+QString LoadAuthorContact(const QString& root);
+
 // Creates R/timetable and the database with its four tables when the file is missing (a file that
 // exists is never altered), then seeds each parameter table that holds no row. Answers what went
 // wrong, empty when all is ready.

@@ -73,6 +73,7 @@ void TimetableWindow::LoadTimetable(const QString& table)
 {
     const QList<QStringList> rows = TimetableStore::ReadTimetable(m_state.user.semester.timetableDatabase, table);
     m_grid->SetRows(rows.isEmpty() ? TimetableStore::EmptyTimetable() : rows);
+    m_shownTable = table;
 }
 
 void TimetableWindow::SaveTimetable(const QString& table)
@@ -84,10 +85,8 @@ void TimetableWindow::SaveTimetable(const QString& table)
 
 void TimetableWindow::SaveCurrentTimetable()
 {
-    if (m_tabs->currentIndex() == kPersonalTab)
-        SaveTimetable(kPersonalTable);
-    else if (m_tabs->currentIndex() == kClassTab)
-        SaveTimetable(kClassTable);
+    if (!m_shownTable.isEmpty())
+        SaveTimetable(m_shownTable);
 }
 
 void TimetableWindow::LoadParameters()
@@ -100,6 +99,7 @@ void TimetableWindow::LoadParameters()
 
 void TimetableWindow::OnTabChosen(int index)
 {
+    m_grid->EndChoice();
     if (index == kPersonalTab)
         LoadTimetable(kPersonalTable);
     else if (index == kClassTab)

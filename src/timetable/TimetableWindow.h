@@ -35,7 +35,7 @@ signals:
 private:
     void LoadTimetable(const QString& table);
     void SaveTimetable(const QString& table);
-    // The table of the selected tab; nothing on the parameter tab.
+    // The table the grid shows, that of the selected timetable tab.
     void SaveCurrentTimetable();
     // Seeds 参数设定 when it is empty and offers its entries in the chooser.
     void LoadParameters();
@@ -47,4 +47,7 @@ private:
     Prompter& m_prompter;
     QTabBar* m_tabs = nullptr;
     TimetableGrid* m_grid = nullptr;
+    // Follows the tab once the grid is loaded, so that a choice still open when another tab is
+    // picked goes into the table it was made in.
+    QString m_shownTable;
 };

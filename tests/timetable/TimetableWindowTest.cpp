@@ -214,6 +214,18 @@ private slots:
         QCOMPARE(TimetableFiles::Rows(Database(), kClass), classRows);
     }
 
+    void aChoiceOpenWhenAnotherTabIsPickedStaysWithItsTable()
+    {
+        Open();
+        DoubleClick(2, 2);
+        Chooser()->setCurrentIndex(1);
+        Tabs()->setCurrentIndex(1);
+        QVERIFY(!Chooser()->isVisible());
+        QCOMPARE(TimetableFiles::Rows(Database(), kPersonal), WithCell(EmptyRows(), 2, 2, QStringLiteral("2班")));
+        QVERIFY(TimetableFiles::Rows(Database(), kClass).isEmpty());
+        QCOMPARE(GridTexts(), EmptyRows());
+    }
+
     void closingHandsBackAnOpenChoiceAndSaysSo()
     {
         Open();
