@@ -1,9 +1,9 @@
 #include "RecordExchange.h"
 
-#include "DateText.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
 #include "RecordKinds.h"
+#include "SheetCells.h"
 #include "Workbook.h"
 #include "XlsxSheetParser.h"
 
@@ -18,9 +18,13 @@ namespace RecordExchange {
 
 namespace {
 
+using SheetCells::DateOf;
+using SheetCells::IntegerOf;
+using SheetCells::IsBlank;
+using SheetCells::ShownText;
 using Workbook::Cell;
 
-const QString kSheetName = QStringLiteral("Sheet1");
+const QString& kSheetName = SheetCells::kImportSheet;
 // Rows between two reports of progress.
 constexpr qint64 kProgressStep = 256;
 // Rows an Excel 97-2003 sheet holds below its header.
@@ -44,11 +48,6 @@ Result Cancelled()
     return result;
 }
 
-QString FileName(const QString& path)
-{
-    return QFileInfo(path).fileName();
-}
-
 // "[班级],[姓名],..." in table order.
 QString BracketedColumns(const RecordKind& kind)
 {
@@ -56,75 +55,6 @@ QString BracketedColumns(const RecordKind& kind)
     for (const RecordColumn& column : kind.columns)
         names << u'[' + column.name + u']';
     return names.join(u',');
-}
-
-bool IsBlank(const Cell& cell)
-{
-    if (cell.type != Cell::Text)
-        return cell.type == Cell::Empty;
-    return std::all_of(cell.text.begin(), cell.text.end(), [](QChar c) { return c.isSpace(); });
-}
-
-// A number as the grid shows it: integers without a fraction, others as short as they read back.
-QString NumberText(double value)
-{
-    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 9007199254740992.0)
-        return QString::number(static_cast<qint64>(value));
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
-}
-
-QString DateTimeText(const QDateTime& value)
-{
-    const QString date = DateText::ListDateText(value.date());
-    return value.time() == QTime(0, 0) ? date : date + value.time().toString(QStringLiteral(" H:mm:ss"));
-}
-
-// The cell as the grid would show it, for a message.
-QString ShownText(const Cell& cell)
-{
-    switch (cell.type) {
-    case Cell::Empty:
-        return {};
-    case Cell::Text:
-        return cell.text;
-    case Cell::Integer:
-        return QString::number(cell.integer);
-    case Cell::Number:
-        return NumberText(cell.number);
-    case Cell::Date:
-        return DateTimeText(cell.date);
-    }
-    return {};
-}
-
-std::optional<qint64> IntegerOf(const Cell& cell)
-{
-    switch (cell.type) {
-    case Cell::Integer:
-        return cell.integer;
-    case Cell::Number:
-        if (std::isfinite(cell.number) && cell.number == std::trunc(cell.number) && std::fabs(cell.number) < 1e18)
-            return static_cast<qint64>(cell.number);
-        return std::nullopt;
-    case Cell::Text: {
-        bool ok = false;
-        const qint64 value = cell.text.trimmed().toLongLong(&ok);
-        return ok ? std::optional<qint64>(value) : std::nullopt;
-    }
-    case Cell::Empty:
-    case Cell::Date:
-        break;
-    }
-    return std::nullopt;
-}
-
-std::optional<QDateTime> DateOf(const Cell& cell)
-{
-    if (cell.type == Cell::Date && cell.date.isValid())
-        return cell.date;
-    if (cell.type == Cell::Text)
-        return DateText::Parse(cell.text.trimmed());
-    return std::nullopt;
 }
 
 // Turns the sheet's cells into the values of the kind's columns, or says which cell is wrong.
@@ -202,15 +132,6 @@ private:
     const Cell m_empty;
 };
 
-// The header's columns up to its last named one.
-qsizetype HeaderWidth(const QStringList& header)
-{
-    qsizetype width = header.size();
-    while (width > 0 && header[width - 1].trimmed().isEmpty())
-        --width;
-    return width;
-}
-
 bool OpenDatabase(DbConnection& connection, const QString& databasePath, QString& error)
 {
     if (connection.OpenDatabaseFile(databasePath, QString(), false))
@@ -242,20 +163,10 @@ Result ImportRows(const RecordKind& kind, const QString& databasePath, const QSt
 {
     QString error;
     Workbook::Sheet sheet;
-    // Sheet names compare as Excel compares them, without regard to case. The sheet list is
-    // read only when Sheet1 could not be: reading a workbook twice costs as much as the inserts.
-    if (!Workbook::ReadSheet(workbookPath, kSheetName, sheet, error)) {
-        QStringList names;
-        QString ignored;
-        if (!Workbook::SheetNames(workbookPath, names, ignored) || names.contains(kSheetName, Qt::CaseInsensitive))
-            return Failed(error + kNothingImported);
-        return Failed(QStringLiteral("“%1”中没有工作表“Sheet1”（文件中的工作表：%2）。要导入的记录须放在名为 Sheet1 "
-                                     "的工作表中%3")
-                          .arg(FileName(workbookPath), names.isEmpty() ? QStringLiteral("无") : names.join(u'、'),
-                               kNothingImported));
-    }
+    if (!SheetCells::ReadImportSheet(workbookPath, sheet, error))
+        return Failed(error + kNothingImported);
 
-    const qsizetype width = HeaderWidth(sheet.header);
+    const qsizetype width = SheetCells::HeaderWidth(sheet.header);
     const auto expected = static_cast<qsizetype>(kind.columns.size());
     if (width != expected) {
         return Failed(QStringLiteral("工作表“Sheet1”的第 1 行有 %1 列，而“%2”有 %3 列，依次为：%4%5")

@@ -1,0 +1,109 @@
+#include "SheetCells.h"
+
+#include "DateText.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace SheetCells {
+
+using Workbook::Cell;
+
+namespace {
+
+QString DateTimeText(const QDateTime& value)
+{
+    const QString date = DateText::ListDateText(value.date());
+    return value.time() == QTime(0, 0) ? date : date + value.time().toString(QStringLiteral(" H:mm:ss"));
+}
+
+} // namespace
+
+bool IsBlank(const Cell& cell)
+{
+    if (cell.type != Cell::Text)
+        return cell.type == Cell::Empty;
+    return std::all_of(cell.text.begin(), cell.text.end(), [](QChar c) { return c.isSpace(); });
+}
+
+QString NumberText(double value)
+{
+    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 9007199254740992.0)
+        return QString::number(static_cast<qint64>(value));
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+QString ShownText(const Cell& cell)
+{
+    switch (cell.type) {
+    case Cell::Empty:
+        return {};
+    case Cell::Text:
+        return cell.text;
+    case Cell::Integer:
+        return QString::number(cell.integer);
+    case Cell::Number:
+        return NumberText(cell.number);
+    case Cell::Date:
+        return DateTimeText(cell.date);
+    }
+    return {};
+}
+
+std::optional<qint64> IntegerOf(const Cell& cell)
+{
+    switch (cell.type) {
+    case Cell::Integer:
+        return cell.integer;
+    case Cell::Number:
+        if (std::isfinite(cell.number) && cell.number == std::trunc(cell.number) && std::fabs(cell.number) < 1e18)
+            return static_cast<qint64>(cell.number);
+        return std::nullopt;
+    case Cell::Text: {
+        bool ok = false;
+        const qint64 value = cell.text.trimmed().toLongLong(&ok);
+        return ok ? std::optional<qint64>(value) : std::nullopt;
+    }
+    case Cell::Empty:
+    case Cell::Date:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<QDateTime> DateOf(const Cell& cell)
+{
+    if (cell.type == Cell::Date && cell.date.isValid())
+        return cell.date;
+    if (cell.type == Cell::Text)
+        return DateText::Parse(cell.text.trimmed());
+    return std::nullopt;
+}
+
+qsizetype HeaderWidth(const QStringList& header)
+{
+    qsizetype width = header.size();
+    while (width > 0 && header[width - 1].trimmed().isEmpty())
+        --width;
+    return width;
+}
+
+bool ReadImportSheet(const QString& workbookPath, Workbook::Sheet& sheet, QString& error)
+{
+    // Sheet names compare as Excel compares them, without regard to case. The sheet list is
+    // read only when Sheet1 could not be: reading a workbook twice costs as much as the inserts.
+    if (Workbook::ReadSheet(workbookPath, kImportSheet, sheet, error))
+        return true;
+    QStringList names;
+    QString ignored;
+    if (!Workbook::SheetNames(workbookPath, names, ignored) || names.contains(kImportSheet, Qt::CaseInsensitive))
+        return false;
+    error = QStringLiteral("“%1”中没有工作表“Sheet1”（文件中的工作表：%2）。要导入的记录须放在名为 Sheet1 的工作表中")
+                .arg(QFileInfo(workbookPath).fileName(), names.isEmpty() ? QStringLiteral("无") : names.join(u'、'));
+    return false;
+}
+
+} // namespace SheetCells
