@@ -12,6 +12,7 @@
 #include "RecordBrowser.h"
 #include "RecordKinds.h"
 #include "SemesterDialog.h"
+#include "TimetableWindow.h"
 #include "UserManagerWindow.h"
 
 #include <QAction>
@@ -146,6 +147,10 @@ MainWindow::MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& run
     });
     SetRoute(QStringLiteral("更改我的密码"), [this] {
         PasswordWindow window(m_state, m_prompter, this);
+        m_runner.Run(window);
+    });
+    SetRoute(QStringLiteral("查看课表"), [this] {
+        TimetableWindow window(m_state, m_prompter, this);
         m_runner.Run(window);
     });
     SetRoute(QStringLiteral("备课笔记"), [this] {

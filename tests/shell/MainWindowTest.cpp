@@ -104,6 +104,8 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::newRow("备课笔记") << "备课笔记"
                                   << "备课笔记操作界面";
+        QTest::newRow("查看课表") << "查看课表"
+                                  << "查看课表";
     }
 
     void itemsOpenTheirWindows()
