@@ -97,6 +97,14 @@ TavloMainWindow::TavloMainWindow(const QString& root, const QString& authorConta
     connect(m_grid, &TimetableGrid::edited, this, &TavloMainWindow::SaveCurrentTimetable);
 }
 
+TavloMainWindow::~TavloMainWindow()
+{
+    m_grid->EndChoice();
+    // The grid outlives this destructor: hiding the window moves the focus, and a signal of the
+    // grid must not reach a window that is going.
+    m_grid->disconnect(this);
+}
+
 void TavloMainWindow::BuildMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));

@@ -27,6 +27,8 @@ public:
     // root: the data directory R. hit: where the last click in the grid landed, kept for the run.
     TavloMainWindow(const QString& root, const QString& authorContact, CellHit& hit, Prompter& prompter,
                     ModalRunner& runner, QWidget* parent = nullptr);
+    // A choice still open is handed back and saved while this window can still save it.
+    ~TavloMainWindow() override;
 
     QString DatabasePath() const { return m_databasePath; }
     QString CurrentTimetable() const { return m_currentTimetable; }

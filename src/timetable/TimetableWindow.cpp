@@ -69,6 +69,14 @@ TimetableWindow::TimetableWindow(ProgramState& state, Prompter& prompter, QWidge
     connect(m_grid, &TimetableGrid::edited, this, &TimetableWindow::SaveCurrentTimetable);
 }
 
+TimetableWindow::~TimetableWindow()
+{
+    m_grid->EndChoice();
+    // The grid outlives this destructor: hiding the window moves the focus, and a signal of the
+    // grid must not reach a window that is going.
+    m_grid->disconnect(this);
+}
+
 void TimetableWindow::LoadTimetable(const QString& table)
 {
     const QList<QStringList> rows = TimetableStore::ReadTimetable(m_state.user.semester.timetableDatabase, table);

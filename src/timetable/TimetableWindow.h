@@ -24,6 +24,8 @@ public:
     static constexpr int kParameterTab = 2;
 
     TimetableWindow(ProgramState& state, Prompter& prompter, QWidget* parent = nullptr);
+    // A choice still open is handed back and saved while this window can still save it.
+    ~TimetableWindow() override;
 
     // Every way of closing comes here: an open choice is handed back (and saved) first.
     void done(int result) override;

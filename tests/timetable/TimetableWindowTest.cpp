@@ -237,6 +237,15 @@ private slots:
         QCOMPARE(TimetableFiles::Rows(Database(), kPersonal), WithCell(EmptyRows(), 13, 7, QStringLiteral("3班")));
     }
 
+    void aWindowDestroyedWithAnOpenChoiceSavesIt()
+    {
+        Open();
+        DoubleClick(13, 7);
+        Chooser()->setCurrentIndex(2);
+        m_window.reset();
+        QCOMPARE(TimetableFiles::Rows(Database(), kPersonal), WithCell(EmptyRows(), 13, 7, QStringLiteral("3班")));
+    }
+
     void aFailedSaveIsReportedAndKeepsTheTable()
     {
         const QList<QStringList> stored = WithCell(EmptyRows(), 0, 1, QStringLiteral("1班"));
