@@ -7,6 +7,7 @@
 #include "ProgramState.h"
 #include "Prompter.h"
 #include "UserManagerWindow.h"
+#include "Statements.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,11 +35,6 @@ const QString kDenied = QStringLiteral("禁止");
 bool IsUsableTableName(const QString& name)
 {
     return !name.isEmpty() && !name.contains(u']');
-}
-
-QString Bracketed(const QString& name)
-{
-    return QStringLiteral("[%1]").arg(name);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "PermissionCheck.h"
 #include "ProgramState.h"
 #include "Prompter.h"
+#include "Statements.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -174,18 +175,10 @@ void UserManagerWindow::CreateAccount()
 
 bool UserManagerWindow::InsertAccount(const QString& group, const QString& name, const QString& storedPassword)
 {
-    DbConnection connection;
-    DbRecordset records;
-    bool inserted = false;
-    if (connection.OpenDatabaseFile(m_state.paths.userDatabase, m_state.settings.databasePassword, true)) {
-        records.Bind(connection);
-        records.Open(QStringLiteral("insert into 用户列表 (用户组, 用户名, 密码, 最后登录时间) values (?, ?, ?, ?)"),
-                     QVariantList {group, name, storedPassword, m_lastLogin->text()});
-        inserted = connection.LastErrorText().isEmpty();
-    }
-    records.Close();
-    connection.Close();
-    return inserted;
+    return RunStatement(m_state.paths.userDatabase, m_state.settings.databasePassword,
+                        QStringLiteral("insert into 用户列表 (用户组, 用户名, 密码, 最后登录时间) values (?, ?, ?, ?)"),
+                        {group, name, storedPassword, m_lastLogin->text()})
+        .isEmpty();
 }
 
 void UserManagerWindow::CreateGroupTable(const QString& group)

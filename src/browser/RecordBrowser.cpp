@@ -7,6 +7,7 @@
 #include "ProgramState.h"
 #include "Prompter.h"
 #include "RecordKinds.h"
+#include "Statements.h"
 #include "StudentForm.h"
 
 #include <QComboBox>
@@ -63,11 +64,6 @@ QString ChoiceOperator(const QString& text)
     if (close < 0)
         return {};
     return text.mid(open + 1, close - open - 1);
-}
-
-QString Bracketed(const QString& name)
-{
-    return u'[' + name + u']';
 }
 
 constexpr int kFirstFontPoints = 8; // slider position 1 gives 9 points
@@ -525,16 +521,7 @@ QString RecordBrowser::KeyCondition(const RecordKind& kind, const QStringList& k
 
 bool RecordBrowser::ChangeRecords(const QString& statement, const QVariantList& values) const
 {
-    DbConnection connection;
-    if (!connection.OpenDatabaseFile(m_state.user.semester.database, QString(), false))
-        return false;
-    DbRecordset records;
-    records.Bind(connection);
-    records.Open(statement, values);
-    const bool changed = connection.LastErrorText().isEmpty();
-    records.Close();
-    connection.Close();
-    return changed;
+    return RunStatement(m_state.user.semester.database, QString(), statement, values).isEmpty();
 }
 
 void RecordBrowser::OpenStudentForm(int row)

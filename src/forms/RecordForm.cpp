@@ -8,6 +8,7 @@
 #include "ProgramState.h"
 #include "Prompter.h"
 #include "RecordKinds.h"
+#include "Statements.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -285,17 +286,7 @@ void RecordForm::Confirm()
         = QStringLiteral("insert into [%1] (%2) values (%3)")
               .arg(m_kind.name, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
 
-    DbConnection connection;
-    if (!connection.OpenDatabaseFile(m_state.user.semester.database, QString(), false)) {
-        Refuse(QStringLiteral("无法打开数据库：%1").arg(m_state.user.semester.database));
-        return;
-    }
-    DbRecordset records;
-    records.Bind(connection);
-    records.Open(statement, *values);
-    const QString reason = connection.LastErrorText();
-    records.Close();
-    connection.Close();
+    const QString reason = RunStatement(m_state.user.semester.database, QString(), statement, *values);
     if (!reason.isEmpty()) {
         Refuse(QStringLiteral("保存%1失败：%2").arg(m_kind.name, reason));
         return;

@@ -6,6 +6,7 @@
 #include "ProgramState.h"
 #include "Prompter.h"
 #include "RecordKinds.h"
+#include "Statements.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -210,18 +211,7 @@ std::optional<QVariantList> StudentForm::CollectValues()
 
 QString StudentForm::Write(const QString& statement, const QVariantList& values) const
 {
-    DbConnection connection;
-    if (!connection.OpenDatabaseFile(m_state.user.semester.database, QString(), false)) {
-        const QString reason = connection.LastErrorText();
-        return reason.isEmpty() ? QStringLiteral("无法打开数据库：%1").arg(m_state.user.semester.database) : reason;
-    }
-    DbRecordset records;
-    records.Bind(connection);
-    records.Open(statement, values);
-    const QString reason = connection.LastErrorText();
-    records.Close();
-    connection.Close();
-    return reason;
+    return RunStatement(m_state.user.semester.database, QString(), statement, values);
 }
 
 void StudentForm::Confirm()

@@ -4,6 +4,7 @@
 #include "DbRecordset.h"
 #include "FileServices.h"
 #include "TextbookNames.h"
+#include "Statements.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,11 +15,6 @@
 namespace {
 
 const QString kTreeColumns = QStringLiteral("项目内容 TEXT,项目索引 TEXT,图片索引 TEXT");
-
-QString Bracketed(const QString& table)
-{
-    return u'[' + table + u']';
-}
 
 // One connection and one record set on a file, both closed when it goes.
 class Session

@@ -2,6 +2,7 @@
 
 #include "DbConnection.h"
 #include "DbRecordset.h"
+#include "Statements.h"
 
 #include <QVariantList>
 
@@ -14,11 +15,6 @@ const QString kParameterColumn = QStringLiteral("参数");
 bool IsUsableTableName(const QString& table)
 {
     return !table.isEmpty() && !table.contains(u']');
-}
-
-QString Bracketed(const QString& table)
-{
-    return u'[' + table + u']';
 }
 
 // The condition that finds entries equal to value. Entries written without a value hold none,

@@ -9,6 +9,7 @@
 #include "StatementTranslator.h"
 #include "Workbook.h"
 #include "XlsxSheetParser.h"
+#include "Statements.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -97,11 +98,6 @@ bool CheckName(const QString& name, const QString& what, QString& error)
         return false;
     }
     return true;
-}
-
-QString Bracketed(const QString& name)
-{
-    return u'[' + name + u']';
 }
 
 QString InsertStatement(const QString& table, qsizetype columns)
