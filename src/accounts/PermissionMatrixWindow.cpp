@@ -6,8 +6,8 @@
 #include "GridTools.h"
 #include "ProgramState.h"
 #include "Prompter.h"
-#include "UserManagerWindow.h"
 #include "Statements.h"
+#include "UserManagerWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -220,34 +220,11 @@ void PermissionMatrixWindow::SaveGrid()
     if (!IsUsableTableName(group) || m_grid->columnCount() == 0)
         return;
 
-    DbConnection connection;
-    DbRecordset records;
-    bool saved = false;
-    if (connection.OpenDatabaseFile(m_state.user.semester.permissionDatabase, QString(), false)
-        && connection.BeginTransaction() > 0) {
-        // One transaction: a save that fails half-way must not leave the table empty, which the
-        // permission check would read as everything allowed.
-        records.Bind(connection);
-        records.Open(QStringLiteral("delete from ") + Bracketed(group));
-        saved = connection.LastErrorText().isEmpty() && records.Open(Bracketed(group), 2)
-            && records.FieldCount() == m_grid->columnCount();
-        records.MoveLast();
-        for (int row = 0; saved && row < m_grid->rowCount(); ++row) {
-            saved = records.AddNew();
-            for (int column = 0; saved && column < m_grid->columnCount(); ++column) {
-                const QTableWidgetItem* cell = m_grid->item(row, column);
-                saved = records.SetText(column, cell ? cell->text() : QString());
-            }
-        }
-        saved = saved && records.Update();
-        records.Close();
-        if (saved)
-            saved = connection.CommitTransaction();
-        else
-            connection.RollbackTransaction();
-    }
-    records.Close();
-    connection.Close();
+    // One transaction: a save that fails half-way must not leave the table empty, which the
+    // permission check would read as everything allowed.
+    QString error;
+    const bool saved
+        = RewriteTable(m_state.user.semester.permissionDatabase, QString(), group, RowTexts(m_grid), error);
     if (!saved) {
         m_prompter.ShowMessage(this, QStringLiteral("出错啦"),
                                QStringLiteral("权限没有保存：权限数据库无法写入，请稍后再试！"), MessageIcon::Warning);

@@ -25,3 +25,43 @@ QString RunStatement(const QString& databasePath, const QString& password, const
     connection.Close();
     return reason;
 }
+
+bool RewriteTable(const QString& databasePath, const QString& password, const QString& table,
+                  const QList<QStringList>& rows, QString& error)
+{
+    DbConnection connection;
+    if (!connection.OpenDatabaseFile(databasePath, password, !password.isEmpty())) {
+        error = connection.LastErrorText();
+        if (error.isEmpty())
+            error = QStringLiteral("无法打开数据库：%1").arg(databasePath);
+        return false;
+    }
+    if (connection.BeginTransaction() < 1) {
+        error = connection.LastErrorText();
+        connection.Close();
+        return false;
+    }
+    DbRecordset records;
+    records.Bind(connection);
+    records.Open(QStringLiteral("delete from ") + Bracketed(table));
+    bool saved = connection.LastErrorText().isEmpty() && records.Open(Bracketed(table), 2);
+    records.MoveLast();
+    for (qsizetype row = 0; saved && row < rows.size(); ++row) {
+        saved = rows[row].size() == records.FieldCount() && records.AddNew();
+        for (qsizetype column = 0; saved && column < rows[row].size(); ++column)
+            saved = records.SetText(static_cast<int>(column), rows[row][column]);
+    }
+    saved = saved && (rows.isEmpty() || records.Update());
+    error = saved ? QString() : connection.LastErrorText();
+    records.Close();
+    if (saved && !connection.CommitTransaction()) {
+        error = connection.LastErrorText();
+        saved = false;
+    }
+    if (!saved)
+        connection.RollbackTransaction();
+    connection.Close();
+    if (!saved && error.isEmpty())
+        error = QStringLiteral("“%1”表无法写入").arg(table);
+    return saved;
+}

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 // Small shared forms of what many callers do with a database file.
@@ -14,3 +16,9 @@ QString Bracketed(const QString& name);
 // empty text when the statement ran.
 QString RunStatement(const QString& databasePath, const QString& password, const QString& statement,
                      const QVariantList& values = {});
+
+// Replaces every row of the table with the given rows of texts, in order, in one transaction: a
+// rewrite that fails half-way leaves the table as it was, never emptied. Each row holds one text
+// per column of the table, in column order. Answers false with the reason in error.
+bool RewriteTable(const QString& databasePath, const QString& password, const QString& table,
+                  const QList<QStringList>& rows, QString& error);

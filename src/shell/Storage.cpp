@@ -9,6 +9,7 @@
 #include "ProgramState.h"
 #include "RecordKinds.h"
 #include "StudentTemplate.h"
+#include "TimetableStore.h"
 
 #include <QFile>
 
@@ -17,9 +18,6 @@
 namespace Storage {
 
 namespace {
-
-const QString kTimetableColumns
-    = QStringLiteral("节次 TEXT,星期一 TEXT,星期二 TEXT,星期三 TEXT,星期四 TEXT,星期五 TEXT,星期六 TEXT,星期日 TEXT");
 
 void EnsureDirectory(const QString& path, QStringList& problems)
 {
@@ -128,8 +126,8 @@ QStringList PrepareSemester(ProgramState& state, const QString& directory)
     for (const RecordKind& kind : RecordKinds())
         recordTables.push_back({kind.CreateStatement(), {}});
     const std::vector<Statement> timetableTables = {
-        {QStringLiteral("create table 个人课表 (") + kTimetableColumns + u')', {}},
-        {QStringLiteral("create table 班级课表 (") + kTimetableColumns + u')', {}},
+        {QStringLiteral("create table 个人课表 (") + TimetableStore::ColumnDefinitions() + u')', {}},
+        {QStringLiteral("create table 班级课表 (") + TimetableStore::ColumnDefinitions() + u')', {}},
         {QStringLiteral("create table 参数设定 (参数 TEXT)"), {}},
     };
     const std::vector<Statement> permissionTables

@@ -14,14 +14,11 @@ namespace TavloStorage {
 
 namespace {
 
-const QString kTimetableColumns
-    = QStringLiteral("节次 TEXT,星期一 TEXT,星期二 TEXT,星期三 TEXT,星期四 TEXT,星期五 TEXT,星期六 TEXT,星期日 TEXT");
-
 bool CreateTables(const QString& databasePath, QStringList& failures)
 {
     const QStringList statements = {
-        QStringLiteral("create table 个人课表 (") + kTimetableColumns + u')',
-        QStringLiteral("create table 班级课表 (") + kTimetableColumns + u')',
+        QStringLiteral("create table 个人课表 (") + TimetableStore::ColumnDefinitions() + u')',
+        QStringLiteral("create table 班级课表 (") + TimetableStore::ColumnDefinitions() + u')',
         QStringLiteral("create table 个人课表参数 (参数 TEXT)"),
         QStringLiteral("create table 班级课表参数 (参数 TEXT)"),
     };

@@ -67,16 +67,7 @@ void TimetableGrid::SetRows(const QList<QStringList>& rows)
 
 QList<QStringList> TimetableGrid::Rows() const
 {
-    QList<QStringList> rows;
-    for (int row = 0; row < rowCount(); ++row) {
-        QStringList cells;
-        for (int column = 0; column < columnCount(); ++column) {
-            const QTableWidgetItem* cell = item(row, column);
-            cells << (cell ? cell->text() : QString());
-        }
-        rows << cells;
-    }
-    return rows;
+    return RowTexts(this);
 }
 
 void TimetableGrid::SetChoices(const QStringList& choices)

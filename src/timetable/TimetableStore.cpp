@@ -78,6 +78,11 @@ QStringList ColumnTitles()
             QStringLiteral("星期四"), QStringLiteral("星期五"), QStringLiteral("星期六"), QStringLiteral("星期日")};
 }
 
+QString ColumnDefinitions()
+{
+    return ColumnTitles().join(QStringLiteral(" TEXT,")) + QStringLiteral(" TEXT");
+}
+
 QList<QStringList> EmptyTimetable()
 {
     QList<QStringList> rows;
@@ -125,39 +130,7 @@ bool WriteTimetable(const QString& databasePath, const QString& table, const QLi
         error = QStringLiteral("表名不能使用：") + table;
         return false;
     }
-    DbConnection connection;
-    if (!OpenDatabase(connection, databasePath, error))
-        return false;
-    if (connection.BeginTransaction() < 1) {
-        error = connection.LastErrorText();
-        connection.Close();
-        return false;
-    }
-    // One transaction: a save that fails half-way leaves the table as it was, not emptied.
-    DbRecordset records;
-    records.Bind(connection);
-    records.Open(QStringLiteral("delete from ") + Bracketed(table));
-    bool saved = connection.LastErrorText().isEmpty() && records.Open(Bracketed(table), 2);
-    records.MoveLast();
-    for (qsizetype row = 0; saved && row < rows.size(); ++row) {
-        saved = records.AddNew();
-        for (qsizetype column = 0; saved && column < rows[row].size(); ++column)
-            saved = records.SetText(static_cast<int>(column), rows[row][column]);
-    }
-    saved = saved && (rows.isEmpty() || records.Update());
-    if (!saved)
-        error = connection.LastErrorText();
-    records.Close();
-    if (saved && !connection.CommitTransaction()) {
-        error = connection.LastErrorText();
-        saved = false;
-    }
-    if (!saved)
-        connection.RollbackTransaction();
-    connection.Close();
-    if (!saved && error.isEmpty())
-        error = QStringLiteral("“%1”表无法写入").arg(table);
-    return saved;
+    return RewriteTable(databasePath, QString(), table, rows, error);
 }
 
 QStringList ReadParameters(const QString& databasePath, const QString& table)

@@ -25,6 +25,8 @@ inline constexpr int kAfternoonSeparatorRow = 9;
 
 // "节次", "星期一" … "星期日".
 QStringList ColumnTitles();
+// The columns of a timetable table as its create statement gives them: "节次 TEXT,星期一 TEXT,...".
+QString ColumnDefinitions();
 // The 14 rows shown for a table without rows: the period labels " 01 " … " 12 " in column 0 (one
 // space on each side), three spaces in row 4, empty text in row 9, every other cell empty.
 QList<QStringList> EmptyTimetable();

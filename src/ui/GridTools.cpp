@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QTableView>
+#include <QTableWidget>
 
 #include <algorithm>
 
@@ -66,4 +67,18 @@ int RowsPerPage(const QTableView* grid)
 void RedrawVisibleRows(QTableView* grid)
 {
     grid->viewport()->update();
+}
+
+QList<QStringList> RowTexts(const QTableWidget* grid)
+{
+    QList<QStringList> rows;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < grid->columnCount(); ++column) {
+            const QTableWidgetItem* cell = grid->item(row, column);
+            cells << (cell ? cell->text() : QString());
+        }
+        rows << cells;
+    }
+    return rows;
 }

@@ -2,9 +2,11 @@
 
 #include <QModelIndex>
 #include <QPoint>
+#include <QStringList>
 
 class QComboBox;
 class QTableView;
+class QTableWidget;
 
 // Sizes and positions shared by the report-style grids (the permission matrix, the timetables).
 // Positions are in the grid's viewport coordinates, so they follow its scrolling.
@@ -38,3 +40,6 @@ int RowsPerPage(const QTableView* grid);
 
 // Paints the rows in view again.
 void RedrawVisibleRows(QTableView* grid);
+
+// The texts of every cell, row by row, left to right; a cell without an item gives an empty text.
+QList<QStringList> RowTexts(const QTableWidget* grid);
