@@ -9,9 +9,11 @@ packages=(
     # libraries
     qt6-base-dev libqt6test6 libsqlcipher-dev libsodium-dev libicu-dev
     libfreexl-dev liborcus-dev libboost-dev libxlsxwriter-dev libgsf-1-dev
+    # reading the Access files of the earlier Windows version (mdbtools: mdb-export for the tests)
+    mdbtools-dev
     # tests and benchmarks (dbus-daemon: a private bus for the file-manager tests)
     libgtest-dev libbenchmark-dev dbus-daemon
-    python3 python3-xlrd python3-xlwt python3-openpyxl
+    python3 python3-xlrd python3-xlwt python3-openpyxl mdbtools
     # Chinese text on screen; a virtual display for machines without one (xvfb-run)
     fonts-noto-cjk xvfb xauth
 )

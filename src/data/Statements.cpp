@@ -2,6 +2,11 @@
 
 #include "DbConnection.h"
 #include "DbRecordset.h"
+#include "FileServices.h"
+
+#include <QFile>
+
+#include <cstdio>
 
 QString Bracketed(const QString& name)
 {
@@ -64,4 +69,50 @@ bool RewriteTable(const QString& databasePath, const QString& password, const QS
     if (!saved && error.isEmpty())
         error = QStringLiteral("“%1”表无法写入").arg(table);
     return saved;
+}
+
+bool BuildDatabaseFile(const QString& path, const QString& password,
+                       const std::function<bool(DbConnection& connection, QString& error)>& fill, QString& error)
+{
+    error.clear();
+    // Built under a name of the same kind, so that the engine opens it.
+    const QString building = path + QStringLiteral(".building.mdb");
+    QFile::remove(building);
+    if (!FileServices::CreateBlankDatabase(building, &error))
+        return false;
+    bool ok = true;
+    {
+        DbConnection connection;
+        ok = connection.OpenDatabaseFile(building, QString(), false);
+        if (!ok)
+            error = connection.LastErrorText();
+        // One transaction: the file is written out once, not once per statement.
+        if (ok && connection.BeginTransaction() != 1) {
+            ok = false;
+            error = connection.LastErrorText();
+        }
+        if (ok && !fill(connection, error)) {
+            ok = false;
+            connection.RollbackTransaction();
+        }
+        if (ok && !connection.CommitTransaction()) {
+            ok = false;
+            error = connection.LastErrorText();
+        }
+        if (ok && !password.isEmpty()) {
+            // Quoted rather than bracketed: a bracket cannot hold a "]" of the password.
+            QString quoted = password;
+            quoted.replace(u'\'', QStringLiteral("''"));
+            ok = connection.Execute(QStringLiteral("ALTER DATABASE PASSWORD '%1' []").arg(quoted));
+            if (!ok)
+                error = connection.LastErrorText();
+        }
+    }
+    if (ok && std::rename(QFile::encodeName(building).constData(), QFile::encodeName(path).constData()) != 0) {
+        ok = false;
+        error = QStringLiteral("无法把数据库文件放到“%1”").arg(path);
+    }
+    if (!ok)
+        QFile::remove(building);
+    return ok;
 }

@@ -5,6 +5,10 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
+
+class DbConnection;
+
 // Small shared forms of what many callers do with a database file.
 
 // A table or column name as statements write it: [学生信息]. Callers take names only from the
@@ -22,3 +26,10 @@ QString RunStatement(const QString& databasePath, const QString& password, const
 // per column of the table, in column order. Answers false with the reason in error.
 bool RewriteTable(const QString& databasePath, const QString& password, const QString& table,
                   const QList<QStringList>& rows, QString& error);
+
+// Builds a new database file for path: a blank file beside it is filled by fill, on an open
+// connection inside one transaction, keyed with the password when one is given, and renamed onto
+// path only once complete, replacing whatever was there. Answers false with the reason in error
+// (fill leaves its own there), and then path is as it was and nothing is left beside it.
+bool BuildDatabaseFile(const QString& path, const QString& password,
+                       const std::function<bool(DbConnection& connection, QString& error)>& fill, QString& error);

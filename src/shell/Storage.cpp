@@ -8,12 +8,11 @@
 #include "PermissionCheck.h"
 #include "ProgramState.h"
 #include "RecordKinds.h"
+#include "Statements.h"
 #include "StudentTemplate.h"
 #include "TimetableStore.h"
 
 #include <QFile>
-
-#include <cstdio>
 
 namespace Storage {
 
@@ -32,46 +31,17 @@ bool CreateDatabaseFile(const QString& path, const std::vector<Statement>& state
 {
     if (QFile::exists(path))
         return true;
-    // The file is built under a name of the same kind, so that the engine opens it.
-    const QString building = path + QStringLiteral(".building.mdb");
-    QFile::remove(building);
-    if (!FileServices::CreateBlankDatabase(building, &error))
-        return false;
-    bool ok = true;
-    {
-        DbConnection connection;
+    return BuildDatabaseFile(path, password, [&](DbConnection& connection, QString& reason) {
         DbRecordset records;
-        ok = connection.OpenDatabaseFile(building, QString(), false);
-        if (!ok)
-            error = connection.LastErrorText();
         records.Bind(connection);
-        // One transaction: the file is written out once, not once per table.
-        ok = ok && connection.BeginTransaction() == 1;
-        for (size_t i = 0; ok && i < statements.size(); ++i) {
-            records.Open(statements[i].first, statements[i].second);
-            error = connection.LastErrorText();
-            ok = error.isEmpty();
+        for (const Statement& statement : statements) {
+            records.Open(statement.first, statement.second);
+            reason = connection.LastErrorText();
+            if (!reason.isEmpty())
+                return false;
         }
-        if (ok && !connection.CommitTransaction()) {
-            ok = false;
-            error = connection.LastErrorText();
-        }
-        if (ok && !password.isEmpty()) {
-            // Quoted rather than bracketed: a bracket cannot hold a "]" of the password.
-            QString quoted = password;
-            quoted.replace(u'\'', QStringLiteral("''"));
-            ok = connection.Execute(QStringLiteral("ALTER DATABASE PASSWORD '%1' []").arg(quoted));
-            if (!ok)
-                error = connection.LastErrorText();
-        }
-    }
-    if (ok && std::rename(QFile::encodeName(building).constData(), QFile::encodeName(path).constData()) != 0) {
-        ok = false;
-        error = QStringLiteral("无法把数据库文件放到“%1”").arg(path);
-    }
-    if (!ok)
-        QFile::remove(building);
-    return ok;
+        return true;
+    }, error);
 }
 
 QStringList PrepareStorage(ProgramState& state, const QDate& today)

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// An Access database file of the earlier Windows version (Jet 3 or Jet 4), read with libmdb. Only
+// read: the file is opened read-only and never changed. A database password guards only the
+// file's header and is not needed to read it.
+class JetFile
+{
+public:
+    struct Column
+    {
+        QString name;
+        // The type word our create-table statements give the column: TEXT, MEMO, BYTE, SMALLINT,
+        // INTEGER, SINGLE, DOUBLE, CURRENCY, DATE, YESNO or LONGBINARY. Column kinds without
+        // one of these (replication ids, decimals) are read as text.
+        QString type;
+    };
+
+    struct Table
+    {
+        QString name;
+        std::vector<Column> columns;
+        qint64 rowCount = 0; // as the table's definition gives it
+    };
+
+    JetFile();
+    ~JetFile();
+    JetFile(const JetFile&) = delete;
+    JetFile& operator=(const JetFile&) = delete;
+
+    // Whether the file's first page names a Jet or ACE database.
+    static bool IsJetFile(const QString& path);
+
+    bool Open(const QString& path, QString& error);
+
+    // The user tables in the catalog's order, with their columns. The system tables (MSys...)
+    // are left out.
+    bool ReadTables(std::vector<Table>& tables, QString& error);
+
+    // Hands each row of the table to the callback in stored order, one value per column: null,
+    // text (an empty text is not null), qint64, double, QDateTime, bool or QByteArray. The
+    // callback answers false to stop; ReadRows then answers false with error left empty. A table
+    // that gives fewer or more rows than its definition counts is damaged, and fails.
+    bool ReadRows(const Table& table, const std::function<bool(const QVariantList&)>& takeRow, QString& error);
+
+private:
+    struct Handle;
+    std::unique_ptr<Handle> m_handle;
+    QString m_path;
+};

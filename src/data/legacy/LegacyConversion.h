@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Converting the Access files of the earlier Windows version into the program's own database
+// files. Those files sit where the program keeps its own, under the same names; each one is
+// converted once, and the original bytes are kept under R/legacy-backup.
+namespace LegacyConversion {
+
+// A database file the program keeps under R.
+struct DatabaseFile
+{
+    QString path;
+    QString password; // the key the converted file gets; empty for none
+};
+
+// Where the conversion is: the file (relative to R), the table, and rows done of rows in the
+// table. Answers false when the person cancelled.
+using Progress = std::function<bool(const QString& file, const QString& table, qint64 rowsDone, qint64 rowsInTable)>;
+
+struct Summary
+{
+    int files = 0; // converted
+    int tables = 0;
+    qint64 rows = 0;
+    QStringList failures; // "file (relative to R): reason", for each file left as it was
+    bool cancelled = false; // the files not converted yet are converted at the next start
+    QString backupDirectory;
+};
+
+// The backups: R/legacy-backup.
+QString BackupDirectory(const QString& root);
+
+// The files among the given ones that are Access files waiting to be converted.
+QList<DatabaseFile> PendingFiles(const QList<DatabaseFile>& files);
+
+// Converts one Access file into a new database file of our own at target: every user table
+// with its columns and every row in stored order. All or nothing: answers false with the
+// reason, and then nothing was written (error is empty when progress cancelled). The source
+// is only read; target may be the source's own path.
+bool ConvertFile(const QString& source, const QString& target, const QString& password, const QString& shownName,
+                 const Progress& progress, int& tables, qint64& rows, QString& error);
+
+// Converts the given files one after another. The original bytes of each are first copied under
+// the backup directory (its path relative to R kept); an earlier backup with the same bytes is
+// kept as it is, and one with other bytes is never overwritten. A file that cannot be converted
+// stays as it was, named in the summary with the reason, and the others go on.
+Summary ConvertFiles(const QString& root, const QList<DatabaseFile>& files, const Progress& progress);
+
+} // namespace LegacyConversion
