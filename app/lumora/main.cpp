@@ -1,6 +1,7 @@
 // Lumora: the start of the program. Everything it keeps for the run lives in one ProgramState
 // owned here.
 
+#include "LegacyConversionStep.h"
 #include "MainWindow.h"
 #include "ModalRunner.h"
 #include "ProgramState.h"
@@ -79,7 +80,10 @@ int main(int argc, char* argv[])
     }
 
     const StoragePaths paths = StoragePaths::Under(root);
-    ProgramState state(paths, Settings::Load(paths.settingsIni));
+    const Settings settings = Settings::Load(paths.settingsIni);
+    // Before anything opens them: the database files of the earlier Windows version become ours.
+    ConvertLegacyFilesAtStart(prompter, root, Storage::DatabaseFiles(paths, settings));
+    ProgramState state(paths, settings);
     MainWindow window(state, prompter, runner);
     Storage::PrepareStorage(state, QDate::currentDate());
     // Maximised; where no window manager maximises it, it still covers the screen.

@@ -1,6 +1,7 @@
 // Tavlo: the stand-alone weekly-timetable editor. Its data directory R is the --data-dir option,
 // else TAVLO_HOME, else the executable's directory when writable, else the user's data directory.
 
+#include "LegacyConversionStep.h"
 #include "PageState.h"
 #include "QtModalRunner.h"
 #include "QtPrompter.h"
@@ -56,6 +57,9 @@ int main(int argc, char* argv[])
                              MessageIcon::Warning);
         return 1;
     }
+
+    // Before the timetables open: a timetable file of the earlier Windows version becomes ours.
+    ConvertLegacyFilesAtStart(prompter, root, {{TavloStorage::DatabasePath(root), QString()}});
 
     CellHit hit;
     TavloMainWindow window(root, TavloStorage::LoadAuthorContact(root), hit, prompter, runner);

@@ -8,10 +8,12 @@
 #include "PermissionCheck.h"
 #include "ProgramState.h"
 #include "RecordKinds.h"
+#include "SemesterStore.h"
 #include "Statements.h"
 #include "StudentTemplate.h"
 #include "TimetableStore.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace Storage {
@@ -42,6 +44,22 @@ bool CreateDatabaseFile(const QString& path, const std::vector<Statement>& state
         }
         return true;
     }, error);
+}
+
+QList<LegacyConversion::DatabaseFile> DatabaseFiles(const StoragePaths& paths, const Settings& settings)
+{
+    QList<LegacyConversion::DatabaseFile> files = {
+        {paths.termDatabase, QString()},
+        {paths.booksDatabase, QString()},
+        {paths.userDatabase, settings.databasePassword},
+    };
+    const QStringList semesters = QDir(paths.ePackDirectory).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& semester : semesters) {
+        const SemesterStore store = SemesterStore::InDirectory(paths.SemesterDirectory(semester));
+        for (const QString& path : {store.database, store.timetableDatabase, store.permissionDatabase})
+            files.append({path, QString()});
+    }
+    return files;
 }
 
 QStringList PrepareStorage(ProgramState& state, const QDate& today)

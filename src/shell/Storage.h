@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LegacyConversion.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -9,6 +11,8 @@
 #include <vector>
 
 class ProgramState;
+struct Settings;
+struct StoragePaths;
 
 // The program's storage under R: directories, set.ini, the template workbook and the shared
 // database files; and a semester's directories and database files.
@@ -26,6 +30,11 @@ QStringList PrepareStorage(ProgramState& state, const QDate& today);
 // with the twelve record tables, timetable.mdb, permission.mdb with 管理员) and makes it the
 // current semester.
 QStringList PrepareSemester(ProgramState& state, const QString& directory);
+
+// The database files the program keeps under R, each with the key it is opened with: term.mdb,
+// books.mdb, user.mdb (the database password) and the default.mdb, timetable.mdb and
+// permission.mdb of every semester directory under ePack. Whether each exists is not asked.
+QList<LegacyConversion::DatabaseFile> DatabaseFiles(const StoragePaths& paths, const Settings& settings);
 
 // A statement with the values bound to its "?".
 using Statement = std::pair<QString, QVariantList>;

@@ -25,6 +25,8 @@ public:
 
     // Shows done of total; answers false once the person has cancelled.
     virtual bool Advance(qint64 done, qint64 total) = 0;
+    // Replaces the text above the bar, for a task that goes through several steps.
+    virtual void SetLabel(const QString& label) = 0;
 };
 
 // Everything the program asks of the person in front of it, through one seam: message boxes,

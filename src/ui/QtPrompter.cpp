@@ -85,6 +85,8 @@ public:
         return !m_dialog.wasCanceled();
     }
 
+    void SetLabel(const QString& label) override { m_label = label; }
+
 private:
     static QString Counted(qint64 done, qint64 total) { return QStringLiteral("\n%1 / %2").arg(done).arg(total); }
 

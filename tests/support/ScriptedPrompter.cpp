@@ -38,6 +38,7 @@ void ScriptedPrompter::clear()
     m_calls.clear();
     m_script.clear();
     m_progress.clear();
+    m_progressLabels.clear();
 }
 
 void ScriptedPrompter::ShowMessage(QWidget* /*parent*/, const QString& title, const QString& text, MessageIcon icon)
@@ -76,11 +77,14 @@ namespace {
 class RecordedProgress : public ProgressMonitor
 {
 public:
-    RecordedProgress(std::vector<std::pair<qint64, qint64>>& log, int cancelAt)
+    RecordedProgress(std::vector<std::pair<qint64, qint64>>& log, QStringList& labels, int cancelAt)
         : m_log(log)
+        , m_labels(labels)
         , m_cancelAt(cancelAt)
     {
     }
+
+    void SetLabel(const QString& label) override { m_labels << label; }
 
     bool Advance(qint64 done, qint64 total) override
     {
@@ -92,6 +96,7 @@ public:
 
 private:
     std::vector<std::pair<qint64, qint64>>& m_log;
+    QStringList& m_labels;
     int m_cancelAt;
     int m_advances = 0;
     bool m_cancelled = false;
@@ -105,7 +110,7 @@ std::unique_ptr<ProgressMonitor> ScriptedPrompter::BeginProgress(QWidget* /*pare
     m_calls.push_back({PromptCall::Kind::Progress, title, label, MessageIcon::None, {}, {}, {}});
     const int cancelAt = m_cancelAt;
     m_cancelAt = -1;
-    return std::make_unique<RecordedProgress>(m_progress, cancelAt);
+    return std::make_unique<RecordedProgress>(m_progress, m_progressLabels, cancelAt);
 }
 
 void ScriptedPrompter::RevealFile(QWidget* /*parent*/, const QString& path)

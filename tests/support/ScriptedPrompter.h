@@ -54,6 +54,8 @@ public:
     void cancelProgressAt(int advance) { m_cancelAt = advance; }
     // Every (done, total) the progress windows were given, in order.
     const std::vector<std::pair<qint64, qint64>>& progress() const { return m_progress; }
+    // Every label a progress window was given after it began, in order.
+    const QStringList& progressLabels() const { return m_progressLabels; }
     // Forgets the calls and the unused answers.
     void clear();
 
@@ -83,6 +85,7 @@ private:
 
     std::vector<PromptCall> m_calls;
     std::vector<std::pair<qint64, qint64>> m_progress;
+    QStringList m_progressLabels;
     int m_cancelAt = -1;
     std::deque<Answer> m_script;
 };
