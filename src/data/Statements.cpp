@@ -71,13 +71,25 @@ bool RewriteTable(const QString& databasePath, const QString& password, const QS
     return saved;
 }
 
+namespace {
+
+// A database file together with the engine's journal beside it: a journal left by a build that
+// was cut short would otherwise be played back into the next file built under that name.
+void RemoveWithJournal(const QString& path)
+{
+    QFile::remove(path + QStringLiteral("-journal"));
+    QFile::remove(path);
+}
+
+} // namespace
+
 bool BuildDatabaseFile(const QString& path, const QString& password,
                        const std::function<bool(DbConnection& connection, QString& error)>& fill, QString& error)
 {
     error.clear();
     // Built under a name of the same kind, so that the engine opens it.
     const QString building = path + QStringLiteral(".building.mdb");
-    QFile::remove(building);
+    RemoveWithJournal(building);
     if (!FileServices::CreateBlankDatabase(building, &error))
         return false;
     bool ok = true;
@@ -113,6 +125,6 @@ bool BuildDatabaseFile(const QString& path, const QString& password,
         error = QStringLiteral("无法把数据库文件放到“%1”").arg(path);
     }
     if (!ok)
-        QFile::remove(building);
+        RemoveWithJournal(building);
     return ok;
 }

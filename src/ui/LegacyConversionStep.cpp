@@ -22,7 +22,10 @@ LegacyConversion::Summary ConvertLegacyFilesAtStart(Prompter& prompter, const QS
     QString shownStep;
     const LegacyConversion::Summary summary = LegacyConversion::ConvertFiles(
         root, pending, [&](const QString& file, const QString& table, qint64 done, qint64 total) {
-            const QString step = QStringLiteral("正在转换 %1\n表“%2”").arg(QDir::toNativeSeparators(file), table);
+            // Until the file's reading has got to its first table, only the file is named.
+            QString step = QStringLiteral("正在转换 %1").arg(QDir::toNativeSeparators(file));
+            if (!table.isEmpty())
+                step += QStringLiteral("\n表“%1”").arg(table);
             if (step != shownStep) {
                 monitor->SetLabel(step);
                 shownStep = step;
@@ -40,8 +43,8 @@ QString LegacySummaryText(const LegacyConversion::Summary& summary)
     const QLocale locale(QLocale::Chinese, QLocale::China);
     QStringList parts;
     if (summary.files > 0) {
-        parts << QStringLiteral("已把早期 Windows 版本的数据转换为本程序的格式：%1 个文件，%2 张表，%3 条记录。\n"
-                                "原来的文件保存在“%4”，没有改动。")
+        parts << QStringLiteral("已把早期 Windows 版本的数据转换为本程序的格式。\n共 %1 个文件，%2 张表，%3 条记录。\n\n"
+                                "原来的文件原样保存在：\n%4")
                      .arg(summary.files)
                      .arg(summary.tables)
                      .arg(locale.toString(summary.rows), QDir::toNativeSeparators(summary.backupDirectory));

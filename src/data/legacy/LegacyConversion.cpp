@@ -6,10 +6,21 @@
 #include "Statements.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <optional>
 
 namespace LegacyConversion {
 
@@ -106,6 +117,173 @@ bool CheckNames(const std::vector<JetFile::Table>& tables, QString& error)
     return true;
 }
 
+// What a converting child process tells its parent, one line per message, texts percent-encoded:
+// "P table done total" while it works, then "T tables rows" when the file is converted or
+// "E error" when it is not.
+QByteArray Encoded(const QString& text)
+{
+    return text.toUtf8().toPercentEncoding();
+}
+
+QString Decoded(const QByteArray& field)
+{
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(field));
+}
+
+void SendLine(int fd, const QList<QByteArray>& fields)
+{
+    const QByteArray line = fields.join('\t') + '\n';
+    for (qsizetype written = 0; written < line.size();) {
+        const ssize_t n = ::write(fd, line.constData() + written, static_cast<size_t>(line.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        written += n;
+    }
+}
+
+// The child's side: converts the file and says how it went; never returns.
+[[noreturn]] void ConvertAsChild(int fd, const DatabaseFile& file)
+{
+    // libmdb's warnings about a damaged file go nowhere: the reason reaches the person instead.
+    if (const int quiet = ::open("/dev/null", O_WRONLY); quiet >= 0)
+        ::dup2(quiet, STDERR_FILENO);
+    int tables = 0;
+    qint64 rows = 0;
+    QString error;
+    const bool converted = ConvertFile(
+        file.path, file.path, file.password, QString(),
+        [fd](const QString&, const QString& table, qint64 done, qint64 total) {
+            SendLine(fd, {"P", Encoded(table), QByteArray::number(done), QByteArray::number(total)});
+            return true;
+        },
+        tables, rows, error);
+    if (converted)
+        SendLine(fd, {"T", QByteArray::number(tables), QByteArray::number(rows)});
+    else
+        SendLine(fd, {"E", Encoded(error)});
+    ::_exit(converted ? 0 : 1);
+}
+
+enum class Outcome
+{
+    Converted,
+    Failed,
+    Cancelled,
+};
+
+// Takes the complete lines out of what the child sent.
+void ReadMessages(QByteArray& received, QString& table, qint64& done, qint64& total, int& tables, qint64& rows,
+                  QString& error, std::optional<Outcome>& outcome)
+{
+    for (qsizetype end = received.indexOf('\n'); end >= 0; end = received.indexOf('\n')) {
+        const QList<QByteArray> fields = received.left(end).split('\t');
+        received.remove(0, end + 1);
+        if (fields.value(0) == "P" && fields.size() == 4) {
+            table = Decoded(fields[1]);
+            done = fields[2].toLongLong();
+            total = fields[3].toLongLong();
+        } else if (fields.value(0) == "T" && fields.size() == 3) {
+            tables = fields[1].toInt();
+            rows = fields[2].toLongLong();
+            outcome = Outcome::Converted;
+        } else if (fields.value(0) == "E" && fields.size() == 2) {
+            error = Decoded(fields[1]);
+            outcome = Outcome::Failed;
+        }
+    }
+}
+
+// Converts the file in a child process while this one shows its progress (also while the child
+// is silent, so that the person can cancel a hung reading). A file the child finished just as
+// the person cancelled counts as converted, with cancelled set.
+Outcome ConvertInChildProcess(const DatabaseFile& file, const QString& shownName, const Progress& progress,
+                              std::chrono::milliseconds patience, int& tables, qint64& rows, QString& error,
+                              bool& cancelled)
+{
+    cancelled = false;
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0) {
+        error = QStringLiteral("无法开始转换（%1）").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return Outcome::Failed;
+    }
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        // The child dies with its parent: a conversion left running could rename its file over
+        // the one the next start is building.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(2);
+        ConvertAsChild(channel[1], file);
+    }
+    ::close(channel[1]);
+    if (child < 0) {
+        ::close(channel[0]);
+        error = QStringLiteral("无法开始转换（%1）").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return Outcome::Failed;
+    }
+
+    QString table;
+    qint64 done = 0, total = 0;
+    std::optional<Outcome> outcome;
+    bool stopped = false;
+    QByteArray received;
+    QElapsedTimer silence;
+    silence.start();
+    for (bool open = true; open && !stopped;) {
+        pollfd ready {channel[0], POLLIN, 0};
+        if (::poll(&ready, 1, 100) > 0) {
+            char chunk[4096];
+            const ssize_t n = ::read(channel[0], chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR)
+                continue;
+            open = n > 0;
+            received.append(chunk, n > 0 ? n : 0);
+            silence.restart();
+        }
+        ReadMessages(received, table, done, total, tables, rows, error, outcome);
+        if (open && !progress(shownName, table, done, total)) {
+            cancelled = stopped = true;
+        } else if (open && std::chrono::milliseconds(silence.elapsed()) > patience) {
+            error = QStringLiteral("读取时超过 %1 秒没有进展，文件可能已经损坏").arg(patience.count() / 1000.0);
+            stopped = true;
+        }
+    }
+    if (stopped)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    // What the child said before it was stopped.
+    for (char chunk[4096];;) {
+        const ssize_t n = ::read(channel[0], chunk, sizeof chunk);
+        if (n <= 0)
+            break;
+        received.append(chunk, n);
+    }
+    ::close(channel[0]);
+    ReadMessages(received, table, done, total, tables, rows, error, outcome);
+    if (outcome != Outcome::Converted && cancelled) {
+        outcome = Outcome::Cancelled;
+    } else if (!outcome || (stopped && outcome != Outcome::Converted)) {
+        if (error.isEmpty()) {
+            error = WIFSIGNALED(status) ? QStringLiteral("读取时出错（信号 %1），文件可能已经损坏").arg(WTERMSIG(status))
+                                        : QStringLiteral("读取时出错，文件可能已经损坏");
+        }
+        outcome = Outcome::Failed;
+    }
+    if (*outcome != Outcome::Converted) {
+        // What a stopped child was building.
+        const QString building = file.path + QStringLiteral(".building.mdb");
+        for (const QString& suffix : {QStringLiteral("-journal"), QStringLiteral(".lock"), QString()})
+            QFile::remove(building + suffix);
+    }
+    return *outcome;
+}
+
 } // namespace
 
 QString BackupDirectory(const QString& root)
@@ -176,7 +354,8 @@ bool ConvertFile(const QString& source, const QString& target, const QString& pa
     }, error);
 }
 
-Summary ConvertFiles(const QString& root, const QList<DatabaseFile>& files, const Progress& progress)
+Summary ConvertFiles(const QString& root, const QList<DatabaseFile>& files, const Progress& progress,
+                     std::chrono::milliseconds patience)
 {
     Summary summary;
     summary.backupDirectory = BackupDirectory(root);
@@ -186,18 +365,21 @@ Summary ConvertFiles(const QString& root, const QList<DatabaseFile>& files, cons
         QString error;
         int tables = 0;
         qint64 rows = 0;
-        if (KeepBackup(file.path, summary.backupDirectory + u'/' + relative, error)
-            && ConvertFile(file.path, file.path, file.password, relative, progress, tables, rows, error)) {
+        bool cancelled = false;
+        const Outcome outcome = KeepBackup(file.path, summary.backupDirectory + u'/' + relative, error)
+            ? ConvertInChildProcess(file, relative, progress, patience, tables, rows, error, cancelled)
+            : Outcome::Failed;
+        if (outcome == Outcome::Failed)
+            summary.failures << QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(relative), error);
+        if (outcome == Outcome::Converted) {
             ++summary.files;
             summary.tables += tables;
             summary.rows += rows;
-            continue;
         }
-        if (error.isEmpty()) {
+        if (cancelled) {
             summary.cancelled = true;
             break;
         }
-        summary.failures << QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(relative), error);
     }
     return summary;
 }

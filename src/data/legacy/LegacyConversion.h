@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 
 // Converting the Access files of the earlier Windows version into the program's own database
@@ -45,10 +46,19 @@ QList<DatabaseFile> PendingFiles(const QList<DatabaseFile>& files);
 bool ConvertFile(const QString& source, const QString& target, const QString& password, const QString& shownName,
                  const Progress& progress, int& tables, qint64& rows, QString& error);
 
+// How long the reading of a file may show no progress at all before it is given up as hung.
+inline constexpr std::chrono::milliseconds kPatience {30000};
+
 // Converts the given files one after another. The original bytes of each are first copied under
 // the backup directory (its path relative to R kept); an earlier backup with the same bytes is
 // kept as it is, and one with other bytes is never overwritten. A file that cannot be converted
 // stays as it was, named in the summary with the reason, and the others go on.
-Summary ConvertFiles(const QString& root, const QList<DatabaseFile>& files, const Progress& progress);
+//
+// Each file is read in a child process: libmdb is not made for damaged files and may crash or
+// loop on one, and then only that file is lost for this start. The child is stopped when it
+// crashes, when it shows no progress for patience, and at once when the person cancels; it
+// never outlives this process.
+Summary ConvertFiles(const QString& root, const QList<DatabaseFile>& files, const Progress& progress,
+                     std::chrono::milliseconds patience = kPatience);
 
 } // namespace LegacyConversion

@@ -10,12 +10,14 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -208,8 +210,13 @@ TEST_F(LegacyConversionTest, convertsEveryTableAndRowAsMdbExportReadsThem)
     EXPECT_EQ(summary.tables, 4 + 1 + 1);
     EXPECT_EQ(summary.rows, 2 + 8 + 1);
     EXPECT_EQ(summary.backupDirectory, At(QStringLiteral("legacy-backup")));
-    EXPECT_TRUE(m_reports.contains(QStringLiteral("database/term.mdb Table1 2/2")));
-    EXPECT_TRUE(m_reports.contains(QStringLiteral("customer/user.mdb Table 0/8")));
+    // Each file's progress was shown, naming its tables.
+    for (const QString& file : {QStringLiteral("database/term.mdb Table"), QStringLiteral("customer/user.mdb Table"),
+                                QStringLiteral("ePack/2024年上学期/database/default.mdb MSP_PROJECTS")}) {
+        EXPECT_TRUE(std::any_of(m_reports.begin(), m_reports.end(),
+                                [&](const QString& report) { return report.startsWith(file); }))
+            << file.toStdString();
+    }
 
     for (const Placement& placement : kPlacements) {
         const QString relative = QString::fromUtf8(placement.path);
@@ -295,24 +302,55 @@ TEST_F(LegacyConversionTest, aDamagedFileIsReportedAndLeftUntouched)
     }
 }
 
-TEST_F(LegacyConversionTest, aCancelledConversionLeavesTheFileForTheNextStart)
+TEST_F(LegacyConversionTest, aCancelledConversionLeavesTheFilesForTheNextStart)
 {
     const QList<LegacyConversion::DatabaseFile> files = PlaceAll();
-    const QByteArray before = Digest(files[0].path);
+    QList<QByteArray> before;
+    for (const LegacyConversion::DatabaseFile& file : files)
+        before << Digest(file.path);
 
-    const LegacyConversion::Summary cancelled = LegacyConversion::ConvertFiles(Root(), files, Recorder(2));
+    const LegacyConversion::Summary cancelled = LegacyConversion::ConvertFiles(Root(), files, Recorder(1));
 
     EXPECT_TRUE(cancelled.cancelled);
-    EXPECT_EQ(cancelled.files, 0);
-    EXPECT_EQ(Digest(files[0].path), before);
-    EXPECT_FALSE(QFile::exists(files[0].path + QStringLiteral(".building.mdb")));
-    EXPECT_EQ(LegacyConversion::PendingFiles(files).size(), 3);
+    EXPECT_TRUE(cancelled.failures.isEmpty());
+    // The first file is as it was, unless it was finished the moment the person cancelled; then
+    // it counts. The others were never begun.
+    EXPECT_EQ(Digest(files[0].path) == before[0], cancelled.files == 0);
+    EXPECT_EQ(Digest(files[1].path), before[1]);
+    EXPECT_EQ(Digest(files[2].path), before[2]);
+    QDirIterator leftovers(Root(), {QStringLiteral("*.building.mdb*")}, QDir::Files, QDirIterator::Subdirectories);
+    EXPECT_FALSE(leftovers.hasNext()) << leftovers.next().toStdString();
 
     const LegacyConversion::Summary next = LegacyConversion::ConvertFiles(Root(), files, Recorder());
-    EXPECT_EQ(next.files, 3);
-    EXPECT_EQ(Digest(At(QStringLiteral("legacy-backup/database/term.mdb"))), before);
+    EXPECT_EQ(cancelled.files + next.files, 3);
+    EXPECT_EQ(Digest(At(QStringLiteral("legacy-backup/database/term.mdb"))), before[0]);
     // The backup made before the cancel was found again, not copied a second time.
     EXPECT_FALSE(QFile::exists(At(QStringLiteral("legacy-backup/database/term (2).mdb"))));
+}
+
+TEST_F(LegacyConversionTest, aFileTheReaderHangsOnIsGivenUpAndTheOthersGoOn)
+{
+    // One byte changed in the catalog of a genuine file sends libmdb round in circles.
+    const QString hanging = Place(kPlacements[2]).path;
+    {
+        QFile file(hanging);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(132396));
+        file.write("\x63", 1);
+    }
+    const QByteArray before = Digest(hanging);
+    const LegacyConversion::DatabaseFile term = Place(kPlacements[0]);
+
+    const LegacyConversion::Summary summary = LegacyConversion::ConvertFiles(
+        Root(), {{hanging, QString()}, term}, Recorder(), std::chrono::milliseconds(1500));
+
+    ASSERT_EQ(summary.failures.size(), 1);
+    EXPECT_EQ(summary.failures.first(),
+              QStringLiteral("ePack/2024年上学期/database/default.mdb：读取时超过 1.5 秒没有进展，文件可能已经损坏"));
+    EXPECT_EQ(Digest(hanging), before);
+    EXPECT_FALSE(QFile::exists(hanging + QStringLiteral(".building.mdb")));
+    EXPECT_EQ(summary.files, 1);
+    EXPECT_FALSE(JetFile::IsJetFile(term.path));
 }
 
 TEST_F(LegacyConversionTest, anEarlierBackupWithOtherBytesIsNeverOverwritten)
