@@ -2,6 +2,7 @@
 
 #include "DateText.h"
 #include "EngineFunctions.h"
+#include "JetFile.h"
 #include "RecordCursor.h"
 
 #include <QDate>
@@ -39,8 +40,10 @@ QString InspectHeader(const QString& path, bool keyed)
     const QByteArray header = file.read(100);
     if (size == 0)
         return QStringLiteral("“%1”是一个空文件，不是数据库").arg(path);
-    if (header.size() >= 19 && (header.mid(4, 15) == "Standard Jet DB" || header.mid(4, 15) == "Standard ACE DB"))
-        return QStringLiteral("“%1”是早期 Windows 版本的 Access 数据库文件，需要先由程序转换").arg(path);
+    if (JetFile::IsJetHeader(header))
+        return QStringLiteral("“%1”是早期 Windows 版本的 Access 数据库文件，还没有转换为本程序的格式"
+                              "（程序在启动时转换这类文件，没能转换的原因见启动时的提示）")
+            .arg(path);
     const bool plain = header.size() == 100 && header.startsWith(QByteArray(kSqliteMagic, sizeof kSqliteMagic));
     if (!plain) {
         if (!keyed)

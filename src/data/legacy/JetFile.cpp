@@ -87,8 +87,13 @@ bool JetFile::IsJetFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray header = file.read(19);
-    return header.size() == 19 && (header.mid(4) == "Standard Jet DB" || header.mid(4) == "Standard ACE DB");
+    return IsJetHeader(file.read(19));
+}
+
+bool JetFile::IsJetHeader(const QByteArray& firstBytes)
+{
+    const QByteArray name = firstBytes.mid(4, 15);
+    return name == "Standard Jet DB" || name == "Standard ACE DB";
 }
 
 bool JetFile::Open(const QString& path, QString& error)

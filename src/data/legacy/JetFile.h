@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QVariantList>
 
@@ -36,6 +37,8 @@ public:
 
     // Whether the file's first page names a Jet or ACE database.
     static bool IsJetFile(const QString& path);
+    // The same for a file's first bytes (at least 19 are needed).
+    static bool IsJetHeader(const QByteArray& firstBytes);
 
     bool Open(const QString& path, QString& error);
 
