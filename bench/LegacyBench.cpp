@@ -15,8 +15,8 @@
 namespace {
 
 const QString kFixture = QStringLiteral(LEGACY_FIXTURES "/testV2000.mdb");
-const QStringList kTables = {QStringLiteral("Table1"), QStringLiteral("Table2"), QStringLiteral("Table3"),
-                             QStringLiteral("Table4")};
+const QStringList kTables
+    = {QStringLiteral("Table1"), QStringLiteral("Table2"), QStringLiteral("Table3"), QStringLiteral("Table4")};
 
 void BM_ConvertAccessFile(benchmark::State& state)
 {

@@ -33,17 +33,20 @@ bool CreateDatabaseFile(const QString& path, const std::vector<Statement>& state
 {
     if (QFile::exists(path))
         return true;
-    return BuildDatabaseFile(path, password, [&](DbConnection& connection, QString& reason) {
-        DbRecordset records;
-        records.Bind(connection);
-        for (const Statement& statement : statements) {
-            records.Open(statement.first, statement.second);
-            reason = connection.LastErrorText();
-            if (!reason.isEmpty())
-                return false;
-        }
-        return true;
-    }, error);
+    return BuildDatabaseFile(
+        path, password,
+        [&](DbConnection& connection, QString& reason) {
+            DbRecordset records;
+            records.Bind(connection);
+            for (const Statement& statement : statements) {
+                records.Open(statement.first, statement.second);
+                reason = connection.LastErrorText();
+                if (!reason.isEmpty())
+                    return false;
+            }
+            return true;
+        },
+        error);
 }
 
 QList<LegacyConversion::DatabaseFile> DatabaseFiles(const StoragePaths& paths, const Settings& settings)

@@ -43,8 +43,9 @@ QString LegacySummaryText(const LegacyConversion::Summary& summary)
     const QLocale locale(QLocale::Chinese, QLocale::China);
     QStringList parts;
     if (summary.files > 0) {
-        parts << QStringLiteral("已把早期 Windows 版本的数据转换为本程序的格式。\n共 %1 个文件，%2 张表，%3 条记录。\n\n"
-                                "原来的文件原样保存在：\n%4")
+        parts << QStringLiteral(
+                     "已把早期 Windows 版本的数据转换为本程序的格式。\n共 %1 个文件，%2 张表，%3 条记录。\n\n"
+                     "原来的文件原样保存在：\n%4")
                      .arg(summary.files)
                      .arg(summary.tables)
                      .arg(locale.toString(summary.rows), QDir::toNativeSeparators(summary.backupDirectory));

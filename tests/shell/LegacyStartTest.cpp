@@ -101,17 +101,18 @@ TEST_F(LegacyStartTest, theProgramLooksAtEveryDatabaseFileItKeeps)
     for (const LegacyConversion::DatabaseFile& file : Storage::DatabaseFiles(Paths(), settings))
         listed << QDir(m_root.path()).relativeFilePath(file.path) + u' ' + file.password;
 
-    EXPECT_EQ(listed, (QStringList {
-                          QStringLiteral("database/term.mdb "),
-                          QStringLiteral("database/books.mdb "),
-                          QStringLiteral("customer/user.mdb k'ey]"),
-                          QStringLiteral("ePack/2023年下学期/database/default.mdb "),
-                          QStringLiteral("ePack/2023年下学期/database/timetable.mdb "),
-                          QStringLiteral("ePack/2023年下学期/database/permission.mdb "),
-                          QStringLiteral("ePack/2024年上学期/database/default.mdb "),
-                          QStringLiteral("ePack/2024年上学期/database/timetable.mdb "),
-                          QStringLiteral("ePack/2024年上学期/database/permission.mdb "),
-                      }));
+    EXPECT_EQ(listed,
+              (QStringList {
+                  QStringLiteral("database/term.mdb "),
+                  QStringLiteral("database/books.mdb "),
+                  QStringLiteral("customer/user.mdb k'ey]"),
+                  QStringLiteral("ePack/2023年下学期/database/default.mdb "),
+                  QStringLiteral("ePack/2023年下学期/database/timetable.mdb "),
+                  QStringLiteral("ePack/2023年下学期/database/permission.mdb "),
+                  QStringLiteral("ePack/2024年上学期/database/default.mdb "),
+                  QStringLiteral("ePack/2024年上学期/database/timetable.mdb "),
+                  QStringLiteral("ePack/2024年上学期/database/permission.mdb "),
+              }));
 }
 
 TEST_F(LegacyStartTest, withoutAccessFilesNothingIsShown)
@@ -150,8 +151,8 @@ TEST_F(LegacyStartTest, aConversionShowsItsProgressAndOneSummary)
     const PromptCall& summary = m_prompter.calls().back();
     EXPECT_EQ(summary.kind, PromptCall::Kind::Message);
     EXPECT_EQ(summary.icon, MessageIcon::Warning);
-    EXPECT_TRUE(summary.text.startsWith(QStringLiteral(
-        "已把早期 Windows 版本的数据转换为本程序的格式。\n共 2 个文件，5 张表，3 条记录。\n\n原来的文件原样保存在：\n%1")
+    EXPECT_TRUE(summary.text.startsWith(QStringLiteral("已把早期 Windows 版本的数据转换为本程序的格式。\n共 2 "
+                                                       "个文件，5 张表，3 条记录。\n\n原来的文件原样保存在：\n%1")
                                             .arg(At(QStringLiteral("legacy-backup")))))
         << summary.text.toStdString();
     EXPECT_TRUE(summary.text.contains(QStringLiteral("下列文件没有转换，保持原样：\n· database/books.mdb：")))
@@ -263,7 +264,8 @@ protected:
                 continue;
             const Original original = OriginalOf(file.path);
             SCOPED_TRACE(file.path.toStdString());
-            const QString backup = At(QStringLiteral("legacy-backup/") + QDir(m_root.path()).relativeFilePath(file.path));
+            const QString backup
+                = At(QStringLiteral("legacy-backup/") + QDir(m_root.path()).relativeFilePath(file.path));
             if (QFile::exists(backup)) {
                 EXPECT_EQ(Digest(backup), Digest(kFixtures + u'/' + original.fixture));
             }
@@ -291,9 +293,8 @@ TEST_F(InterruptedStartTest, aKilledConversionLeavesOriginalsAndFinishesAtTheNex
 
     QProcess second;
     Start(second, QStringLiteral(LUMORA_PROGRAM));
-    const bool finished = WaitFor([&] {
-        return LegacyConversion::PendingFiles(Storage::DatabaseFiles(Paths(), Settings())).isEmpty();
-    });
+    const bool finished = WaitFor(
+        [&] { return LegacyConversion::PendingFiles(Storage::DatabaseFiles(Paths(), Settings())).isEmpty(); });
     // Its summary then waits for the person; the files are all in place before it shows.
     QThread::msleep(200);
     Kill(second);

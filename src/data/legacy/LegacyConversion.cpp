@@ -82,7 +82,8 @@ bool KeepBackup(const QString& source, const QString& backupPath, QString& error
     for (int n = 2; QFileInfo::exists(candidate); ++n) {
         if (SameBytes(source, candidate))
             return true;
-        candidate = QStringLiteral("%1/%2 (%3).%4").arg(wanted.path(), wanted.completeBaseName()).arg(n).arg(wanted.suffix());
+        candidate
+            = QStringLiteral("%1/%2 (%3).%4").arg(wanted.path(), wanted.completeBaseName()).arg(n).arg(wanted.suffix());
     }
     if (!QDir().mkpath(wanted.path())) {
         error = QStringLiteral("无法建立备份目录“%1”").arg(QDir::toNativeSeparators(wanted.path()));
@@ -115,6 +116,44 @@ bool CheckNames(const std::vector<JetFile::Table>& tables, QString& error)
         }
     }
     return true;
+}
+
+// Creates the table in the open database and copies every row into it, in stored order. Answers
+// false with the reason, or with error empty when progress cancelled.
+bool CopyTable(JetFile& jet, const JetFile::Table& table, DbConnection& connection, const QString& shownName,
+               const Progress& progress, qint64& copied, QString& error)
+{
+    if (!connection.Execute(CreateStatement(table))) {
+        error = QStringLiteral("无法建立“%1”表：%2").arg(table.name, connection.LastErrorText());
+        return false;
+    }
+    if (!progress(shownName, table.name, 0, table.rowCount))
+        return false;
+    const QStringList placeholders(static_cast<qsizetype>(table.columns.size()), QStringLiteral("?"));
+    const QString insert
+        = QStringLiteral("insert into %1 values (%2)").arg(Bracketed(table.name), placeholders.join(u','));
+    DbRecordset inserter;
+    inserter.Bind(connection);
+    QString readError;
+    const bool read = jet.ReadRows(
+        table,
+        [&](const QVariantList& values) {
+            // A statement that gives no rows leaves the record set closed; its outcome is the error text.
+            inserter.Open(insert, values);
+            if (const QString refused = connection.LastErrorText(); !refused.isEmpty()) {
+                error = QStringLiteral("“%1”表的第 %2 条记录没能写入：%3").arg(table.name).arg(copied + 1).arg(refused);
+                return false;
+            }
+            ++copied;
+            return copied % kReportEvery != 0 || progress(shownName, table.name, copied, table.rowCount);
+        },
+        readError);
+    if (!read) {
+        if (error.isEmpty())
+            error = readError;
+        return false;
+    }
+    return progress(shownName, table.name, copied, table.rowCount);
 }
 
 // What a converting child process tells its parent, one line per message, texts percent-encoded:
@@ -255,8 +294,7 @@ Outcome ConvertInChildProcess(const DatabaseFile& file, const QString& shownName
     if (stopped)
         ::kill(child, SIGKILL);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
     // What the child said before it was stopped.
     for (char chunk[4096];;) {
         const ssize_t n = ::read(channel[0], chunk, sizeof chunk);
@@ -270,8 +308,9 @@ Outcome ConvertInChildProcess(const DatabaseFile& file, const QString& shownName
         outcome = Outcome::Cancelled;
     } else if (!outcome || (stopped && outcome != Outcome::Converted)) {
         if (error.isEmpty()) {
-            error = WIFSIGNALED(status) ? QStringLiteral("读取时出错（信号 %1），文件可能已经损坏").arg(WTERMSIG(status))
-                                        : QStringLiteral("读取时出错，文件可能已经损坏");
+            error = WIFSIGNALED(status)
+                ? QStringLiteral("读取时出错（信号 %1），文件可能已经损坏").arg(WTERMSIG(status))
+                : QStringLiteral("读取时出错，文件可能已经损坏");
         }
         outcome = Outcome::Failed;
     }
@@ -311,47 +350,17 @@ bool ConvertFile(const QString& source, const QString& target, const QString& pa
     std::vector<JetFile::Table> definitions;
     if (!jet.Open(source, error) || !jet.ReadTables(definitions, error) || !CheckNames(definitions, error))
         return false;
-    return BuildDatabaseFile(target, password, [&](DbConnection& connection, QString& reason) {
-        DbRecordset inserter;
-        inserter.Bind(connection);
+    const auto copyTables = [&](DbConnection& connection, QString& reason) {
         for (const JetFile::Table& table : definitions) {
-            if (!connection.Execute(CreateStatement(table))) {
-                reason = QStringLiteral("无法建立“%1”表：%2").arg(table.name, connection.LastErrorText());
+            qint64 copied = 0;
+            if (!CopyTable(jet, table, connection, shownName, progress, copied, reason))
                 return false;
-            }
-            if (!progress(shownName, table.name, 0, table.rowCount))
-                return false;
-            const QString insert = QStringLiteral("insert into %1 values (%2)")
-                                       .arg(Bracketed(table.name),
-                                            QStringList(static_cast<qsizetype>(table.columns.size()), QStringLiteral("?"))
-                                                .join(u','));
-            qint64 done = 0;
-            QString readError;
-            const bool read = jet.ReadRows(
-                table,
-                [&](const QVariantList& values) {
-                    // A statement that gives no rows leaves the record set closed; its outcome is the error text.
-                    inserter.Open(insert, values);
-                    if (const QString refused = connection.LastErrorText(); !refused.isEmpty()) {
-                        reason = QStringLiteral("“%1”表的第 %2 条记录没能写入：%3").arg(table.name).arg(done + 1).arg(refused);
-                        return false;
-                    }
-                    ++done;
-                    return done % kReportEvery != 0 || progress(shownName, table.name, done, table.rowCount);
-                },
-                readError);
-            if (!read) {
-                if (reason.isEmpty())
-                    reason = readError;
-                return false;
-            }
             ++tables;
-            rows += done;
-            if (!progress(shownName, table.name, done, table.rowCount))
-                return false;
+            rows += copied;
         }
         return true;
-    }, error);
+    };
+    return BuildDatabaseFile(target, password, copyTables, error);
 }
 
 Summary ConvertFiles(const QString& root, const QList<DatabaseFile>& files, const Progress& progress,

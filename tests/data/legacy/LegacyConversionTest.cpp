@@ -1,10 +1,11 @@
 // Converting genuine Access files: what the converted files hold is checked against what
 // mdb-export prints from the originals.
 
+#include "LegacyConversion.h"
+
 #include "DbConnection.h"
 #include "DbRecordset.h"
 #include "JetFile.h"
-#include "LegacyConversion.h"
 #include "TestSupport.h"
 
 #include <QCryptographicHash>
@@ -53,8 +54,8 @@ QList<QStringList> MdbExport(const QString& file, const QString& table)
     QProcess process;
     const QString format = QStringLiteral("%Y-%m-%d %H:%M:%S");
     process.start(QStringLiteral(MDB_EXPORT),
-                  {QStringLiteral("-b"), QStringLiteral("hex"), QStringLiteral("-D"), format, QStringLiteral("-T"), format,
-                   file, table});
+                  {QStringLiteral("-b"), QStringLiteral("hex"), QStringLiteral("-D"), format, QStringLiteral("-T"),
+                   format, file, table});
     EXPECT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     const QString text = QString::fromUtf8(process.readAllStandardOutput());
@@ -112,8 +113,7 @@ void ExpectSameTable(const QString& converted, const QString& password, const QS
     ASSERT_TRUE(connection.OpenDatabaseFile(converted, password, true)) << connection.LastErrorText().toStdString();
     DbRecordset rows;
     rows.Bind(connection);
-    ASSERT_TRUE(rows.Open(QStringLiteral("select * from [%1]").arg(table)))
-        << connection.LastErrorText().toStdString();
+    ASSERT_TRUE(rows.Open(QStringLiteral("select * from [%1]").arg(table))) << connection.LastErrorText().toStdString();
     const QStringList header = expected.first();
     ASSERT_EQ(rows.FieldCount(), header.size());
     for (int c = 0; c < header.size(); ++c)
@@ -213,9 +213,9 @@ TEST_F(LegacyConversionTest, convertsEveryTableAndRowAsMdbExportReadsThem)
     // Each file's progress was shown, naming its tables.
     for (const QString& file : {QStringLiteral("database/term.mdb Table"), QStringLiteral("customer/user.mdb Table"),
                                 QStringLiteral("ePack/2024年上学期/database/default.mdb MSP_PROJECTS")}) {
-        EXPECT_TRUE(std::any_of(m_reports.begin(), m_reports.end(),
-                                [&](const QString& report) { return report.startsWith(file); }))
-            << file.toStdString();
+        EXPECT_TRUE(std::any_of(m_reports.begin(), m_reports.end(), [&](const QString& report) {
+            return report.startsWith(file);
+        })) << file.toStdString();
     }
 
     for (const Placement& placement : kPlacements) {
