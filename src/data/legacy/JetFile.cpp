@@ -57,6 +57,26 @@ QString TypeWord(int columnType)
     }
 }
 
+// The bytes a value of a fixed-width column kind takes on its page; 0 for the others.
+int FixedWidth(int columnType)
+{
+    switch (columnType) {
+    case MDB_BYTE:
+        return 1;
+    case MDB_INT:
+        return 2;
+    case MDB_LONGINT:
+    case MDB_FLOAT:
+        return 4;
+    case MDB_DOUBLE:
+    case MDB_MONEY:
+    case MDB_DATETIME:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
 // A text libmdb allocated, taken over as UTF-8.
 QString TakeText(char* text)
 {
@@ -187,15 +207,18 @@ bool JetFile::ReadRows(const Table& table, const std::function<bool(const QVaria
     QVariantList values;
     qint64 rows = 0;
     bool stopped = false;
+    const auto damagedRow = [&] {
+        error = QStringLiteral("“%1”表的第 %2 条记录读不出，文件可能已经损坏").arg(table.name).arg(rows + 1);
+        mdb_free_tabledef(definition);
+        return false;
+    };
     // mdb_fetch_row leaves the row's page in pg_buf and its number one below cur_row; the row is
     // taken apart again here, because the fetch alone does not tell an empty text from a null.
     while (!stopped && mdb_fetch_row(definition)) {
         int start = 0;
         size_t length = 0;
         if (mdb_find_row(mdb, static_cast<int>(definition->cur_row) - 1, &start, &length) != 0) {
-            error = QStringLiteral("“%1”表的第 %2 条记录读不出，文件可能已经损坏").arg(table.name).arg(rows + 1);
-            mdb_free_tabledef(definition);
-            return false;
+            return damagedRow();
         }
         const int fieldCount = mdb_crack_row(definition, start & kRowOffsetMask, length, fields.data());
         values.fill(QVariant(), static_cast<qsizetype>(columnCount));
@@ -212,6 +235,10 @@ bool JetFile::ReadRows(const Table& table, const std::function<bool(const QVaria
             }
             if (field.is_null)
                 continue;
+            if (field.start < 0 || field.siz < FixedWidth(column->col_type)
+                || field.start + field.siz > mdb->fmt->pg_size) {
+                return damagedRow();
+            }
             const unsigned char* page = mdb->pg_buf;
             switch (column->col_type) {
             case MDB_BYTE:
