@@ -72,13 +72,13 @@ protected:
         program.waitForFinished();
     }
 
-    // Waits until the condition holds, checking often; false after a minute.
+    // Waits until the condition holds, checking often; false after two minutes (a sanitized build is slow).
     template <typename Condition> static bool WaitFor(Condition condition)
     {
         QElapsedTimer timer;
         timer.start();
         while (!condition()) {
-            if (timer.elapsed() > 60000)
+            if (timer.elapsed() > 120000)
                 return false;
             QThread::msleep(2);
         }
