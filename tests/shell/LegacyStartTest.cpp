@@ -151,10 +151,10 @@ TEST_F(LegacyStartTest, aConversionShowsItsProgressAndOneSummary)
     const PromptCall& summary = m_prompter.calls().back();
     EXPECT_EQ(summary.kind, PromptCall::Kind::Message);
     EXPECT_EQ(summary.icon, MessageIcon::Warning);
-    EXPECT_TRUE(summary.text.startsWith(QStringLiteral("已把早期 Windows 版本的数据转换为本程序的格式。\n共 2 "
-                                                       "个文件，5 张表，3 条记录。\n\n原来的文件原样保存在：\n%1")
-                                            .arg(At(QStringLiteral("legacy-backup")))))
-        << summary.text.toStdString();
+    const QString converted = QStringLiteral("已把早期 Windows 版本的数据转换为本程序的格式。\n"
+                                             "共 2 个文件，5 张表，3 条记录。\n\n原来的文件原样保存在：\n%1")
+                                  .arg(At(QStringLiteral("legacy-backup")));
+    EXPECT_TRUE(summary.text.startsWith(converted)) << summary.text.toStdString();
     EXPECT_TRUE(summary.text.contains(QStringLiteral("下列文件没有转换，保持原样：\n· database/books.mdb：")))
         << summary.text.toStdString();
     EXPECT_EQ(Digest(damaged), damagedBytes);
