@@ -119,7 +119,6 @@ bool JetFile::IsJetHeader(const QByteArray& firstBytes)
 bool JetFile::Open(const QString& path, QString& error)
 {
     m_handle.reset();
-    m_path = path;
     if (!IsJetFile(path)) {
         error = QStringLiteral("不是 Access 数据库文件");
         return false;

@@ -55,5 +55,4 @@ public:
 private:
     struct Handle;
     std::unique_ptr<Handle> m_handle;
-    QString m_path;
 };
