@@ -51,12 +51,8 @@ private slots:
 
     void init()
     {
-        m_state = m_semester.Start();
+        m_state = m_semester.StartAsAdministrator();
         QVERIFY(m_state);
-        m_state->user.loggedIn = true;
-        m_state->user.group = QStringLiteral("管理员");
-        m_state->user.userName = QStringLiteral("admin"); // as typed at login: the file has ADMIN
-        m_state->user.password = m_state->settings.initialAdministratorPassword;
         m_prompter = std::make_unique<ScriptedPrompter>();
     }
 

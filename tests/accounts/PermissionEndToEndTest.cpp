@@ -35,13 +35,8 @@ private slots:
 
     void init()
     {
-        m_state = m_semester.Start();
+        m_state = m_semester.StartAsAdministrator();
         QVERIFY(m_state);
-        m_state->user.loggedIn = true;
-        m_state->user.guideMode = false;
-        m_state->user.group = QStringLiteral("管理员");
-        m_state->user.userName = QStringLiteral("admin");
-        m_state->user.password = m_state->settings.initialAdministratorPassword;
         m_prompter = std::make_unique<ScriptedPrompter>();
         m_runner = std::make_unique<ScriptedModalRunner>();
         m_window = std::make_unique<MainWindow>(*m_state, *m_prompter, *m_runner);

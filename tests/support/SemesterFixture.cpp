@@ -25,6 +25,19 @@ ProgramState* SemesterFixture::Start()
     return m_state.get();
 }
 
+ProgramState* SemesterFixture::StartAsAdministrator()
+{
+    ProgramState* state = Start();
+    if (!state)
+        return nullptr;
+    state->user.loggedIn = true;
+    state->user.guideMode = false;
+    state->user.group = QStringLiteral("管理员");
+    state->user.userName = QStringLiteral("admin");
+    state->user.password = state->settings.initialAdministratorPassword;
+    return state;
+}
+
 void SemesterFixture::Stop()
 {
     m_state.reset();

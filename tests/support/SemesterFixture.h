@@ -19,6 +19,9 @@ public:
     // A fresh copy of the template and a program state on it, with 第一学期 as the current semester.
     // The state lives until the next Start() or Stop().
     ProgramState* Start();
+    // Start(), logged in as the seeded administrator: group 管理员, the name as typed at login
+    // ("admin"; the file has ADMIN), the initial password, guide mode off.
+    ProgramState* StartAsAdministrator();
     void Stop();
 
     ProgramState& State() const { return *m_state; }
