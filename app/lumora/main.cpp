@@ -4,6 +4,7 @@
 #include "LegacyConversionStep.h"
 #include "MainWindow.h"
 #include "ModalRunner.h"
+#include "ProgramStart.h"
 #include "ProgramState.h"
 #include "QtModalRunner.h"
 #include "QtPrompter.h"
@@ -18,8 +19,6 @@
 #include <QLockFile>
 #include <QScreen>
 #include <QStandardPaths>
-
-#include <cstdio>
 
 namespace {
 
@@ -36,23 +35,12 @@ public:
     }
 };
 
-bool HasDisplay()
-{
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (!HasDisplay()) {
-        std::fputs("Lumora 是桌面程序，需要图形显示，但没有找到（DISPLAY 和 WAYLAND_DISPLAY 都没有设置）。\n"
-                   "Lumora needs a graphical display and found none (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
-                   "请在桌面环境的终端里运行；没有桌面时可以用虚拟显示：xvfb-run scripts/run.sh\n",
-                   stderr);
+    if (!ProgramStart::CheckDisplay("Lumora", "scripts/run.sh"))
         return 2;
-    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumora"));
     QApplication::setApplicationVersion(QStringLiteral(LUMORA_VERSION));
@@ -69,15 +57,9 @@ int main(int argc, char* argv[])
     const bool measuringStart = QApplication::arguments().contains(QStringLiteral("--exit-at-login"));
     ModalRunner& runner = measuringStart ? static_cast<ModalRunner&>(startMeasureRunner) : dialogRunner;
 
-    // One Lumora per data directory: two would fight over the same files.
     QLockFile instance(root + QStringLiteral("/lumora.lock"));
-    if (!instance.tryLock(0)) {
-        prompter.ShowMessage(nullptr, QStringLiteral("系统提示"),
-                             QStringLiteral("Lumora 已经在使用这个数据目录：\n%1\n\n请切换到已经打开的窗口。")
-                                 .arg(QDir::toNativeSeparators(root)),
-                             MessageIcon::Warning);
+    if (!ProgramStart::ClaimDataDirectory(instance, prompter, QStringLiteral("Lumora"), root))
         return 1;
-    }
 
     const StoragePaths paths = StoragePaths::Under(root);
     const Settings settings = Settings::Load(paths.settingsIni);

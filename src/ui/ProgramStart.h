@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class Prompter;
+class QLockFile;
+
+// What Lumora and Tavlo both check before their first window.
+namespace ProgramStart {
+
+// Whether there is a graphical display to show windows on. When there is none, says so on the
+// standard error (with the command that starts the program on a virtual display) and answers
+// false; call before the application object exists.
+bool CheckDisplay(const char* program, const char* runScript);
+
+// One program per data directory: two would undo each other's writes to the same files. Takes
+// the lock (a file in the data directory); when another running program holds it, says so and
+// answers false.
+bool ClaimDataDirectory(QLockFile& lock, Prompter& prompter, const QString& program, const QString& root);
+
+} // namespace ProgramStart
