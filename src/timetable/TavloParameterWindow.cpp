@@ -121,20 +121,26 @@ void TavloParameterWindow::RefreshAfterChange()
     emit parametersChanged(SelectedType());
 }
 
+std::optional<QString> TavloParameterWindow::AskFreeName(const QString& prompt, const QString& initialText)
+{
+    const std::optional<QString> value = m_prompter.AskText(this, QStringLiteral("新建"), prompt, initialText);
+    if (!value)
+        return std::nullopt;
+    const int existing = TimetableStore::CountParameter(m_databasePath, ParameterTable(), *value);
+    if (existing == 0)
+        return value;
+    if (existing > 0)
+        ReportDuplicate();
+    else
+        ReportFailure(QStringLiteral("参数表无法读取"));
+    return std::nullopt;
+}
+
 void TavloParameterWindow::CreateParameter()
 {
-    const std::optional<QString> value
-        = m_prompter.AskText(this, QStringLiteral("新建"), QStringLiteral("请输入欲新建的参数名称"), QString());
+    const std::optional<QString> value = AskFreeName(QStringLiteral("请输入欲新建的参数名称"), QString());
     if (!value)
         return;
-    const int existing = TimetableStore::CountParameter(m_databasePath, ParameterTable(), *value);
-    if (existing != 0) {
-        if (existing > 0)
-            ReportDuplicate();
-        else
-            ReportFailure(QStringLiteral("参数表无法读取"));
-        return;
-    }
     QString error;
     if (!TimetableStore::AddParameter(m_databasePath, ParameterTable(), *value, error))
         ReportFailure(error);
@@ -144,18 +150,9 @@ void TavloParameterWindow::CreateParameter()
 void TavloParameterWindow::ChangeParameter()
 {
     const QString oldValue = SelectedValue();
-    const std::optional<QString> value
-        = m_prompter.AskText(this, QStringLiteral("新建"), QStringLiteral("请输入修改后的参数名称"), oldValue);
+    const std::optional<QString> value = AskFreeName(QStringLiteral("请输入修改后的参数名称"), oldValue);
     if (!value)
         return;
-    const int existing = TimetableStore::CountParameter(m_databasePath, ParameterTable(), *value);
-    if (existing != 0) {
-        if (existing > 0)
-            ReportDuplicate();
-        else
-            ReportFailure(QStringLiteral("参数表无法读取"));
-        return;
-    }
     QString error;
     if (!TimetableStore::RenameParameter(m_databasePath, ParameterTable(), oldValue, *value, error))
         ReportFailure(error);

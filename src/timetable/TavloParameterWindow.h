@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class Prompter;
 class QComboBox;
 class QMenu;
@@ -36,6 +38,9 @@ private:
     void RefreshAfterChange();
     QString SelectedValue() const;
     QString ParameterTable() const;
+    // Asks for a parameter name (both input boxes are titled 新建) and answers it only when the
+    // list does not hold it yet; a name already held, or a list that cannot be read, is reported.
+    std::optional<QString> AskFreeName(const QString& prompt, const QString& initialText);
     void ReportDuplicate();
     void ReportFailure(const QString& error);
 
