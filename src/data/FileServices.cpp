@@ -10,6 +10,11 @@
 
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 // Resources of a static library are registered by hand: nothing else would pull them in.
 static void InitDataResources()
@@ -72,6 +77,47 @@ bool CreateBlankDatabase(const QString& path, QString* error)
         if (error)
             *error = QStringLiteral("无法建立数据库文件“%1”：%2").arg(path, file.errorString());
         return false;
+    }
+    return true;
+}
+
+bool CopyFileReplacing(const QString& source, const QString& target, QString* error)
+{
+    const auto fail = [&](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    QFile input(source);
+    if (!input.open(QIODevice::ReadOnly))
+        return fail(input.errorString());
+    const QFileInfo targetInfo(target);
+    QFile partial(targetInfo.path() + QStringLiteral("/.") + targetInfo.fileName() + QStringLiteral(".part"));
+    if (!partial.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail(partial.errorString());
+    while (!input.atEnd()) {
+        const QByteArray block = input.read(1 << 20);
+        if (block.isEmpty() && input.error() != QFileDevice::NoError) {
+            partial.remove();
+            return fail(input.errorString());
+        }
+        if (partial.write(block) != block.size()) {
+            const QString reason = partial.errorString();
+            partial.remove();
+            return fail(reason);
+        }
+    }
+    if (!partial.flush() || ::fsync(partial.handle()) != 0) {
+        const QString reason = partial.errorString();
+        partial.remove();
+        return fail(reason);
+    }
+    partial.close();
+    // A rename over the old file replaces it in one step.
+    if (std::rename(QFile::encodeName(partial.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        partial.remove();
+        return fail(reason);
     }
     return true;
 }

@@ -22,6 +22,12 @@ bool CreateDirectoryPath(const QString& path);
 // not be written; the reason is in error when given.
 bool CreateBlankDatabase(const QString& path, QString* error = nullptr);
 
+// Copies the file's bytes to target through a hidden file beside it (".<name>.part"), synced to
+// the disk and then renamed over target: target is then the complete copy, and before that it is
+// as it was. A partial file left by an interrupted copy is overwritten by the next one. Answers
+// no with the reason in error when given.
+bool CopyFileReplacing(const QString& source, const QString& target, QString* error = nullptr);
+
 // The names of the file's tables in catalog (creation) order, leaving out names that begin with
 // "MSys" and the engine's own tables. The file is opened as the catalog opens it: the password
 // is used only when withPassword is set. A file that cannot be opened gives an empty list, and

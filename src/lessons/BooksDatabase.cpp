@@ -3,14 +3,10 @@
 #include "DbConnection.h"
 #include "DbRecordset.h"
 #include "FileServices.h"
-#include "TextbookNames.h"
 #include "Statements.h"
+#include "TextbookNames.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-
-#include <cstdio>
 
 namespace {
 
@@ -100,29 +96,25 @@ bool BooksDatabase::EnsureExists(QString* error) const
     if (QFileInfo::exists(m_path))
         return true;
     FileServices::CreateDirectoryPath(QFileInfo(m_path).absolutePath());
-    // Built under a name of the same kind, so that the engine opens it.
-    const QString building = m_path + QStringLiteral(".building.mdb");
-    QFile::remove(building);
     QString reason;
-    bool built = FileServices::CreateBlankDatabase(building, &reason);
-    if (built) {
-        Session session(building);
-        built = session.InTransaction([&] {
-            return session.Run(QStringLiteral("create table 树型框同步(") + kTreeColumns + u')')
-                && session.Run(QStringLiteral("create table 配套说明(项目内容 TEXT,内容简介 TEXT,教学反思 TEXT,"
-                                              "课程资源 TEXT)"))
-                && session.Run(QStringLiteral("create table 教材体系(项目内容 TEXT)"));
-        });
-        reason = session.Error();
-    }
-    if (built && std::rename(QFile::encodeName(building).constData(), QFile::encodeName(m_path).constData()) != 0) {
-        built = false;
-        reason = QStringLiteral("无法把数据库文件放到“%1”").arg(m_path);
-    }
-    if (!built) {
-        QFile::remove(building);
+    const bool built = BuildDatabaseFile(
+        m_path, QString(),
+        [](DbConnection& connection, QString& failure) {
+            for (const QString& create :
+                 {QStringLiteral("create table 树型框同步(") + kTreeColumns + u')',
+                  QStringLiteral("create table 配套说明(项目内容 TEXT,内容简介 TEXT,教学反思 TEXT,"
+                                 "课程资源 TEXT)"),
+                  QStringLiteral("create table 教材体系(项目内容 TEXT)")}) {
+                if (!connection.Execute(create)) {
+                    failure = connection.LastErrorText();
+                    return false;
+                }
+            }
+            return true;
+        },
+        reason);
+    if (!built)
         SetError(error, reason);
-    }
     return built;
 }
 

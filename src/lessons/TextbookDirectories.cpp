@@ -5,11 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace TextbookDirectories {
 
@@ -101,34 +96,8 @@ bool ImportFile(const QString& root, const QString& source, const QString& direc
     if (targetInfo.exists() && targetInfo.canonicalFilePath() == sourceInfo.canonicalFilePath())
         return true; // already in place
     // Copied beside the target first, so that a failed copy leaves the old file as it was.
-    QTemporaryFile partial(directory + QStringLiteral("/.import-XXXXXX"));
-    QFile input(source);
-    if (!partial.open() || !input.open(QIODevice::ReadOnly)) {
-        SetError(error, input.isOpen() ? partial.errorString() : input.errorString());
+    if (!FileServices::CopyFileReplacing(source, target, error))
         return false;
-    }
-    while (!input.atEnd()) {
-        const QByteArray block = input.read(1 << 20);
-        if (block.isEmpty() && input.error() != QFileDevice::NoError) {
-            SetError(error, input.errorString());
-            return false;
-        }
-        if (partial.write(block) != block.size()) {
-            SetError(error, partial.errorString());
-            return false;
-        }
-    }
-    if (!partial.flush()) {
-        SetError(error, partial.errorString());
-        return false;
-    }
-    partial.close();
-    // A rename over the old file replaces it in one step.
-    if (std::rename(QFile::encodeName(partial.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
-        SetError(error, QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-    partial.setAutoRemove(false);
     QFile::setPermissions(target, QFile::permissions(source) | QFile::ReadOwner | QFile::WriteOwner);
     return true;
 }

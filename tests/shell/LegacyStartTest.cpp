@@ -301,8 +301,8 @@ TEST_F(InterruptedStartTest, aKilledConversionLeavesOriginalsAndFinishesAtTheNex
     ASSERT_TRUE(finished);
     EXPECT_EQ(CheckEveryFile(), 3 * kSemesters);
     EXPECT_EQ(Backups(), 3 * kSemesters);
-    QDirIterator leftovers(m_root.path(), {QStringLiteral("*.building.mdb*"), QStringLiteral("*.part")}, QDir::Files,
-                           QDirIterator::Subdirectories);
+    QDirIterator leftovers(m_root.path(), {QStringLiteral("*.building.mdb*"), QStringLiteral("*.part")},
+                           QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     EXPECT_FALSE(leftovers.hasNext()) << leftovers.next().toStdString();
 }
 

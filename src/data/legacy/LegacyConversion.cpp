@@ -2,6 +2,7 @@
 
 #include "DbConnection.h"
 #include "DbRecordset.h"
+#include "FileServices.h"
 #include "JetFile.h"
 #include "Statements.h"
 
@@ -18,7 +19,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -42,37 +42,6 @@ bool SameBytes(const QString& one, const QString& other)
     return true;
 }
 
-// Copies the file's bytes to target through a file beside it, on the disk before it is renamed
-// into place: target is complete or absent.
-bool CopyDurably(const QString& source, const QString& target, QString& error)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("无法读取：%1").arg(in.errorString());
-        return false;
-    }
-    const QString partial = target + QStringLiteral(".part");
-    QFile out(partial);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        error = QStringLiteral("无法写入备份“%1”：%2").arg(QDir::toNativeSeparators(partial), out.errorString());
-        return false;
-    }
-    bool ok = true;
-    while (ok && !in.atEnd()) {
-        const QByteArray chunk = in.read(kChunk);
-        ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
-    }
-    ok = ok && in.error() == QFileDevice::NoError && out.flush() && ::fsync(out.handle()) == 0;
-    out.close();
-    if (ok && std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0)
-        ok = false;
-    if (!ok) {
-        error = QStringLiteral("无法写入备份“%1”").arg(QDir::toNativeSeparators(target));
-        QFile::remove(partial);
-    }
-    return ok;
-}
-
 // Keeps the file's bytes at backupPath: there already, or copied now. Another file already there
 // is never overwritten; the copy then goes beside it, numbered.
 bool KeepBackup(const QString& source, const QString& backupPath, QString& error)
@@ -89,7 +58,11 @@ bool KeepBackup(const QString& source, const QString& backupPath, QString& error
         error = QStringLiteral("无法建立备份目录“%1”").arg(QDir::toNativeSeparators(wanted.path()));
         return false;
     }
-    return CopyDurably(source, candidate, error);
+    QString reason;
+    if (FileServices::CopyFileReplacing(source, candidate, &reason))
+        return true;
+    error = QStringLiteral("无法写入备份“%1”：%2").arg(QDir::toNativeSeparators(candidate), reason);
+    return false;
 }
 
 QString CreateStatement(const JetFile::Table& table)
