@@ -7,9 +7,9 @@
 #include "FileServices.h"
 #include "SheetCells.h"
 #include "StatementTranslator.h"
+#include "Statements.h"
 #include "Workbook.h"
 #include "XlsxSheetParser.h"
-#include "Statements.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -648,21 +648,7 @@ bool DbTool::CreateDatabase(const QString& databasePath, const QString& password
         error = QStringLiteral("“%1”不是数据库文件的扩展名（应为 mdb 或 accdb）").arg(databasePath);
         return false;
     }
-    if (!FileServices::CreateBlankDatabase(databasePath, &error))
-        return false;
-    if (password.isEmpty())
-        return true;
-    // The blank image has no key: it is keyed as the password statement keys a file.
-    DatabaseSession session;
-    StatementTranslator::Translation keying;
-    keying.kind = StatementTranslator::Kind::AlterPassword;
-    keying.newPassword = password;
-    if (session.Open(connectionString) && session.Run(keying, {})) {
-        session.Close();
-        return true;
-    }
-    error = QStringLiteral("无法为“%1”设置密码：%2").arg(databasePath, session.LastError());
-    session.Close();
-    QFile::remove(databasePath);
-    return false;
+    // A new empty file, keyed as the password statement keys a file.
+    return BuildDatabaseFile(
+        databasePath, password, [](DbConnection&, QString&) { return true; }, error);
 }
