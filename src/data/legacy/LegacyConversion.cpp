@@ -91,17 +91,19 @@ bool CheckNames(const std::vector<JetFile::Table>& tables, QString& error)
     return true;
 }
 
+// How far the copying of a table is: the table, and rows done of rows in it.
+using Report = std::function<void(const QString& table, qint64 rowsDone, qint64 rowsInTable)>;
+
 // Creates the table in the open database and copies every row into it, in stored order. Answers
-// false with the reason, or with error empty when progress cancelled.
-bool CopyTable(JetFile& jet, const JetFile::Table& table, DbConnection& connection, const QString& shownName,
-               const Progress& progress, qint64& copied, QString& error)
+// false with the reason.
+bool CopyTable(JetFile& jet, const JetFile::Table& table, DbConnection& connection, const Report& report,
+               qint64& copied, QString& error)
 {
     if (!connection.Execute(CreateStatement(table))) {
         error = QStringLiteral("无法建立“%1”表：%2").arg(table.name, connection.LastErrorText());
         return false;
     }
-    if (!progress(shownName, table.name, 0, table.rowCount))
-        return false;
+    report(table.name, 0, table.rowCount);
     const QStringList placeholders(static_cast<qsizetype>(table.columns.size()), QStringLiteral("?"));
     const QString insert
         = QStringLiteral("insert into %1 values (%2)").arg(Bracketed(table.name), placeholders.join(u','));
@@ -117,8 +119,9 @@ bool CopyTable(JetFile& jet, const JetFile::Table& table, DbConnection& connecti
                 error = QStringLiteral("“%1”表的第 %2 条记录没能写入：%3").arg(table.name).arg(copied + 1).arg(refused);
                 return false;
             }
-            ++copied;
-            return copied % kReportEvery != 0 || progress(shownName, table.name, copied, table.rowCount);
+            if (++copied % kReportEvery == 0)
+                report(table.name, copied, table.rowCount);
+            return true;
         },
         readError);
     if (!read) {
@@ -126,7 +129,31 @@ bool CopyTable(JetFile& jet, const JetFile::Table& table, DbConnection& connecti
             error = readError;
         return false;
     }
-    return progress(shownName, table.name, copied, table.rowCount);
+    report(table.name, copied, table.rowCount);
+    return true;
+}
+
+// Converts the Access file in place: a new database file of our own, keyed with the file's
+// password when it has one, holding every user table with its columns and every row in stored
+// order, takes the file's name once complete. All or nothing: answers false with the reason, and
+// then the file is as it was.
+bool ConvertFile(const DatabaseFile& file, const Report& report, int& tables, qint64& rows, QString& error)
+{
+    JetFile jet;
+    std::vector<JetFile::Table> definitions;
+    if (!jet.Open(file.path, error) || !jet.ReadTables(definitions, error) || !CheckNames(definitions, error))
+        return false;
+    const auto copyTables = [&](DbConnection& connection, QString& reason) {
+        for (const JetFile::Table& table : definitions) {
+            qint64 copied = 0;
+            if (!CopyTable(jet, table, connection, report, copied, reason))
+                return false;
+            ++tables;
+            rows += copied;
+        }
+        return true;
+    };
+    return BuildDatabaseFile(file.path, file.password, copyTables, error);
 }
 
 // What a converting child process tells its parent, one line per message, texts percent-encoded:
@@ -165,10 +192,9 @@ void SendLine(int fd, const QList<QByteArray>& fields)
     qint64 rows = 0;
     QString error;
     const bool converted = ConvertFile(
-        file.path, file.path, file.password, QString(),
-        [fd](const QString&, const QString& table, qint64 done, qint64 total) {
+        file,
+        [fd](const QString& table, qint64 done, qint64 total) {
             SendLine(fd, {"P", Encoded(table), QByteArray::number(done), QByteArray::number(total)});
-            return true;
         },
         tables, rows, error);
     if (converted)
@@ -311,29 +337,6 @@ QList<DatabaseFile> PendingFiles(const QList<DatabaseFile>& files)
             pending << file;
     }
     return pending;
-}
-
-bool ConvertFile(const QString& source, const QString& target, const QString& password, const QString& shownName,
-                 const Progress& progress, int& tables, qint64& rows, QString& error)
-{
-    tables = 0;
-    rows = 0;
-    error.clear();
-    JetFile jet;
-    std::vector<JetFile::Table> definitions;
-    if (!jet.Open(source, error) || !jet.ReadTables(definitions, error) || !CheckNames(definitions, error))
-        return false;
-    const auto copyTables = [&](DbConnection& connection, QString& reason) {
-        for (const JetFile::Table& table : definitions) {
-            qint64 copied = 0;
-            if (!CopyTable(jet, table, connection, shownName, progress, copied, reason))
-                return false;
-            ++tables;
-            rows += copied;
-        }
-        return true;
-    };
-    return BuildDatabaseFile(target, password, copyTables, error);
 }
 
 Summary ConvertFiles(const QString& root, const QList<DatabaseFile>& files, const Progress& progress,

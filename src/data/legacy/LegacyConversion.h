@@ -39,20 +39,16 @@ QString BackupDirectory(const QString& root);
 // The files among the given ones that are Access files waiting to be converted.
 QList<DatabaseFile> PendingFiles(const QList<DatabaseFile>& files);
 
-// Converts one Access file into a new database file of our own at target: every user table
-// with its columns and every row in stored order. All or nothing: answers false with the
-// reason, and then nothing was written (error is empty when progress cancelled). The source
-// is only read; target may be the source's own path.
-bool ConvertFile(const QString& source, const QString& target, const QString& password, const QString& shownName,
-                 const Progress& progress, int& tables, qint64& rows, QString& error);
-
 // How long the reading of a file may show no progress at all before it is given up as hung.
 inline constexpr std::chrono::milliseconds kPatience {30000};
 
-// Converts the given files one after another. The original bytes of each are first copied under
-// the backup directory (its path relative to R kept); an earlier backup with the same bytes is
-// kept as it is, and one with other bytes is never overwritten. A file that cannot be converted
-// stays as it was, named in the summary with the reason, and the others go on.
+// Converts the given files one after another, each in place: a database file of our own, keyed
+// with the file's password when it has one, holding every user table with its columns and every
+// row in stored order, is built beside it and takes its name once complete. The original bytes of
+// each are first copied under the backup directory (its path relative to R kept); an earlier
+// backup with the same bytes is kept as it is, and one with other bytes is never overwritten. A
+// file that cannot be converted stays as it was, named in the summary with the reason, and the
+// others go on.
 //
 // Each file is read in a child process: libmdb is not made for damaged files and may crash or
 // loop on one, and then only that file is lost for this start. The child is stopped when it
