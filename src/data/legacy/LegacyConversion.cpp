@@ -204,48 +204,65 @@ void SendLine(int fd, const QList<QByteArray>& fields)
     ::_exit(converted ? 0 : 1);
 }
 
-enum class Outcome
+// What the child has said so far: where it is, and at the end whether the file was converted.
+struct ChildReport
 {
-    Converted,
-    Failed,
-    Cancelled,
+    QString table;
+    qint64 done = 0;
+    qint64 total = 0;
+    std::optional<bool> converted;
+    int tables = 0;
+    qint64 rows = 0;
+    QString error;
 };
 
 // Takes the complete lines out of what the child sent.
-void ReadMessages(QByteArray& received, QString& table, qint64& done, qint64& total, int& tables, qint64& rows,
-                  QString& error, std::optional<Outcome>& outcome)
+void ReadMessages(QByteArray& received, ChildReport& report)
 {
     for (qsizetype end = received.indexOf('\n'); end >= 0; end = received.indexOf('\n')) {
         const QList<QByteArray> fields = received.left(end).split('\t');
         received.remove(0, end + 1);
         if (fields.value(0) == "P" && fields.size() == 4) {
-            table = Decoded(fields[1]);
-            done = fields[2].toLongLong();
-            total = fields[3].toLongLong();
+            report.table = Decoded(fields[1]);
+            report.done = fields[2].toLongLong();
+            report.total = fields[3].toLongLong();
         } else if (fields.value(0) == "T" && fields.size() == 3) {
-            tables = fields[1].toInt();
-            rows = fields[2].toLongLong();
-            outcome = Outcome::Converted;
+            report.tables = fields[1].toInt();
+            report.rows = fields[2].toLongLong();
+            report.converted = true;
         } else if (fields.value(0) == "E" && fields.size() == 2) {
-            error = Decoded(fields[1]);
-            outcome = Outcome::Failed;
+            report.error = Decoded(fields[1]);
+            report.converted = false;
         }
     }
 }
 
-// Converts the file in a child process while this one shows its progress (also while the child
-// is silent, so that the person can cancel a hung reading). A file the child finished just as
-// the person cancelled counts as converted, with cancelled set.
-Outcome ConvertInChildProcess(const DatabaseFile& file, const QString& shownName, const Progress& progress,
-                              std::chrono::milliseconds patience, int& tables, qint64& rows, QString& error,
-                              bool& cancelled)
+// What became of one file. Neither converted nor cancelled: failed, for the reason in error. A
+// file the child finished just as the person cancelled counts as converted, with cancelled set.
+struct FileResult
 {
-    cancelled = false;
+    bool converted = false;
+    bool cancelled = false;
+    int tables = 0;
+    qint64 rows = 0;
+    QString error;
+};
+
+FileResult Failure(const QString& error)
+{
+    FileResult result;
+    result.error = error;
+    return result;
+}
+
+// Converts the file in a child process while this one shows its progress (also while the child
+// is silent, so that the person can cancel a hung reading).
+FileResult ConvertInChildProcess(const DatabaseFile& file, const QString& shownName, const Progress& progress,
+                                 std::chrono::milliseconds patience)
+{
     int channel[2];
-    if (::pipe2(channel, O_CLOEXEC) != 0) {
-        error = QStringLiteral("无法开始转换（%1）").arg(QString::fromLocal8Bit(std::strerror(errno)));
-        return Outcome::Failed;
-    }
+    if (::pipe2(channel, O_CLOEXEC) != 0)
+        return Failure(QStringLiteral("无法开始转换（%1）").arg(QString::fromLocal8Bit(std::strerror(errno))));
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child == 0) {
@@ -260,13 +277,11 @@ Outcome ConvertInChildProcess(const DatabaseFile& file, const QString& shownName
     ::close(channel[1]);
     if (child < 0) {
         ::close(channel[0]);
-        error = QStringLiteral("无法开始转换（%1）").arg(QString::fromLocal8Bit(std::strerror(errno)));
-        return Outcome::Failed;
+        return Failure(QStringLiteral("无法开始转换（%1）").arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
 
-    QString table;
-    qint64 done = 0, total = 0;
-    std::optional<Outcome> outcome;
+    ChildReport report;
+    FileResult result;
     bool stopped = false;
     QByteArray received;
     QElapsedTimer silence;
@@ -282,11 +297,11 @@ Outcome ConvertInChildProcess(const DatabaseFile& file, const QString& shownName
             received.append(chunk, n > 0 ? n : 0);
             silence.restart();
         }
-        ReadMessages(received, table, done, total, tables, rows, error, outcome);
-        if (open && !progress(shownName, table, done, total)) {
-            cancelled = stopped = true;
+        ReadMessages(received, report);
+        if (open && !progress(shownName, report.table, report.done, report.total)) {
+            result.cancelled = stopped = true;
         } else if (open && std::chrono::milliseconds(silence.elapsed()) > patience) {
-            error = QStringLiteral("读取时超过 %1 秒没有进展，文件可能已经损坏").arg(patience.count() / 1000.0);
+            result.error = QStringLiteral("读取时超过 %1 秒没有进展，文件可能已经损坏").arg(patience.count() / 1000.0);
             stopped = true;
         }
     }
@@ -302,24 +317,26 @@ Outcome ConvertInChildProcess(const DatabaseFile& file, const QString& shownName
         received.append(chunk, n);
     }
     ::close(channel[0]);
-    ReadMessages(received, table, done, total, tables, rows, error, outcome);
-    if (outcome != Outcome::Converted && cancelled) {
-        outcome = Outcome::Cancelled;
-    } else if (!outcome || (stopped && outcome != Outcome::Converted)) {
-        if (error.isEmpty()) {
-            error = WIFSIGNALED(status)
-                ? QStringLiteral("读取时出错（信号 %1），文件可能已经损坏").arg(WTERMSIG(status))
-                : QStringLiteral("读取时出错，文件可能已经损坏");
-        }
-        outcome = Outcome::Failed;
+    ReadMessages(received, report);
+
+    result.converted = report.converted.value_or(false);
+    if (result.converted) {
+        result.tables = report.tables;
+        result.rows = report.rows;
+        return result;
     }
-    if (*outcome != Outcome::Converted) {
-        // What a stopped child was building.
-        const QString building = file.path + QStringLiteral(".building.mdb");
-        for (const QString& suffix : {QStringLiteral("-journal"), QStringLiteral(".lock"), QString()})
-            QFile::remove(building + suffix);
+    // What a stopped child was building.
+    const QString building = file.path + QStringLiteral(".building.mdb");
+    for (const QString& suffix : {QStringLiteral("-journal"), QStringLiteral(".lock"), QString()})
+        QFile::remove(building + suffix);
+    if (result.error.isEmpty())
+        result.error = report.error;
+    if (result.error.isEmpty()) {
+        result.error = WIFSIGNALED(status)
+            ? QStringLiteral("读取时出错（信号 %1），文件可能已经损坏").arg(WTERMSIG(status))
+            : QStringLiteral("读取时出错，文件可能已经损坏");
     }
-    return *outcome;
+    return result;
 }
 
 } // namespace
@@ -347,21 +364,18 @@ Summary ConvertFiles(const QString& root, const QList<DatabaseFile>& files, cons
     const QDir rootDirectory(root);
     for (const DatabaseFile& file : files) {
         const QString relative = rootDirectory.relativeFilePath(file.path);
-        QString error;
-        int tables = 0;
-        qint64 rows = 0;
-        bool cancelled = false;
-        const Outcome outcome = KeepBackup(file.path, summary.backupDirectory + u'/' + relative, error)
-            ? ConvertInChildProcess(file, relative, progress, patience, tables, rows, error, cancelled)
-            : Outcome::Failed;
-        if (outcome == Outcome::Failed)
-            summary.failures << QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(relative), error);
-        if (outcome == Outcome::Converted) {
+        QString backupError;
+        const FileResult result = KeepBackup(file.path, summary.backupDirectory + u'/' + relative, backupError)
+            ? ConvertInChildProcess(file, relative, progress, patience)
+            : Failure(backupError);
+        if (result.converted) {
             ++summary.files;
-            summary.tables += tables;
-            summary.rows += rows;
+            summary.tables += result.tables;
+            summary.rows += result.rows;
+        } else if (!result.cancelled) {
+            summary.failures << QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(relative), result.error);
         }
-        if (cancelled) {
+        if (result.cancelled) {
             summary.cancelled = true;
             break;
         }
