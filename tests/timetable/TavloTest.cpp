@@ -6,6 +6,7 @@
 #include "TavloStorage.h"
 #include "TestApplication.h"
 #include "TimetableFiles.h"
+#include "TimetableGridDriver.h"
 #include "TimetableStore.h"
 
 #include <QAction>
@@ -65,7 +66,7 @@ QJsonArray TextRow(const QStringList& cells)
 
 } // namespace
 
-class TavloTest : public QObject
+class TavloTest : public QObject, public TimetableGridDriver
 {
     Q_OBJECT
 
@@ -442,8 +443,6 @@ private:
     }
 
     QString Database() const { return TavloStorage::DatabasePath(m_root->path()); }
-    QTableWidget* Grid() const { return m_window->findChild<QTableWidget*>(QStringLiteral("超级列表框1")); }
-    QComboBox* Chooser() const { return m_window->findChild<QComboBox*>(QStringLiteral("组合框1")); }
     QComboBox* TimetableChoice() const { return m_window->findChild<QComboBox*>(QStringLiteral("组合框_课表")); }
     QPushButton* ExportButton() const { return m_window->findChild<QPushButton*>(QStringLiteral("按钮1")); }
 
@@ -456,47 +455,7 @@ private:
         return nullptr;
     }
 
-    QStringList ChooserEntries() const
-    {
-        QStringList entries;
-        for (int entry = 0; entry < Chooser()->count(); ++entry)
-            entries << Chooser()->itemText(entry);
-        return entries;
-    }
-
-    QList<QStringList> GridTexts() const
-    {
-        QList<QStringList> rows;
-        for (int row = 0; row < Grid()->rowCount(); ++row) {
-            QStringList cells;
-            for (int column = 0; column < Grid()->columnCount(); ++column)
-                cells << Grid()->item(row, column)->text();
-            rows << cells;
-        }
-        return rows;
-    }
-
-    QPoint CellCenter(int row, int column) const
-    {
-        const int last = Grid()->rowCount() - 1;
-        QRect cell = Grid()->visualItemRect(Grid()->item(std::min(row, last), column));
-        if (row > last)
-            cell.translate(0, (row - last) * cell.height());
-        return cell.center();
-    }
-
-    void DoubleClick(int row, int column)
-    {
-        const QPoint at = CellCenter(row, column);
-        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseDClick(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    }
-
-    void LeaveChooser()
-    {
-        QFocusEvent leave(QEvent::FocusOut, Qt::MouseFocusReason);
-        QCoreApplication::sendEvent(Chooser(), &leave);
-    }
+    QWidget* Window() const override { return m_window.get(); }
 
     std::unique_ptr<QTemporaryDir> m_root;
     std::unique_ptr<ScriptedPrompter> m_prompter;

@@ -5,6 +5,7 @@
 #include "SemesterFixture.h"
 #include "TestApplication.h"
 #include "TimetableFiles.h"
+#include "TimetableGridDriver.h"
 #include "TimetableStore.h"
 
 #include <QComboBox>
@@ -41,7 +42,7 @@ QList<QStringList> WithCell(QList<QStringList> rows, int row, int column, const 
 
 } // namespace
 
-class TimetableWindowTest : public QObject
+class TimetableWindowTest : public QObject, public TimetableGridDriver
 {
     Q_OBJECT
 
@@ -272,53 +273,9 @@ private:
     }
 
     QString Database() const { return m_state->user.semester.timetableDatabase; }
-    QTableWidget* Grid() const { return m_window->findChild<QTableWidget*>(QStringLiteral("超级列表框1")); }
-    QComboBox* Chooser() const { return m_window->findChild<QComboBox*>(QStringLiteral("组合框1")); }
     QTabBar* Tabs() const { return m_window->findChild<QTabBar*>(QStringLiteral("选择夹1")); }
 
-    QStringList ChooserEntries() const
-    {
-        QStringList entries;
-        for (int entry = 0; entry < Chooser()->count(); ++entry)
-            entries << Chooser()->itemText(entry);
-        return entries;
-    }
-
-    QList<QStringList> GridTexts() const
-    {
-        QList<QStringList> rows;
-        for (int row = 0; row < Grid()->rowCount(); ++row) {
-            QStringList cells;
-            for (int column = 0; column < Grid()->columnCount(); ++column)
-                cells << Grid()->item(row, column)->text();
-            rows << cells;
-        }
-        return rows;
-    }
-
-    // The middle of a cell; a row past the last is placed below it.
-    QPoint CellCenter(int row, int column) const
-    {
-        const int last = Grid()->rowCount() - 1;
-        QRect cell = Grid()->visualItemRect(Grid()->item(std::min(row, last), column));
-        if (row > last)
-            cell.translate(0, (row - last) * cell.height());
-        return cell.center();
-    }
-
-    void DoubleClick(int row, int column)
-    {
-        const QPoint at = CellCenter(row, column);
-        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseDClick(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    }
-
-    // The focus moves elsewhere, as when the person clicks outside the chooser.
-    void LeaveChooser()
-    {
-        QFocusEvent leave(QEvent::FocusOut, Qt::MouseFocusReason);
-        QCoreApplication::sendEvent(Chooser(), &leave);
-    }
+    QWidget* Window() const override { return m_window.get(); }
 
     SemesterFixture m_semester;
     ProgramState* m_state = nullptr;
