@@ -4,6 +4,8 @@
 #include "DbRecordset.h"
 #include "FileServices.h"
 #include "ProgramState.h"
+#include "Statements.h"
+#include "StoredRows.h"
 
 #include <QList>
 #include <QStringList>
@@ -15,40 +17,14 @@ namespace AccountFiles {
 // The rows a query gives, every field as text; empty when the file or the statement failed.
 inline QList<QStringList> Rows(const QString& path, const QString& password, const QString& statement)
 {
-    QList<QStringList> rows;
-    DbConnection connection;
-    DbRecordset records;
-    if (connection.OpenDatabaseFile(path, password, !password.isEmpty())) {
-        records.Bind(connection);
-        if (records.Open(statement)) {
-            while (!records.AtEof()) {
-                QStringList row;
-                for (int field = 0; field < records.FieldCount(); ++field)
-                    row << records.GetText(field);
-                rows << row;
-                records.MoveNext();
-            }
-        }
-    }
-    records.Close();
-    connection.Close();
-    return rows;
+    return StoredRows(path, password, statement);
 }
 
 // Runs a statement that gives no rows; answers the engine's complaint, empty when it succeeded.
 inline QString Run(const QString& path, const QString& password, const QString& statement,
                    const QVariantList& values = {})
 {
-    DbConnection connection;
-    if (!connection.OpenDatabaseFile(path, password, !password.isEmpty()))
-        return connection.LastErrorText();
-    DbRecordset records;
-    records.Bind(connection);
-    records.Open(statement, values);
-    const QString error = connection.LastErrorText();
-    records.Close();
-    connection.Close();
-    return error;
+    return RunStatement(path, password, statement, values);
 }
 
 // 用户组, 用户名, 密码, 最后登录时间 of every account, in table order.
