@@ -27,7 +27,7 @@ public:
     {
         QString name;
         std::vector<Column> columns;
-        qint64 rowCount = 0; // as the table's definition gives it
+        qint64 rowCount = 0; // as the table's definition counts them
     };
 
     JetFile();
@@ -47,9 +47,12 @@ public:
     bool ReadTables(std::vector<Table>& tables, QString& error);
 
     // Hands each row of the table to the callback in stored order, one value per column: null,
-    // text (an empty text is not null), qint64, double, QDateTime, bool or QByteArray. The
-    // callback answers false to stop; ReadRows then answers false with error left empty. A table
-    // that gives fewer or more rows than its definition counts is damaged, and fails.
+    // text (an empty text is not null), qint64, double, QDateTime, bool or QByteArray. A row
+    // written before a column was added does not hold it: its value is null (yes/no: false). A
+    // row moved to another page when it grew comes in its old place. Every value is read whole,
+    // or the row fails as damaged. The callback answers false to stop; ReadRows then answers
+    // false with error left empty. The rows read may be more or fewer than the definition counts:
+    // Access keeps that count loosely.
     bool ReadRows(const Table& table, const std::function<bool(const QVariantList&)>& takeRow, QString& error);
 
 private:

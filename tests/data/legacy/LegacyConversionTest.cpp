@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,7 @@ struct Placement
     const char* fixture;
     const char* path; // under R
     const char* password;
+    bool rowsMoved = false; // a table holds rows that were moved to other pages
 };
 
 // The fixtures where the program keeps its files; user.mdb gets the database password.
@@ -37,6 +39,14 @@ const Placement kPlacements[] = {
     {"testV2000.mdb", "database/term.mdb", ""},
     {"testUnicodeCompV2003.mdb", "customer/user.mdb", "wqx"},
     {"test2V2000.mdb", "ePack/2024年上学期/database/default.mdb", ""},
+};
+
+// Tables changed after their rows were written: rows moved to other pages when they grew,
+// columns deleted and added.
+const Placement kChangedTables[] = {
+    {"overflowTestV2000.mdb", "database/books.mdb", "", true},
+    {"delColTestV2000.mdb", "ePack/2024年上学期/database/timetable.mdb", ""},
+    {"indexTestV2000.mdb", "ePack/2024年上学期/database/permission.mdb", ""},
 };
 
 QByteArray Digest(const QString& path)
@@ -102,9 +112,47 @@ bool Near(double a, double b)
     return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::fabs(b));
 }
 
-// Compares every row of the converted table with mdb-export's, field by field, each by the
-// type the column got.
-void ExpectSameTable(const QString& converted, const QString& password, const QString& original, const QString& table)
+// The converted field as mdb-export would print it, for comparing, or for a message when the
+// comparison fails: null as empty, as mdb-export prints it.
+QString Printed(const DbRecordset& rows, int c)
+{
+    if (rows.IsNull(c))
+        return QString();
+    switch (rows.FieldType(c)) {
+    case 11: // yes/no
+        return rows.GetBool(c) ? QStringLiteral("1") : QStringLiteral("0");
+    case 2: // short, long and byte
+    case 3:
+    case 17:
+        return QString::number(rows.GetInteger(c));
+    case 7:
+        return rows.GetDate(c).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case 205:
+        return QString::fromLatin1(rows.GetBytes(c).toHex().toUpper());
+    default:
+        return rows.GetText(c);
+    }
+}
+
+// Whether the converted field holds what mdb-export printed, compared by the type the column got.
+bool SamePrinted(const DbRecordset& rows, int c, const QString& printed)
+{
+    switch (rows.FieldType(c)) {
+    case 4: // single, double and currency
+    case 5:
+    case 6:
+        return rows.IsNull(c) ? printed.isEmpty() : Near(rows.GetDouble(c), printed.toDouble());
+    default:
+        return Printed(rows, c) == printed;
+    }
+}
+
+// Compares every row of the converted table with mdb-export's, field by field, each by the type
+// the column got, and row by row in the same order. mdb-export prints a row that was moved to
+// another page where it now lies, the conversion where it stood; where rows may have moved, each
+// converted row is found among mdb-export's instead.
+void ExpectSameTable(const QString& converted, const QString& password, const QString& original, const QString& table,
+                     bool rowsMayMove = false)
 {
     SCOPED_TRACE((converted + u' ' + table).toStdString());
     const QList<QStringList> expected = MdbExport(original, table);
@@ -118,46 +166,62 @@ void ExpectSameTable(const QString& converted, const QString& password, const QS
     ASSERT_EQ(rows.FieldCount(), header.size());
     for (int c = 0; c < header.size(); ++c)
         EXPECT_EQ(rows.FieldName(c), header[c]);
+    QList<bool> found(expected.size(), false);
     qsizetype row = 1;
     for (; !rows.AtEof(); rows.MoveNext(), ++row) {
         ASSERT_LT(row, expected.size()) << "more rows than mdb-export prints";
+        const auto sameRow = [&](qsizetype other) {
+            const QStringList& fields = expected[other];
+            for (int c = 0; c < header.size(); ++c) {
+                if (!SamePrinted(rows, c, fields.value(c)))
+                    return false;
+            }
+            return fields.size() == header.size();
+        };
+        qsizetype other = 1;
+        while (rowsMayMove && other < expected.size() && (found[other] || !sameRow(other)))
+            ++other;
+        if (rowsMayMove && other < expected.size()) {
+            found[other] = true;
+            continue;
+        }
+        // Here the row must be mdb-export's row in the same place: the fields that differ.
         const QStringList& fields = expected[row];
         ASSERT_EQ(fields.size(), header.size());
         for (int c = 0; c < header.size(); ++c) {
-            SCOPED_TRACE(QStringLiteral("row %1, %2").arg(row).arg(header[c]).toStdString());
-            const QString& want = fields[c];
-            // mdb-export prints a null and an empty text alike.
-            if (rows.IsNull(c)) {
-                EXPECT_EQ(want, QString());
-                continue;
-            }
-            switch (rows.FieldType(c)) {
-            case 11: // yes/no
-                EXPECT_EQ(rows.GetBool(c), want == u"1");
-                break;
-            case 2: // short, long and byte
-            case 3:
-            case 17:
-                EXPECT_EQ(QString::number(rows.GetInteger(c)), want);
-                break;
-            case 4: // single, double and currency
-            case 5:
-            case 6:
-                EXPECT_PRED2(Near, rows.GetDouble(c), want.toDouble());
-                break;
-            case 7:
-                EXPECT_EQ(rows.GetDate(c), QDateTime::fromString(want, QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-                break;
-            case 205:
-                EXPECT_EQ(rows.GetBytes(c).toHex().toUpper(), want.toLatin1());
-                break;
-            default:
-                EXPECT_EQ(rows.GetText(c), want);
-                break;
-            }
+            EXPECT_TRUE(SamePrinted(rows, c, fields[c]))
+                << "row " << row << ", " << header[c].toStdString() << ": " << Printed(rows, c).toStdString()
+                << " where mdb-export prints " << fields[c].toStdString();
         }
     }
     EXPECT_EQ(row, expected.size()) << "fewer rows than mdb-export prints";
+}
+
+// Every value of the converted table, row by row, "∅" for a null: what mdb-export cannot show.
+QStringList StoredValues(const QString& converted, const QString& table)
+{
+    DbConnection connection;
+    EXPECT_TRUE(connection.OpenDatabaseFile(converted, QString(), true)) << connection.LastErrorText().toStdString();
+    DbRecordset rows;
+    rows.Bind(connection);
+    EXPECT_TRUE(rows.Open(QStringLiteral("select * from [%1]").arg(table)));
+    QStringList values;
+    for (; rows.IsOpen() && !rows.AtEof(); rows.MoveNext()) {
+        QStringList fields;
+        for (int c = 0; c < rows.FieldCount(); ++c)
+            fields << (rows.IsNull(c) ? QStringLiteral("∅") : Printed(rows, c));
+        values << fields.join(u'|');
+    }
+    return values;
+}
+
+// Changes the bytes of the file at the given place.
+void Overwrite(const QString& path, qint64 at, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(at));
+    ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
 class LegacyConversionTest : public ::testing::Test
@@ -238,6 +302,82 @@ TEST_F(LegacyConversionTest, convertsEveryTableAndRowAsMdbExportReadsThem)
 
     // A second start finds nothing to convert, and the backups stay as they are.
     EXPECT_TRUE(LegacyConversion::PendingFiles(files).isEmpty());
+}
+
+// Every fixture is checked against mdb-export, here or in the test above.
+TEST_F(LegacyConversionTest, tablesChangedAfterTheirRowsWereWrittenConvertAsMdbExportReadsThem)
+{
+    QStringList placed;
+    QList<LegacyConversion::DatabaseFile> files;
+    for (const Placement& placement : kPlacements)
+        placed << QString::fromUtf8(placement.fixture);
+    for (const Placement& placement : kChangedTables) {
+        placed << QString::fromUtf8(placement.fixture);
+        files << Place(placement);
+    }
+    placed.sort();
+    EXPECT_EQ(placed, QDir(kFixtures).entryList({QStringLiteral("*.mdb")}, QDir::Files, QDir::Name));
+
+    const LegacyConversion::Summary summary = LegacyConversion::ConvertFiles(Root(), files, Recorder());
+
+    EXPECT_EQ(summary.failures, QStringList());
+    EXPECT_EQ(summary.notes, QStringList());
+    EXPECT_EQ(summary.files, 3);
+    EXPECT_EQ(summary.tables, 1 + 1 + 3);
+    EXPECT_EQ(summary.rows, 7 + 2 + 4 + 3 + 4);
+    for (const Placement& placement : kChangedTables) {
+        const QString relative = QString::fromUtf8(placement.path);
+        const QString backup = At(QStringLiteral("legacy-backup/") + relative);
+        const QStringList tables = MdbTables(backup);
+        ASSERT_FALSE(tables.isEmpty());
+        for (const QString& table : tables)
+            ExpectSameTable(At(relative), QString(), backup, table, placement.rowsMoved);
+    }
+
+    // Rows 3 and 5 grew and were moved to other pages; they come in their own places, as Access
+    // reads them. A column a row does not hold, and one whose value is null, stay null: neither
+    // becomes an empty text, nor takes another column's text.
+    EXPECT_EQ(StoredValues(At(QStringLiteral("database/books.mdb")), QStringLiteral("Table1")),
+              (QStringList {
+                  QStringLiteral("row1col1|∅|∅|∅|∅|∅|∅|∅|∅"),
+                  QStringLiteral("row2col1|row2col3|∅|∅|∅|∅|∅|∅|∅"),
+                  QStringLiteral("∅|row3col3|∅|∅|∅|∅|∅|row3col9|∅"),
+                  QStringLiteral("row4col1|row4col2|∅|∅|∅|∅|∅|∅|∅"),
+                  QStringLiteral("∅|row5col2|∅|∅|∅|∅|∅|∅|∅"),
+                  QStringLiteral("∅|row6col2|row6col3|∅|∅|∅|∅|∅|∅"),
+                  QStringLiteral("row7col1|∅|∅|∅|∅|row7col7|∅|∅|∅"),
+              }));
+    // Two columns were deleted after both rows were written: the others keep their own values.
+    EXPECT_EQ(StoredValues(At(QStringLiteral("ePack/2024年上学期/database/timetable.mdb")), QStringLiteral("Table1")),
+              (QStringList {QStringLiteral("0|2|foo|foo2"), QStringLiteral("3|5|bar|bar2")}));
+}
+
+TEST_F(LegacyConversionTest, aTableHoldingOtherRowsThanItsDefinitionCountsIsConvertedWithANote)
+{
+    // In testV2000.mdb the definition of Table1 (two rows) is page 24; its count of rows is at
+    // byte 16 of the page.
+    constexpr qint64 kRowCountAt = 24 * 4096 + 16;
+    for (const quint32 counted : {5u, 1u}) {
+        SCOPED_TRACE(counted);
+        QDir(At(QStringLiteral("legacy-backup"))).removeRecursively();
+        QFile::remove(At(QStringLiteral("database/term.mdb")));
+        const LegacyConversion::DatabaseFile term = Place(kPlacements[0]);
+        QByteArray count(4, '\0');
+        qToLittleEndian(counted, count.data());
+        Overwrite(term.path, kRowCountAt, count);
+
+        const LegacyConversion::Summary summary = LegacyConversion::ConvertFiles(Root(), {term}, Recorder());
+
+        EXPECT_EQ(summary.failures, QStringList());
+        EXPECT_EQ(summary.files, 1);
+        EXPECT_EQ(summary.rows, 2);
+        EXPECT_EQ(
+            summary.notes,
+            QStringList {QStringLiteral("database/term.mdb：“Table1”表的定义记有 %1 条记录，实际读出并转换了 2 条")
+                             .arg(counted)});
+        ExpectSameTable(term.path, QString(), At(QStringLiteral("legacy-backup/database/term.mdb")),
+                        QStringLiteral("Table1"));
+    }
 }
 
 TEST_F(LegacyConversionTest, convertedTablesKeepTheRowOrderAndTheEngineRules)
