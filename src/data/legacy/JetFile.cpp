@@ -63,8 +63,30 @@ QString TypeWord(int columnType)
         return QStringLiteral("LONGBINARY");
     case MDB_MEMO:
         return QStringLiteral("MEMO");
-    default:
+    case MDB_TEXT:
+    case MDB_REPID:
+    case MDB_NUMERIC:
         return QStringLiteral("TEXT");
+    default:
+        return QString();
+    }
+}
+
+// How a column kind the reader does not know is named to the person: by the name Access gives the
+// kinds of its later versions, and always by its code.
+QString UnknownTypeName(int columnType)
+{
+    const QString code
+        = QStringLiteral("类型代码 0x%1").arg(QString::number(columnType, 16).toUpper().rightJustified(2, u'0'));
+    switch (columnType) {
+    case MDB_COMPLEX:
+        return QStringLiteral("附件或多值字段，%1").arg(code);
+    case 0x13:
+        return QStringLiteral("大数，%1").arg(code);
+    case 0x14:
+        return QStringLiteral("扩展的日期/时间，%1").arg(code);
+    default:
+        return code;
     }
 }
 
@@ -352,7 +374,15 @@ bool JetFile::ReadTables(std::vector<Table>& tables, QString& error)
         table.rowCount = definition->num_rows;
         for (guint c = 0; c < definition->num_cols; ++c) {
             const auto* column = static_cast<MdbColumn*>(g_ptr_array_index(definition->columns, c));
-            table.columns.push_back({QString::fromUtf8(column->name), TypeWord(column->col_type)});
+            const QString columnName = QString::fromUtf8(column->name);
+            const QString type = TypeWord(column->col_type);
+            if (type.isEmpty()) {
+                error = QStringLiteral("“%1”表的“%2”字段是本程序不能转换的类型（%3）")
+                            .arg(name, columnName, UnknownTypeName(column->col_type));
+                mdb_free_tabledef(definition);
+                return false;
+            }
+            table.columns.push_back({columnName, type});
         }
         mdb_free_tabledef(definition);
         tables.push_back(std::move(table));

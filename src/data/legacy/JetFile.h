@@ -18,8 +18,8 @@ public:
     {
         QString name;
         // The type word our create-table statements give the column: TEXT, MEMO, BYTE, SMALLINT,
-        // INTEGER, SINGLE, DOUBLE, CURRENCY, DATE, YESNO or LONGBINARY. Column kinds without
-        // one of these (replication ids, decimals) are read as text.
+        // INTEGER, SINGLE, DOUBLE, CURRENCY, DATE, YESNO or LONGBINARY. Replication ids and
+        // decimals are read as text.
         QString type;
     };
 
@@ -43,7 +43,8 @@ public:
     bool Open(const QString& path, QString& error);
 
     // The user tables in the catalog's order, with their columns. The system tables (MSys...)
-    // are left out.
+    // are left out. A column of a kind the reader does not know fails, naming table, column and
+    // kind.
     bool ReadTables(std::vector<Table>& tables, QString& error);
 
     // Hands each row of the table to the callback in stored order, one value per column: null,

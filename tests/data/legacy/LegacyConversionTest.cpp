@@ -380,6 +380,34 @@ TEST_F(LegacyConversionTest, aTableHoldingOtherRowsThanItsDefinitionCountsIsConv
     }
 }
 
+TEST_F(LegacyConversionTest, aColumnOfAKindTheReaderDoesNotKnowIsNamedAndItsFileLeftAsItWas)
+{
+    // In testV2000.mdb the entry of Table1's column G (Date/Time) in the table's definition
+    // starts at this byte, with the column's kind.
+    constexpr qint64 kColumnKindAt = 98541;
+    const struct
+    {
+        char kind;
+        const char* named;
+    } kinds[] = {{0x14, "扩展的日期/时间，类型代码 0x14"}, {0x0d, "类型代码 0x0D"}};
+    for (const auto& [kind, named] : kinds) {
+        SCOPED_TRACE(named);
+        QDir(At(QStringLiteral("legacy-backup"))).removeRecursively();
+        QFile::remove(At(QStringLiteral("database/term.mdb")));
+        const LegacyConversion::DatabaseFile term = Place(kPlacements[0]);
+        Overwrite(term.path, kColumnKindAt, QByteArray(1, kind));
+        const QByteArray before = Digest(term.path);
+
+        const LegacyConversion::Summary summary = LegacyConversion::ConvertFiles(Root(), {term}, Recorder());
+
+        EXPECT_EQ(summary.files, 0);
+        EXPECT_EQ(summary.failures,
+                  QStringList {QStringLiteral("database/term.mdb：“Table1”表的“G”字段是本程序不能转换的类型（%1）")
+                                   .arg(QString::fromUtf8(named))});
+        EXPECT_EQ(Digest(term.path), before);
+    }
+}
+
 TEST_F(LegacyConversionTest, convertedTablesKeepTheRowOrderAndTheEngineRules)
 {
     const LegacyConversion::DatabaseFile file = Place(kPlacements[1]);
