@@ -25,6 +25,7 @@
 namespace {
 
 const QString kFixtures = QStringLiteral(LEGACY_FIXTURES);
+const QString kJet3Fixtures = QStringLiteral(JET3_FIXTURES);
 
 struct Placement
 {
@@ -57,15 +58,24 @@ QByteArray Digest(const QString& path)
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
+// Runs one of mdbtools' programs; Jet 3 texts are in the code page of Chinese Windows.
+void StartMdbTool(QProcess& process, const QString& program, const QStringList& arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MDB_JET3_CHARSET"), QStringLiteral("CP936"));
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+}
+
 // What mdb-export prints, split into records and fields (fields in double quotes may hold
 // commas, line breaks and doubled quotes).
 QList<QStringList> MdbExport(const QString& file, const QString& table)
 {
     QProcess process;
     const QString format = QStringLiteral("%Y-%m-%d %H:%M:%S");
-    process.start(QStringLiteral(MDB_EXPORT),
-                  {QStringLiteral("-b"), QStringLiteral("hex"), QStringLiteral("-D"), format, QStringLiteral("-T"),
-                   format, file, table});
+    StartMdbTool(process, QStringLiteral(MDB_EXPORT),
+                 {QStringLiteral("-b"), QStringLiteral("hex"), QStringLiteral("-D"), format, QStringLiteral("-T"),
+                  format, file, table});
     EXPECT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     const QString text = QString::fromUtf8(process.readAllStandardOutput());
@@ -102,7 +112,7 @@ QList<QStringList> MdbExport(const QString& file, const QString& table)
 QStringList MdbTables(const QString& file)
 {
     QProcess process;
-    process.start(QStringLiteral(MDB_TABLES), {QStringLiteral("-1"), file});
+    StartMdbTool(process, QStringLiteral(MDB_TABLES), {QStringLiteral("-1"), file});
     EXPECT_TRUE(process.waitForFinished(60000));
     return QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
@@ -350,6 +360,57 @@ TEST_F(LegacyConversionTest, tablesChangedAfterTheirRowsWereWrittenConvertAsMdbE
     // Two columns were deleted after both rows were written: the others keep their own values.
     EXPECT_EQ(StoredValues(At(QStringLiteral("ePack/2024年上学期/database/timetable.mdb")), QStringLiteral("Table1")),
               (QStringList {QStringLiteral("0|2|foo|foo2"), QStringLiteral("3|5|bar|bar2")}));
+}
+
+// The same changes in an Access 97 file, whose rows keep counts and offsets in one byte each, with
+// Chinese texts in the code page of Chinese Windows.
+TEST_F(LegacyConversionTest, jet3TablesChangedAfterTheirRowsWereWrittenConvertAsAccessReadsThem)
+{
+    const QString term = At(QStringLiteral("database/term.mdb"));
+    QDir().mkpath(QFileInfo(term).path());
+    ASSERT_TRUE(QFile::copy(kJet3Fixtures + QStringLiteral("/changedTablesV1997.mdb"), term));
+    QFile::setPermissions(term, QFile::ReadOwner | QFile::WriteOwner);
+
+    const LegacyConversion::Summary summary = LegacyConversion::ConvertFiles(Root(), {{term, QString()}}, Recorder());
+
+    EXPECT_EQ(summary.failures, QStringList());
+    EXPECT_EQ(summary.notes, QStringList());
+    EXPECT_EQ(summary.files, 1);
+    EXPECT_EQ(summary.tables, 4);
+    EXPECT_EQ(summary.rows, 3 + 5 + 3 + 4);
+    const QString backup = At(QStringLiteral("legacy-backup/database/term.mdb"));
+    EXPECT_EQ(MdbTables(backup),
+              (QStringList {QStringLiteral("班级记录"), QStringLiteral("Moved"), QStringLiteral("Gaps"),
+                            QStringLiteral("Long")}));
+    ExpectSameTable(term, QString(), backup, QStringLiteral("班级记录"));
+    ExpectSameTable(term, QString(), backup, QStringLiteral("Moved"), true);
+    // Rows past 256 and 512 bytes, their offsets raised by the jump table.
+    ExpectSameTable(term, QString(), backup, QStringLiteral("Long"));
+
+    EXPECT_EQ(StoredValues(term, QStringLiteral("班级记录")),
+              (QStringList {
+                  QStringLiteral("1|张三|2015-03-07 00:00:00|12.5|1|按时到校，作业认真。"),
+                  QStringLiteral("2||2015-03-08 08:30:00|-3.25|0|∅"),
+                  QStringLiteral("3|王五|∅|∅|1|班会记录：") + QStringLiteral("讨论纪律与卫生。").repeated(20),
+              }));
+    // Rows 2 and 4 were moved to another page when they grew; row 6 was deleted.
+    EXPECT_EQ(StoredValues(term, QStringLiteral("Moved")),
+              (QStringList {
+                  QStringLiteral("1|row1|∅"),
+                  QStringLiteral("2|row2|grown to a longer value, row 2"),
+                  QStringLiteral("3|row3|∅"),
+                  QStringLiteral("4|row4|grown to a longer value, row 4"),
+                  QStringLiteral("5|row5|∅"),
+              }));
+    // Two rows were written before score, remark and done were added, and hold the deleted
+    // columns' values. mdb-export leaves out the second: it places score by counting the fixed
+    // columns, which puts it past that short row's end.
+    EXPECT_EQ(StoredValues(term, QStringLiteral("Gaps")),
+              (QStringList {
+                  QStringLiteral("1|甲|∅|∅|0"),
+                  QStringLiteral("2||∅|∅|0"),
+                  QStringLiteral("3|丙|91.5|后加的字段|1"),
+              }));
 }
 
 TEST_F(LegacyConversionTest, aTableHoldingOtherRowsThanItsDefinitionCountsIsConvertedWithANote)
