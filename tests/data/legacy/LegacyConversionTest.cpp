@@ -487,6 +487,89 @@ TEST_F(LegacyConversionTest, convertedTablesKeepTheRowOrderAndTheEngineRules)
     EXPECT_TRUE(connection.Execute(QStringLiteral("insert into [Table] values (10, '漢字')")));
 }
 
+// A long memo lies on long-value pages, chained one to the next: it comes whole, or its file is
+// refused. libmdb's own reading gives fewer bytes, or none, without a word.
+TEST_F(LegacyConversionTest, aLongMemoComesWholeOrItsFileIsRefused)
+{
+    // In test2V2000.mdb the memo PROJ_PROP_AUTHOR of MSP_PROJECTS's one row holds 696 bytes on a
+    // long-value page of their own. Its header in the row is at this byte: the length with two
+    // bits for where the bytes lie, then where.
+    constexpr qint64 kMemoAt = 249666;
+    constexpr qsizetype kPage = 4096;
+    QFile source(kFixtures + QStringLiteral("/test2V2000.mdb"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray original = source.readAll();
+    const auto pageNumber = static_cast<quint32>(original.size() / kPage);
+
+    // 7,000 Chinese characters on four new pages, each beginning with where the next one is.
+    QString text;
+    for (int i = 0; i < 7000; ++i)
+        text += QChar(0x4e00 + i % 500);
+    const QByteArray bytes(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    const qsizetype chunk = 4000;
+    QByteArray pages;
+    for (qsizetype at = 0; at < bytes.size(); at += chunk) {
+        QByteArray page(kPage, '\0');
+        page[0] = 1;
+        page[1] = 1;
+        page.replace(4, 4, "LVAL");
+        qToLittleEndian<quint16>(1, page.data() + 12);
+        const bool last = at + chunk >= bytes.size();
+        QByteArray row(4, '\0');
+        qToLittleEndian<quint32>(last ? 0 : (pageNumber + static_cast<quint32>(at / chunk) + 1) << 8, row.data());
+        row += bytes.mid(at, chunk);
+        qToLittleEndian<quint16>(static_cast<quint16>(kPage - row.size()), page.data() + 14);
+        page.replace(kPage - row.size(), row.size(), row);
+        pages += page;
+    }
+    const auto withMemo = [&](quint32 lengthAndKind, quint32 where, const QByteArray& added) {
+        QByteArray file = original + added;
+        qToLittleEndian(lengthAndKind, file.data() + kMemoAt);
+        qToLittleEndian(where, file.data() + kMemoAt + 4);
+        return file;
+    };
+    const auto length = static_cast<quint32>(bytes.size());
+    const struct
+    {
+        const char* what;
+        QByteArray file;
+        bool converts;
+    } cases[] = {
+        {"on four pages", withMemo(length, pageNumber << 8, pages), true},
+        {"longer than its pages hold", withMemo(length + 2, pageNumber << 8, pages), false},
+        {"on a page the file does not have", withMemo(696 | 0x40000000, 0x7fff << 8, {}), false},
+    };
+    for (const auto& [what, file, converts] : cases) {
+        SCOPED_TRACE(what);
+        QDir(At(QStringLiteral("legacy-backup"))).removeRecursively();
+        const QString term = At(QStringLiteral("database/term.mdb"));
+        QDir().mkpath(QFileInfo(term).path());
+        QFile::remove(term);
+        QFile out(term);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(file);
+        out.close();
+
+        const LegacyConversion::Summary summary
+            = LegacyConversion::ConvertFiles(Root(), {{term, QString()}}, Recorder());
+
+        if (!converts) {
+            EXPECT_EQ(summary.failures,
+                      QStringList {
+                          QStringLiteral("database/term.mdb：“MSP_PROJECTS”表的第 1 条记录读不出，文件可能已经损坏")});
+            EXPECT_EQ(Digest(term), QCryptographicHash::hash(file, QCryptographicHash::Sha256));
+            continue;
+        }
+        EXPECT_EQ(summary.failures, QStringList());
+        DbConnection connection;
+        ASSERT_TRUE(connection.OpenDatabaseFile(term, QString(), true));
+        DbRecordset rows;
+        rows.Bind(connection);
+        ASSERT_TRUE(rows.Open(QStringLiteral("select PROJ_PROP_AUTHOR from MSP_PROJECTS")));
+        EXPECT_EQ(rows.GetText(0), text);
+    }
+}
+
 TEST_F(LegacyConversionTest, aDamagedFileIsReportedAndLeftUntouched)
 {
     QFile source(kFixtures + QStringLiteral("/test2V2000.mdb"));
