@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -119,8 +120,9 @@ bool CopyTable(JetFile& jet, const JetFile::Table& table, DbConnection& connecti
                 error = QStringLiteral("“%1”表的第 %2 条记录没能写入：%3").arg(table.name).arg(copied + 1).arg(refused);
                 return false;
             }
+            // The definition's count may be short of the rows there are.
             if (++copied % kReportEvery == 0)
-                report(table.name, copied, table.rowCount);
+                report(table.name, copied, std::max(copied, table.rowCount));
             return true;
         },
         readError);
@@ -135,7 +137,7 @@ bool CopyTable(JetFile& jet, const JetFile::Table& table, DbConnection& connecti
                      .arg(table.rowCount)
                      .arg(copied);
     }
-    report(table.name, copied, table.rowCount);
+    report(table.name, copied, copied);
     return true;
 }
 
