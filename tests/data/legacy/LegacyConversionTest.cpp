@@ -376,16 +376,17 @@ TEST_F(LegacyConversionTest, jet3TablesChangedAfterTheirRowsWereWrittenConvertAs
     EXPECT_EQ(summary.failures, QStringList());
     EXPECT_EQ(summary.notes, QStringList());
     EXPECT_EQ(summary.files, 1);
-    EXPECT_EQ(summary.tables, 4);
-    EXPECT_EQ(summary.rows, 3 + 5 + 3 + 4);
+    EXPECT_EQ(summary.tables, 5);
+    EXPECT_EQ(summary.rows, 3 + 5 + 3 + 4 + 2);
     const QString backup = At(QStringLiteral("legacy-backup/database/term.mdb"));
     EXPECT_EQ(MdbTables(backup),
               (QStringList {QStringLiteral("班级记录"), QStringLiteral("Moved"), QStringLiteral("Gaps"),
-                            QStringLiteral("Long")}));
+                            QStringLiteral("Long"), QStringLiteral("Numbers")}));
     ExpectSameTable(term, QString(), backup, QStringLiteral("班级记录"));
     ExpectSameTable(term, QString(), backup, QStringLiteral("Moved"), true);
     // Rows past 256 and 512 bytes, their offsets raised by the jump table.
     ExpectSameTable(term, QString(), backup, QStringLiteral("Long"));
+    ExpectSameTable(term, QString(), backup, QStringLiteral("Numbers"));
 
     EXPECT_EQ(StoredValues(term, QStringLiteral("班级记录")),
               (QStringList {
