@@ -50,6 +50,9 @@ QString LegacySummaryText(const LegacyConversion::Summary& summary)
                      .arg(summary.tables)
                      .arg(locale.toString(summary.rows), QDir::toNativeSeparators(summary.backupDirectory));
     }
+    if (!summary.notes.isEmpty())
+        parts << QStringLiteral("转换时发现：\n%1")
+                     .arg(QStringLiteral("· ") + summary.notes.join(QStringLiteral("\n· ")));
     if (!summary.failures.isEmpty()) {
         parts << QStringLiteral("下列文件没有转换，保持原样：\n%1")
                      .arg(QStringLiteral("· ") + summary.failures.join(QStringLiteral("\n· ")));

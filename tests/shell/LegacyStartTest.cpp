@@ -168,6 +168,31 @@ TEST_F(LegacyStartTest, aConversionShowsItsProgressAndOneSummary)
     EXPECT_FALSE(QFile::exists(At(QStringLiteral("legacy-backup/database/term (2).mdb"))));
 }
 
+TEST_F(LegacyStartTest, whatTheConversionFoundIsNamedInTheSummary)
+{
+    // Table1 of testV2000.mdb holds two rows; its definition, page 24, is made to count five
+    // (the count at byte 16 of the page).
+    const QString term = Place(QStringLiteral("testV2000.mdb"), QStringLiteral("database/term.mdb"));
+    {
+        QFile file(term);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(24 * 4096 + 16));
+        file.write(QByteArray("\x05\x00\x00\x00", 4));
+    }
+
+    ConvertLegacyFilesAtStart(m_prompter, m_root.path(), Storage::DatabaseFiles(Paths(), Settings()));
+
+    ASSERT_EQ(m_prompter.calls().size(), 2u);
+    const PromptCall& summary = m_prompter.calls().back();
+    EXPECT_EQ(summary.kind, PromptCall::Kind::Message);
+    EXPECT_EQ(summary.icon, MessageIcon::Information);
+    EXPECT_EQ(summary.text,
+              QStringLiteral("已把早期 Windows 版本的数据转换为本程序的格式。\n共 1 个文件，4 张表，2 条记录。\n\n"
+                             "原来的文件原样保存在：\n%1\n\n"
+                             "转换时发现：\n· database/term.mdb：“Table1”表的定义记有 5 条记录，实际读出并转换了 2 条")
+                  .arg(At(QStringLiteral("legacy-backup"))));
+}
+
 TEST_F(LegacyStartTest, tavloConvertsItsTimetableFileAtStart)
 {
     const QString timetables = Place(QStringLiteral("testV2000.mdb"), QStringLiteral("timetable/tavlo.mdb"));

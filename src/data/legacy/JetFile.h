@@ -18,8 +18,8 @@ public:
     {
         QString name;
         // The type word our create-table statements give the column: TEXT, MEMO, BYTE, SMALLINT,
-        // INTEGER, SINGLE, DOUBLE, CURRENCY, DATE, YESNO or LONGBINARY. Column kinds without
-        // one of these (replication ids, decimals) are read as text.
+        // INTEGER, SINGLE, DOUBLE, CURRENCY, DATE, YESNO or LONGBINARY. Replication ids and
+        // decimals are read as text.
         QString type;
     };
 
@@ -27,7 +27,7 @@ public:
     {
         QString name;
         std::vector<Column> columns;
-        qint64 rowCount = 0; // as the table's definition gives it
+        qint64 rowCount = 0; // as the table's definition counts them
     };
 
     JetFile();
@@ -43,13 +43,17 @@ public:
     bool Open(const QString& path, QString& error);
 
     // The user tables in the catalog's order, with their columns. The system tables (MSys...)
-    // are left out.
+    // are left out. A column of a kind the reader does not know fails, naming table, column and
+    // kind.
     bool ReadTables(std::vector<Table>& tables, QString& error);
 
     // Hands each row of the table to the callback in stored order, one value per column: null,
-    // text (an empty text is not null), qint64, double, QDateTime, bool or QByteArray. The
-    // callback answers false to stop; ReadRows then answers false with error left empty. A table
-    // that gives fewer or more rows than its definition counts is damaged, and fails.
+    // text (an empty text is not null), qint64, double, QDateTime, bool or QByteArray. A row
+    // written before a column was added does not hold it: its value is null (yes/no: false). A
+    // row moved to another page when it grew comes in its old place. Every value is read whole,
+    // or the row fails as damaged. The callback answers false to stop; ReadRows then answers
+    // false with error left empty. The rows read may be more or fewer than the definition counts:
+    // Access keeps that count loosely.
     bool ReadRows(const Table& table, const std::function<bool(const QVariantList&)>& takeRow, QString& error);
 
 private:

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -95,9 +96,9 @@ bool CheckNames(const std::vector<JetFile::Table>& tables, QString& error)
 using Report = std::function<void(const QString& table, qint64 rowsDone, qint64 rowsInTable)>;
 
 // Creates the table in the open database and copies every row into it, in stored order. Answers
-// false with the reason.
+// false with the reason. Rows the table's definition counts otherwise are named in notes.
 bool CopyTable(JetFile& jet, const JetFile::Table& table, DbConnection& connection, const Report& report,
-               qint64& copied, QString& error)
+               qint64& copied, QStringList& notes, QString& error)
 {
     if (!connection.Execute(CreateStatement(table))) {
         error = QStringLiteral("无法建立“%1”表：%2").arg(table.name, connection.LastErrorText());
@@ -119,8 +120,9 @@ bool CopyTable(JetFile& jet, const JetFile::Table& table, DbConnection& connecti
                 error = QStringLiteral("“%1”表的第 %2 条记录没能写入：%3").arg(table.name).arg(copied + 1).arg(refused);
                 return false;
             }
+            // The definition's count may be short of the rows there are.
             if (++copied % kReportEvery == 0)
-                report(table.name, copied, table.rowCount);
+                report(table.name, copied, std::max(copied, table.rowCount));
             return true;
         },
         readError);
@@ -129,15 +131,22 @@ bool CopyTable(JetFile& jet, const JetFile::Table& table, DbConnection& connecti
             error = readError;
         return false;
     }
-    report(table.name, copied, table.rowCount);
+    if (copied != table.rowCount) {
+        notes << QStringLiteral("“%1”表的定义记有 %2 条记录，实际读出并转换了 %3 条")
+                     .arg(table.name)
+                     .arg(table.rowCount)
+                     .arg(copied);
+    }
+    report(table.name, copied, copied);
     return true;
 }
 
 // Converts the Access file in place: a new database file of our own, keyed with the file's
 // password when it has one, holding every user table with its columns and every row in stored
 // order, takes the file's name once complete. All or nothing: answers false with the reason, and
-// then the file is as it was.
-bool ConvertFile(const DatabaseFile& file, const Report& report, int& tables, qint64& rows, QString& error)
+// then the file is as it was. What the person should know of a converted file is in notes.
+bool ConvertFile(const DatabaseFile& file, const Report& report, int& tables, qint64& rows, QStringList& notes,
+                 QString& error)
 {
     JetFile jet;
     std::vector<JetFile::Table> definitions;
@@ -146,7 +155,7 @@ bool ConvertFile(const DatabaseFile& file, const Report& report, int& tables, qi
     const auto copyTables = [&](DbConnection& connection, QString& reason) {
         for (const JetFile::Table& table : definitions) {
             qint64 copied = 0;
-            if (!CopyTable(jet, table, connection, report, copied, reason))
+            if (!CopyTable(jet, table, connection, report, copied, notes, reason))
                 return false;
             ++tables;
             rows += copied;
@@ -157,8 +166,8 @@ bool ConvertFile(const DatabaseFile& file, const Report& report, int& tables, qi
 }
 
 // What a converting child process tells its parent, one line per message, texts percent-encoded:
-// "P table done total" while it works, then "T tables rows" when the file is converted or
-// "E error" when it is not.
+// "P table done total" while it works, then "N note" for each note and "T tables rows" when the
+// file is converted, or "E error" when it is not.
 QByteArray Encoded(const QString& text)
 {
     return text.toUtf8().toPercentEncoding();
@@ -190,16 +199,19 @@ void SendLine(int fd, const QList<QByteArray>& fields)
         ::dup2(quiet, STDERR_FILENO);
     int tables = 0;
     qint64 rows = 0;
+    QStringList notes;
     QString error;
     const bool converted = ConvertFile(
         file,
         [fd](const QString& table, qint64 done, qint64 total) {
             SendLine(fd, {"P", Encoded(table), QByteArray::number(done), QByteArray::number(total)});
         },
-        tables, rows, error);
-    if (converted)
+        tables, rows, notes, error);
+    if (converted) {
+        for (const QString& note : notes)
+            SendLine(fd, {"N", Encoded(note)});
         SendLine(fd, {"T", QByteArray::number(tables), QByteArray::number(rows)});
-    else
+    } else
         SendLine(fd, {"E", Encoded(error)});
     ::_exit(converted ? 0 : 1);
 }
@@ -213,6 +225,7 @@ struct ChildReport
     std::optional<bool> converted;
     int tables = 0;
     qint64 rows = 0;
+    QStringList notes;
     QString error;
 };
 
@@ -226,6 +239,8 @@ void ReadMessages(QByteArray& received, ChildReport& report)
             report.table = Decoded(fields[1]);
             report.done = fields[2].toLongLong();
             report.total = fields[3].toLongLong();
+        } else if (fields.value(0) == "N" && fields.size() == 2) {
+            report.notes << Decoded(fields[1]);
         } else if (fields.value(0) == "T" && fields.size() == 3) {
             report.tables = fields[1].toInt();
             report.rows = fields[2].toLongLong();
@@ -245,6 +260,7 @@ struct FileResult
     bool cancelled = false;
     int tables = 0;
     qint64 rows = 0;
+    QStringList notes;
     QString error;
 };
 
@@ -323,6 +339,7 @@ FileResult ConvertInChildProcess(const DatabaseFile& file, const QString& shownN
     if (result.converted) {
         result.tables = report.tables;
         result.rows = report.rows;
+        result.notes = report.notes;
         return result;
     }
     // What a stopped child was building.
@@ -372,6 +389,8 @@ Summary ConvertFiles(const QString& root, const QList<DatabaseFile>& files, cons
             ++summary.files;
             summary.tables += result.tables;
             summary.rows += result.rows;
+            for (const QString& note : result.notes)
+                summary.notes << QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(relative), note);
         } else if (!result.cancelled) {
             summary.failures << QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(relative), result.error);
         }

@@ -29,6 +29,9 @@ struct Summary
     int tables = 0;
     qint64 rows = 0;
     QStringList failures; // "file (relative to R): reason", for each file left as it was
+    // "file (relative to R): note", for what the person should know of a converted file: a
+    // table whose definition counts other rows than it holds (Access keeps that count loosely).
+    QStringList notes;
     bool cancelled = false; // the files not converted yet are converted at the next start
     QString backupDirectory;
 };
