@@ -126,7 +126,7 @@ ServerConnection::~ServerConnection()
 }
 
 std::unique_ptr<ServerConnection> ServerConnection::Connect(const ServerAddress::Parameters& parameters,
-                                                            ServerError& error)
+                                                            bool readAsConnectionString, ServerError& error)
 {
     std::vector<const char*> keywords, values;
     for (const auto& [keyword, value] : parameters) {
@@ -135,10 +135,9 @@ std::unique_ptr<ServerConnection> ServerConnection::Connect(const ServerAddress:
     }
     keywords.push_back(nullptr);
     values.push_back(nullptr);
-    // expand_dbname only for the technician's own connection string: a database name from the
-    // settings must never be read as further connection keywords.
-    const bool expand = parameters.size() == 1 && parameters.front().first == "dbname";
-    PGconn* connection = PQconnectdbParams(keywords.data(), values.data(), expand ? 1 : 0);
+    // A database name from the settings must never be read as further connection keywords; only
+    // the technician's own connection string is.
+    PGconn* connection = PQconnectdbParams(keywords.data(), values.data(), readAsConnectionString ? 1 : 0);
     if (!connection) {
         error = ServerError::Connection(QStringLiteral("内存不足"));
         return nullptr;
@@ -170,12 +169,12 @@ std::unique_ptr<ServerConnection> ServerConnection::Open(const ServerAddress& ad
         error = ServerError::Client(reason);
         return nullptr;
     }
-    return Connect(parameters, error);
+    return Connect(parameters, false, error);
 }
 
 std::unique_ptr<ServerConnection> ServerConnection::OpenWith(const QString& connectionString, ServerError& error)
 {
-    return Connect({{"dbname", connectionString.toUtf8()}}, error);
+    return Connect({{"dbname", connectionString.toUtf8()}}, true, error);
 }
 
 bool ServerConnection::Fail(const ServerError& error)

@@ -61,7 +61,8 @@ public:
 
 private:
     explicit ServerConnection(pg_conn* connection);
-    static std::unique_ptr<ServerConnection> Connect(const ServerAddress::Parameters& parameters, ServerError& error);
+    static std::unique_ptr<ServerConnection> Connect(const ServerAddress::Parameters& parameters,
+                                                     bool readAsConnectionString, ServerError& error);
     bool Fail(const ServerError& error);
     // Keeps a statement's outcome: its rows, its count of changed rows or its error.
     bool Take(pg_result* result, ServerRows* rows);
