@@ -9,6 +9,8 @@ packages=(
     # libraries
     qt6-base-dev libqt6test6 libsqlcipher-dev libsodium-dev libicu-dev
     libfreexl-dev liborcus-dev libboost-dev libxlsxwriter-dev libgsf-1-dev
+    # the school server: libpq for the program, PostgreSQL and openssl for scripts/school-server.sh
+    libpq-dev postgresql openssl
     # reading the Access files of the earlier Windows version (mdbtools: mdb-export for the tests)
     mdbtools-dev
     # tests and benchmarks (dbus-daemon: a private bus for the file-manager tests)

@@ -33,6 +33,7 @@ Settings Settings::Load(const QString& path)
             file.setValue(QString::fromLatin1(entry.key), *entry.value);
         file.sync();
     }
+    settings.server = ServerAddress::Read(file);
     return settings;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ServerAddress.h"
+
 #include <QString>
 
 // The program's settings, kept in R/settings.ini and written there with their defaults when
@@ -10,6 +12,7 @@ struct Settings
     QString initialAdministratorPassword = QStringLiteral("KVOTE"); // of the account seeded into a new user.mdb
     QString feedbackGroup = QStringLiteral("800100200"); // the feedback group named in the welcome line
     QString authorContact = QStringLiteral("800100200"); // named by Tavlo's about box
+    ServerAddress server; // the school server, for the login's 学校服务器 mode ([server])
 
     // Reads the file; missing keys take their defaults and are written back.
     static Settings Load(const QString& path);

@@ -94,7 +94,7 @@ TEST_F(StorageTest, ASecondStartAddsNothingAndRewritesTheTemplate)
     templateFile.write("changed by the teacher");
     templateFile.close();
 
-    ProgramState state = State(Settings {QStringLiteral("another"), QStringLiteral("other"), {}, {}});
+    ProgramState state = State(Settings {QStringLiteral("another"), QStringLiteral("other"), {}, {}, {}});
     EXPECT_EQ(Storage::PrepareStorage(state, m_today.addDays(1)), QStringList());
     Workbook::Sheet sheet;
     QString error;

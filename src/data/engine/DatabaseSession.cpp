@@ -1,5 +1,6 @@
 #include "DatabaseSession.h"
 
+#include "ColumnRefusal.h"
 #include "DateText.h"
 #include "EngineFunctions.h"
 #include "JetFile.h"
@@ -206,7 +207,7 @@ QString DatabaseSession::EngineError(int code) const
         if (code == SQLITE_CONSTRAINT_CHECK) {
             const qsizetype colon = message.lastIndexOf(u':');
             const QString column = colon < 0 ? QString() : message.mid(colon + 1).trimmed();
-            return QStringLiteral("数据类型不匹配：字段“%1”不能保存这个值，什么也没有写入").arg(column);
+            return ColumnRefusalMessage(column);
         }
         return QStringLiteral("违反了数据约束，什么也没有写入（%1）").arg(message);
     case SQLITE_BUSY:

@@ -1,0 +1,134 @@
+#include "ServerSchema.h"
+
+#include "RecordKinds.h"
+#include "ServerConnection.h"
+#include "ServerStatement.h"
+#include "ServerTransaction.h"
+
+#include <QFile>
+
+// Outside any namespace: the macro declares the resource's initialiser where it stands.
+static void InitialiseSchemaResource()
+{
+    Q_INIT_RESOURCE(schema);
+}
+
+namespace {
+
+// The records' class column: what row-level security decides by.
+const QString kClassColumn = QStringLiteral("班级");
+
+bool RunScript(ServerConnection& connection, const QString& name)
+{
+    InitialiseSchemaResource();
+    QFile file(QStringLiteral(":/server-schema/") + name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        connection.SetLastError(ServerError::Client(QStringLiteral("程序里缺少数据库结构文件 %1").arg(name)));
+        return false;
+    }
+    return connection.ExecuteScript(QString::fromUtf8(file.readAll()));
+}
+
+QString ServerType(ColumnType type)
+{
+    switch (type) {
+    case ColumnType::Integer:
+        return QStringLiteral("integer");
+    case ColumnType::Date:
+        return QStringLiteral("date");
+    case ColumnType::Text:
+        break;
+    }
+    return QStringLiteral("text");
+}
+
+// The twelve record tables, from the table of record kinds.
+bool CreateRecordTables(ServerConnection& connection)
+{
+    for (const RecordKind& kind : RecordKinds()) {
+        ServerStatement statement(QStringLiteral("SELECT lumora.create_record_table("));
+        statement << statement.Bind(kind.name) << QStringLiteral(", ARRAY[");
+        QStringList names, types;
+        for (const RecordColumn& column : kind.columns)
+            names << statement.Bind(column.name);
+        statement << names.join(u',') << QStringLiteral("]::text[], ARRAY[");
+        for (const RecordColumn& column : kind.columns)
+            types << statement.Bind(ServerType(column.type));
+        statement << types.join(u',') << QStringLiteral("]::text[], ") << statement.Bind(kClassColumn)
+                  << QStringLiteral(")");
+        if (!connection.Execute(statement))
+            return false;
+    }
+    return true;
+}
+
+std::vector<SchemaStep> MakeSteps()
+{
+    return {
+        {1, QStringLiteral("学期、班级、账号、权限和十二种记录"),
+         [](ServerConnection& connection) {
+             return RunScript(connection, QStringLiteral("1-foundation.sql")) && CreateRecordTables(connection);
+         }},
+        {2, QStringLiteral("每位老师的备课笔记和课表"),
+         [](ServerConnection& connection) { return RunScript(connection, QStringLiteral("2-teacher-data.sql")); }},
+    };
+}
+
+} // namespace
+
+namespace ServerSchema {
+
+const std::vector<SchemaStep>& Steps()
+{
+    static const std::vector<SchemaStep> steps = MakeSteps();
+    return steps;
+}
+
+int CurrentVersion()
+{
+    return Steps().back().version;
+}
+
+int InstalledVersion(ServerConnection& connection)
+{
+    ServerRows rows;
+    if (!connection.Execute(QStringLiteral("SELECT to_regclass('lumora.schema_version') IS NOT NULL"), {}, &rows))
+        return -1;
+    if (!rows.Value(0, 0).toBool())
+        return 0;
+    if (!connection.Execute(QStringLiteral("SELECT coalesce(max(version), 0) FROM lumora.schema_version"), {}, &rows))
+        return -1;
+    return rows.Value(0, 0).toInt();
+}
+
+bool Upgrade(ServerConnection& connection, const std::vector<SchemaStep>& steps)
+{
+    for (const SchemaStep& step : steps) {
+        ServerTransaction transaction(connection);
+        if (!transaction.IsActive())
+            return false;
+        // One upgrader at a time; the version is read again once the lock is held.
+        if (!connection.Execute(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('lumora schema upgrade'))")))
+            return false;
+        const int installed = InstalledVersion(connection);
+        if (installed < 0)
+            return false;
+        if (step.version <= installed)
+            continue;
+        if (step.version != installed + 1) {
+            connection.SetLastError(ServerError::Client(
+                QStringLiteral("数据库结构是第 %1 版，缺少第 %2 版的升级步骤").arg(installed).arg(installed + 1)));
+            return false;
+        }
+        if (!step.apply(connection))
+            return false;
+        if (!connection.Execute(QStringLiteral("INSERT INTO lumora.schema_version (version) VALUES ($1)"),
+                                {step.version}))
+            return false;
+        if (!transaction.Commit())
+            return false;
+    }
+    return true;
+}
+
+} // namespace ServerSchema
