@@ -94,8 +94,9 @@ mount --bind "$work/apt-cache" "$fresh/var/cache/apt/archives"
 in_root() { chroot "$fresh" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"; }
 # A teacher's account: the programs run as a person does, not as root.
 in_root useradd --create-home --shell /bin/bash teacher
+# exec: the process started in the background is the program itself, so that it can be stopped.
 as_teacher() {
-    chroot --userspec=teacher:teacher "$fresh" env -i HOME=/home/teacher PATH=/usr/bin:/bin LANG=C.UTF-8 \
+    exec chroot --userspec=teacher:teacher "$fresh" env -i HOME=/home/teacher PATH=/usr/bin:/bin LANG=C.UTF-8 \
         DISPLAY="$display" "$@"
 }
 
@@ -136,6 +137,14 @@ mount --bind /tmp/.X11-unix "$fresh/tmp/.X11-unix"
 export DISPLAY=$display
 
 shoot() { xwdtopnm "$frames/Xvfb_screen0" 2>/dev/null | pnmtopng >"$report/$1.png"; }
+# Only the window, as the AppStream metadata shows it.
+shoot_window() {
+    local geometry
+    geometry=$(xwininfo -id "$2" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+        /Width:/ {w=$NF} /Height:/ {h=$NF} END {print "-left", x, "-top", y, "-width", w, "-height", h}')
+    # shellcheck disable=SC2086 # the geometry is four options
+    xwdtopnm "$frames/Xvfb_screen0" 2>/dev/null | pamcut $geometry | pnmtopng >"$report/$1.png"
+}
 # The window of that title, once it is on the screen; fails after two minutes.
 wait_for_window() {
     local window
@@ -157,7 +166,7 @@ start_from_menu() {
     local desktop=$fresh/usr/share/applications/$1.desktop command
     command=$(sed -n 's/^Exec=//p' "$desktop")
     echo "the menu's command: $command"
-    as_teacher $command >"$report/$2.log" 2>&1 &
+    (as_teacher $command >"$report/$2.log" 2>&1) &
     echo $! >"$work/$2.pid"
 }
 stop_program() {
@@ -184,7 +193,10 @@ for program in lumora tavlo; do
     window=$(wait_for_window "$first")
     check_window "$window" "$fresh/usr/share/applications/$id.desktop"
     shoot "$program-first-window"
+    shoot_window "$program-window" "$window"
     stop_program "$program"
+    # Gone from the screen before the next program's screenshots.
+    timeout 30 bash -c "while xwininfo -id $window >/dev/null 2>&1; do sleep 0.2; done" || fail "$program did not stop"
 done
 
 step "the teacher's data stays through apt-get remove"
