@@ -216,5 +216,6 @@ echo "the teacher's $(wc -l <"$report/teacher-files.txt") files are unchanged"
 
 cleanup
 xvfb_pid=
-rm -rf --one-file-system "$fresh" "$frames"
+# The package, the report and the download caches stay; the build tree is in the compiler's cache.
+rm -rf --one-file-system "$fresh" "$frames" "$work/source" "$work"/*.pid
 step "package check passed; report in $report"
