@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
-# Installs every Debian package that Lumora and Tavlo need to build, run and test.
+# Installs every Debian package that Lumora and Tavlo need to build, run, test and package.
 # This is the only place packages are named. It does nothing when all are present.
+#   --runtime  prints, one a line, the packages the installed programs need that no shared
+#              library names (debian/rules adds them to the package's dependencies)
 set -euo pipefail
 
+# What the programs need at run time beside their libraries: the Chinese font the windows use.
+runtime=(fonts-noto-cjk)
+
+if [[ "${1:-}" == "--runtime" ]]; then
+    printf '%s\n' "${runtime[@]}"
+    exit 0
+fi
+
 packages=(
+    "${runtime[@]}"
     # toolchain
     g++ cmake ninja-build pkg-config ccache clang libclang-rt-14-dev clang-format
     # libraries
@@ -13,11 +24,17 @@ packages=(
     libpq-dev postgresql openssl
     # reading the Access files of the earlier Windows version (mdbtools: mdb-export for the tests)
     mdbtools-dev
+    # the icons, rendered from their SVG at build time
+    librsvg2-bin
     # tests and benchmarks (dbus-daemon: a private bus for the file-manager tests)
     libgtest-dev libbenchmark-dev dbus-daemon
     python3 python3-xlrd python3-xlwt python3-openpyxl mdbtools
-    # Chinese text on screen; a virtual display for machines without one (xvfb-run)
-    fonts-noto-cjk xvfb xauth
+    # a virtual display for machines without one (xvfb-run)
+    xvfb xauth
+    # the Debian package and its checks: the menu entries, the AppStream metadata, lintian, a fresh
+    # Debian root to install it into, and a look at its windows (xprop, xdotool; netpbm turns the virtual
+    # display's frame into a PNG)
+    debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream debootstrap x11-utils xdotool netpbm
 )
 
 missing=()

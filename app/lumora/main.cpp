@@ -1,6 +1,7 @@
 // Lumora: the start of the program. Everything it keeps for the run lives in one ProgramState
 // owned here.
 
+#include "DataFolderChoice.h"
 #include "LegacyConversionStep.h"
 #include "MainWindow.h"
 #include "ModalRunner.h"
@@ -39,19 +40,52 @@ public:
 
 int main(int argc, char* argv[])
 {
-    if (!ProgramStart::CheckDisplay("Lumora", "scripts/run.sh"))
-        return 2;
-    QApplication app(argc, argv);
+    // Named before the application object exists: --help names the user's data directory.
     QApplication::setApplicationName(QStringLiteral("Lumora"));
     QApplication::setApplicationVersion(QStringLiteral(LUMORA_VERSION));
+    QStringList commandLine;
+    for (int i = 0; i < argc; ++i)
+        commandLine << QString::fromLocal8Bit(argv[i]);
+    const ProgramStart::ProgramAbout about {
+        QStringLiteral("lumora"),
+        QStringLiteral(LUMORA_VERSION),
+        QStringLiteral("班主任工作管理：学生信息和班级日常记录、备课笔记、课表、账号与权限。"),
+        QStringLiteral("LUMORA_HOME"),
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+        {QStringLiteral("exit-at-login")},
+    };
+    if (ProgramStart::AnswerInformationOptions(commandLine, about))
+        return 0;
+    const bool installed = ProgramStart::RunsInstalled();
+    if (!ProgramStart::CheckDisplay("Lumora", installed ? "lumora" : "scripts/run.sh"))
+        return 2;
+    QApplication app(argc, argv);
+    if (!ProgramStart::CheckOptions(QApplication::arguments(), about))
+        return 2;
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
-
-    const QString root
-        = ResolveDataDirectory(QApplication::arguments(), "LUMORA_HOME", QApplication::applicationDirPath(),
-                               QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    QDir().mkpath(root);
+    ProgramStart::SetDesktopIdentity(QStringLiteral("org.lumora.Lumora"));
     ApplySkin(app, QStringLiteral("魅惑黑红"));
     QtPrompter prompter;
+
+    // The executable's directory is a data directory only for a portable copy, never where the
+    // package installs it; an empty answer leaves the choice to the installed program's own step.
+    QString root = ResolveDataDirectory(QApplication::arguments(), "LUMORA_HOME",
+                                        installed ? QString() : QApplication::applicationDirPath(), QString());
+    if (root.isEmpty()) {
+        const DataFolderChoice choice(QStringLiteral("Lumora"), about.userDataDirectory,
+                                      QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+                                          + QStringLiteral("/data-folder.ini"),
+                                      [](const QString& folder) {
+                                          const StoragePaths paths = StoragePaths::Under(folder);
+                                          return QStringList {paths.termDatabase, paths.userDatabase};
+                                      });
+        const std::optional<QString> chosen = choice.Resolve(prompter);
+        // Nothing chosen: the person answered that the chosen folder is to be plugged in first.
+        if (!chosen)
+            return 1;
+        root = *chosen;
+    }
+    QDir().mkpath(root);
     QtModalRunner dialogRunner;
     ShowOnceRunner startMeasureRunner;
     const bool measuringStart = QApplication::arguments().contains(QStringLiteral("--exit-at-login"));

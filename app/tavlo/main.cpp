@@ -1,6 +1,8 @@
 // Tavlo: the stand-alone weekly-timetable editor. Its data directory R is the --data-dir option,
-// else TAVLO_HOME, else the executable's directory when writable, else the user's data directory.
+// else TAVLO_HOME, else the executable's directory when it is a writable portable copy, else the
+// user's data directory (or the earlier version's program directory chosen at the first start).
 
+#include "DataFolderChoice.h"
 #include "LegacyConversionStep.h"
 #include "PageState.h"
 #include "ProgramStart.h"
@@ -18,18 +20,47 @@
 
 int main(int argc, char* argv[])
 {
-    if (!ProgramStart::CheckDisplay("Tavlo", "scripts/run-tavlo.sh"))
+    // Named before the application object exists: --help names the user's data directory.
+    QApplication::setApplicationName(QStringLiteral("Tavlo"));
+    QApplication::setApplicationVersion(QStringLiteral(LUMORA_VERSION));
+    QStringList commandLine;
+    for (int i = 0; i < argc; ++i)
+        commandLine << QString::fromLocal8Bit(argv[i]);
+    const ProgramStart::ProgramAbout about {
+        QStringLiteral("tavlo"),
+        QStringLiteral(LUMORA_VERSION),
+        QStringLiteral("个人课表与班级课表的编排小工具。"),
+        QStringLiteral("TAVLO_HOME"),
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+        {},
+    };
+    if (ProgramStart::AnswerInformationOptions(commandLine, about))
+        return 0;
+    const bool installed = ProgramStart::RunsInstalled();
+    if (!ProgramStart::CheckDisplay("Tavlo", installed ? "tavlo" : "scripts/run-tavlo.sh"))
         return 2;
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tavlo"));
-    QApplication::setApplicationVersion(QStringLiteral("1.6"));
+    if (!ProgramStart::CheckOptions(QApplication::arguments(), about))
+        return 2;
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
-
-    const QString root
-        = ResolveDataDirectory(QApplication::arguments(), "TAVLO_HOME", QApplication::applicationDirPath(),
-                               QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    QDir().mkpath(root);
+    ProgramStart::SetDesktopIdentity(QStringLiteral("org.lumora.Tavlo"));
     QtPrompter prompter;
+
+    // As in Lumora: an installed program's directory is never its data directory.
+    QString root = ResolveDataDirectory(QApplication::arguments(), "TAVLO_HOME",
+                                        installed ? QString() : QApplication::applicationDirPath(), QString());
+    if (root.isEmpty()) {
+        const DataFolderChoice choice(
+            QStringLiteral("Tavlo"), about.userDataDirectory,
+            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/data-folder.ini"),
+            [](const QString& folder) { return QStringList {TavloStorage::DatabasePath(folder)}; });
+        const std::optional<QString> chosen = choice.Resolve(prompter);
+        // Nothing chosen: the person answered that the chosen folder is to be plugged in first.
+        if (!chosen)
+            return 1;
+        root = *chosen;
+    }
+    QDir().mkpath(root);
     QtModalRunner runner;
 
     QLockFile instance(root + QStringLiteral("/tavlo.lock"));

@@ -2,14 +2,101 @@
 
 #include "Prompter.h"
 
+#include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
+#include <QIcon>
 #include <QLockFile>
 
 #include <cstdio>
 
 namespace ProgramStart {
 
-bool CheckDisplay(const char* program, const char* runScript)
+namespace {
+
+struct Options
+{
+    QCommandLineOption dataDirectory {QStringLiteral("data-dir"), QString(), QStringLiteral("目录")};
+    QCommandLineOption help {{QStringLiteral("h"), QStringLiteral("help")}};
+    QCommandLineOption version {{QStringLiteral("v"), QStringLiteral("version")}};
+};
+
+// Parses without an application object. A single dash starts a long option, as Qt's own -platform
+// does: "-reverse" must not read as -r -e -v.
+bool Parse(QCommandLineParser& parser, const Options& options, const QStringList& arguments, const ProgramAbout& about)
+{
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOption(options.dataDirectory);
+    parser.addOption(options.help);
+    parser.addOption(options.version);
+    for (const QString& flag : about.hiddenFlags)
+        parser.addOption(QCommandLineOption(flag));
+    return parser.parse(arguments);
+}
+
+QString HelpText(const ProgramAbout& about)
+{
+    const QString userData = QDir::toNativeSeparators(about.userDataDirectory);
+    return QStringLiteral("用法：%1 [选项]\n"
+                          "%2\n"
+                          "\n"
+                          "选项：\n"
+                          "  --data-dir <目录>  数据保存在这个目录里。不给出时用环境变量 %3 所指的目录；\n"
+                          "                     没有这个变量时，用程序所在的目录（可以写入的便携副本）；\n"
+                          "                     从软件包安装时，用 %4（第一次启动时可以\n"
+                          "                     改选早期 Windows 版本的程序目录，其中的数据会转换后继续使用）。\n"
+                          "  -h, --help         显示这段帮助后退出。\n"
+                          "  -v, --version      显示版本号后退出。\n")
+        .arg(about.command, about.summary, about.homeVariable, userData);
+}
+
+void Print(std::FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+bool AnswerInformationOptions(const QStringList& arguments, const ProgramAbout& about)
+{
+    // An option the program does not know is told only once the application object has taken its
+    // own; --help and --version are answered whatever else stands beside them.
+    QCommandLineParser parser;
+    const Options options;
+    Parse(parser, options, arguments, about);
+    if (parser.isSet(options.help)) {
+        Print(stdout, HelpText(about));
+        return true;
+    }
+    if (parser.isSet(options.version)) {
+        Print(stdout, QStringLiteral("%1 %2\n").arg(about.command, about.version));
+        return true;
+    }
+    return false;
+}
+
+bool CheckOptions(const QStringList& arguments, const ProgramAbout& about)
+{
+    QCommandLineParser parser;
+    const Options options;
+    QString problem;
+    if (!Parse(parser, options, arguments, about)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        problem = unknown.isEmpty() ? parser.errorText()
+                                    : QStringLiteral("不认识的选项：%1").arg(unknown.join(QStringLiteral("、")));
+    } else if (!parser.positionalArguments().isEmpty()) {
+        problem = QStringLiteral("多余的参数：%1").arg(parser.positionalArguments().join(u' '));
+    }
+    if (problem.isEmpty())
+        return true;
+    Print(stderr, QStringLiteral("%1：%2\n用 %1 --help 查看可用的选项。\n").arg(about.command, problem));
+    return false;
+}
+
+bool CheckDisplay(const char* program, const char* runCommand)
 {
     if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -18,8 +105,28 @@ bool CheckDisplay(const char* program, const char* runScript)
                  "%s 是桌面程序，需要图形显示，但没有找到（DISPLAY 和 WAYLAND_DISPLAY 都没有设置）。\n"
                  "%s needs a graphical display and found none (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
                  "请在桌面环境的终端里运行；没有桌面时可以用虚拟显示：xvfb-run %s\n",
-                 program, program, runScript);
+                 program, program, runCommand);
     return false;
+}
+
+bool RunsInstalled()
+{
+    // The kernel's own record of the executable: right however the program was started, and
+    // readable before the application object exists.
+    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const QString installed = QFileInfo(QStringLiteral(LUMORA_INSTALL_BINDIR)).canonicalFilePath();
+    return !executable.isEmpty() && !installed.isEmpty() && QFileInfo(executable).path() == installed;
+}
+
+void SetDesktopIdentity(const QString& desktopId)
+{
+    // The program's resource holds the icon rendered once per size, in a folder named after it.
+    const QDir sizes(QStringLiteral(":/icons/") + desktopId);
+    QIcon icon;
+    for (const QString& file : sizes.entryList(QDir::Files))
+        icon.addFile(sizes.filePath(file));
+    QApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName(desktopId);
 }
 
 bool ClaimDataDirectory(QLockFile& lock, Prompter& prompter, const QString& program, const QString& root)

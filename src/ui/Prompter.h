@@ -54,6 +54,8 @@ public:
     virtual std::optional<QString> AskSaveFile(QWidget* parent, const QString& title, const QString& directory,
                                                const QStringList& filters)
         = 0;
+    // A folder dialog starting in directory; answers the chosen folder, nothing when cancelled.
+    virtual std::optional<QString> AskDirectory(QWidget* parent, const QString& title, const QString& directory) = 0;
     // A progress window for a task that may take more than a moment: it appears only once the
     // task has lasted a moment, offers to cancel it, and goes when the monitor is destroyed.
     virtual std::unique_ptr<ProgressMonitor> BeginProgress(QWidget* parent, const QString& title, const QString& label)

@@ -198,6 +198,18 @@ std::optional<QString> QtPrompter::AskSaveFile(QWidget* parent, const QString& t
     return FileFilters::WithDefaultSuffix(*chosen, dialog.selectedNameFilter());
 }
 
+std::optional<QString> QtPrompter::AskDirectory(QWidget* parent, const QString& title, const QString& directory)
+{
+    QFileDialog dialog(parent, title, directory);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    PrepareFileDialog(dialog, {});
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("选择"));
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("文件夹："));
+    return ChosenFile(dialog);
+}
+
 std::unique_ptr<ProgressMonitor> QtPrompter::BeginProgress(QWidget* parent, const QString& title, const QString& label)
 {
     return std::make_unique<DialogProgress>(parent, title, label);

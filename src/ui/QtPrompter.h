@@ -23,6 +23,7 @@ public:
                                        const QStringList& filters) override;
     std::optional<QString> AskSaveFile(QWidget* parent, const QString& title, const QString& directory,
                                        const QStringList& filters) override;
+    std::optional<QString> AskDirectory(QWidget* parent, const QString& title, const QString& directory) override;
     std::unique_ptr<ProgressMonitor> BeginProgress(QWidget* parent, const QString& title,
                                                    const QString& label) override;
     void RevealFile(QWidget* parent, const QString& path) override;

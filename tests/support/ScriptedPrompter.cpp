@@ -72,6 +72,12 @@ std::optional<QString> ScriptedPrompter::AskSaveFile(QWidget* /*parent*/, const 
     return AskFile(PromptCall::Kind::SaveFile, title, directory, filters);
 }
 
+std::optional<QString> ScriptedPrompter::AskDirectory(QWidget* /*parent*/, const QString& title,
+                                                      const QString& directory)
+{
+    return AskFile(PromptCall::Kind::Directory, title, directory, {});
+}
+
 namespace {
 
 class RecordedProgress : public ProgressMonitor

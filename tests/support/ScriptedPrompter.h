@@ -17,6 +17,7 @@ struct PromptCall
         Text, // AskText
         OpenFile, // AskOpenFile
         SaveFile, // AskSaveFile
+        Directory, // AskDirectory
         RevealFile, // RevealFile
         Progress // BeginProgress
     };
@@ -28,13 +29,14 @@ struct PromptCall
     QString text;
     MessageIcon icon = MessageIcon::None;
     QString initialText; // AskText
-    QString directory; // the file dialogs
+    QString directory; // the file and folder dialogs
     QStringList filters; // the file dialogs
 };
 
 // A Prompter for tests: records every call in order and answers from a script filled before the
 // action. ShowMessage and RevealFile take no answer from the script. AskOkCancel takes the next
-// answer's yes/no; AskText and the file dialogs take its text, or nothing when it is a cancel.
+// answer's yes/no; AskText and the file and folder dialogs take its text, or nothing when it is a
+// cancel.
 // With the script empty, AskOkCancel answers false and the others answer nothing.
 class ScriptedPrompter : public Prompter
 {
@@ -67,6 +69,7 @@ public:
                                        const QStringList& filters) override;
     std::optional<QString> AskSaveFile(QWidget* parent, const QString& title, const QString& directory,
                                        const QStringList& filters) override;
+    std::optional<QString> AskDirectory(QWidget* parent, const QString& title, const QString& directory) override;
     std::unique_ptr<ProgressMonitor> BeginProgress(QWidget* parent, const QString& title,
                                                    const QString& label) override;
     void RevealFile(QWidget* parent, const QString& path) override;
