@@ -4,6 +4,7 @@
 #include "DbRecordset.h"
 #include "FileServices.h"
 #include "GridTools.h"
+#include "PermissionCheck.h"
 #include "ProgramState.h"
 #include "Prompter.h"
 #include "Statements.h"
@@ -27,7 +28,6 @@ namespace {
 
 constexpr int kRowHeight = 25;
 constexpr int kActionColumnWidth = 35;
-constexpr const char* kActions[] = {"查看", "新增", "修改", "删除", "导入", "导出", "打印"};
 const QString kAllowed = QStringLiteral("允许");
 const QString kDenied = QStringLiteral("禁止");
 
@@ -142,10 +142,10 @@ void PermissionMatrixWindow::LoadGrid(const QString& group)
                     records.MoveNext();
                 }
             } else if (fieldCount > 0) {
-                for (const char* action : kActions) {
+                for (const QString& action : PermissionActions()) {
                     const int row = m_grid->rowCount();
                     m_grid->insertRow(row);
-                    m_grid->setItem(row, 0, new QTableWidgetItem(QString::fromUtf8(action)));
+                    m_grid->setItem(row, 0, new QTableWidgetItem(action));
                     for (int field = 1; field < fieldCount; ++field)
                         m_grid->setItem(row, field, new QTableWidgetItem(kAllowed));
                 }
