@@ -4,6 +4,7 @@
 #include "DbRecordset.h"
 #include "FileServices.h"
 #include "GridTools.h"
+#include "GroupPermissionTables.h"
 #include "PermissionCheck.h"
 #include "ProgramState.h"
 #include "Prompter.h"
@@ -104,6 +105,16 @@ PermissionMatrixWindow::PermissionMatrixWindow(ProgramState& state, Prompter& pr
 void PermissionMatrixWindow::FillGroupChoice()
 {
     m_group->clear();
+    // Every group with accounts is offered: one without a table here gets it first, as its most
+    // recent semester has it.
+    QString error;
+    if (!m_state.user.semester.IsEmpty()
+        && !GroupPermissionTables::GiveGroupsTheirTables(m_state.paths, m_state.settings, m_state.user.semester,
+                                                         AllAllowedPermissionRows(), error)) {
+        m_prompter.ShowMessage(this, QStringLiteral("出错啦"),
+                               QStringLiteral("没能为每个有账号的用户组准备权限表：%1").arg(error),
+                               MessageIcon::Warning);
+    }
     QStringList tables;
     FileServices::ListTables(m_state.user.semester.permissionDatabase, QString(), false, tables);
     for (const QString& table : tables) {

@@ -4,6 +4,7 @@
 #include "DbConnection.h"
 #include "DbRecordset.h"
 #include "FileServices.h"
+#include "GroupPermissionTables.h"
 #include "PasswordHash.h"
 #include "PermissionCheck.h"
 #include "ProgramState.h"
@@ -129,6 +130,9 @@ QStringList PrepareSemester(ProgramState& state, const QString& directory)
     if (!CreateDatabaseFile(store.timetableDatabase, timetableTables, QString(), error))
         problems << error;
     if (!CreateDatabaseFile(store.permissionDatabase, permissionTables, QString(), error))
+        problems << error;
+    else if (!GroupPermissionTables::GiveGroupsTheirTables(state.paths, state.settings, store,
+                                                           AllAllowedPermissionRows(), error))
         problems << error;
     return problems;
 }

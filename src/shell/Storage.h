@@ -27,8 +27,10 @@ namespace Storage {
 QStringList PrepareStorage(ProgramState& state, const QDate& today);
 
 // Creates what is missing of the semester in directory (database/, classmeeting/, default.mdb
-// with the twelve record tables, timetable.mdb, permission.mdb with 管理员) and makes it the
-// current semester.
+// with the twelve record tables, timetable.mdb, permission.mdb with 管理员), gives every user group
+// with accounts its permission table there (copied from the group's most recent semester, else
+// allowing everything: GroupPermissionTables) and makes it the current semester. Answers what
+// could not be done.
 QStringList PrepareSemester(ProgramState& state, const QString& directory);
 
 // The database files the program keeps under R, each with the key it is opened with: term.mdb,
