@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace Storage {
 
@@ -101,6 +102,26 @@ QStringList PrepareStorage(ProgramState& state, const QDate& today)
         if (stored.isEmpty())
             problems << QStringLiteral("无法计算初始管理员密码的保存形式");
         else if (!CreateDatabaseFile(paths.userDatabase, statements, state.settings.databasePassword, error))
+            problems << error;
+    }
+    return problems;
+}
+
+QStringList RestrictSecretFiles(const StoragePaths& paths)
+{
+    QStringList secrets = {paths.settingsIni, paths.userDatabase};
+    // The earlier version's user.mdb, kept as it was when it was converted, holds its passwords in
+    // plain text; so may each numbered copy beside it.
+    const QFileInfo backup(LegacyConversion::BackupDirectory(paths.root) + u'/'
+                           + QDir(paths.root).relativeFilePath(paths.userDatabase));
+    const QDir backups = backup.dir();
+    for (const QString& name : backups.entryList(
+             {backup.fileName(), backup.completeBaseName() + QStringLiteral(" (*).") + backup.suffix()}, QDir::Files))
+        secrets << backups.filePath(name);
+    QStringList problems;
+    for (const QString& path : secrets) {
+        QString error;
+        if (!FileServices::RestrictToOwner(path, &error))
             problems << error;
     }
     return problems;
