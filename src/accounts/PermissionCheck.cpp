@@ -17,6 +17,19 @@ PermissionAnswer Unreadable(const QString& reason)
     return {PermissionAnswer::Verdict::Unreadable, reason};
 }
 
+// The group's table did not open. Most groups have theirs, so only now is the catalog asked
+// whether the table is missing, which allows, or the file failed, which does not.
+PermissionAnswer WithoutTheTable(const QString& path, const QString& group, const QString& failure)
+{
+    QStringList tables;
+    QString error;
+    if (!FileServices::ListTables(path, QString(), false, tables, &error))
+        return Unreadable(error);
+    if (tables.contains(group, Qt::CaseInsensitive))
+        return Unreadable(failure);
+    return {};
+}
+
 } // namespace
 
 QString PermissionTableColumns()
@@ -60,21 +73,19 @@ PermissionAnswer ReadPermission(const QString& kind, const QString& action, cons
     if (!ProtectedKinds().contains(kind) || path.isEmpty())
         return {};
 
-    QStringList tables;
-    QString error;
-    if (!FileServices::ListTables(path, QString(), false, tables, &error))
-        return Unreadable(error);
-    // A bracketed name ends at the first "]": a group named with one has no table of ours.
-    if (user.group.contains(u']') || !tables.contains(user.group, Qt::CaseInsensitive))
-        return {};
-
     DbConnection connection;
     if (!connection.OpenDatabaseFile(path, QString(), false))
         return Unreadable(connection.LastErrorText());
+    // A bracketed name ends at the first "]": a group named with one has no table of ours.
+    if (user.group.contains(u']'))
+        return {};
     DbRecordset records;
     records.Bind(connection);
-    if (!records.Open(Bracketed(user.group), 2))
-        return Unreadable(connection.LastErrorText());
+    if (!records.Open(Bracketed(user.group), 2)) {
+        const QString failure = connection.LastErrorText();
+        connection.Close();
+        return WithoutTheTable(path, user.group, failure);
+    }
     const bool hasColumns = !records.FieldMissing(QStringLiteral("权限")) && !records.FieldMissing(kind);
     records.Close();
     if (!hasColumns)
