@@ -1,14 +1,18 @@
 // From a page command to a filled grid on a table of 1,000,000 rows, against the data layer
 // reading the same page alone (open, count, move, read the page's fields): the grid's own work
-// on top of the read must stay small. The same for a class-filter selection.
+// on top of the read must stay small. The same for a class-filter selection. Each command asks the
+// permission check first, which reads the group's table as it would for a person; that check is
+// also measured alone.
 
 #include "DbConnection.h"
 #include "DbRecordset.h"
+#include "PermissionCheck.h"
 #include "ProgramState.h"
 #include "QtModalRunner.h"
 #include "QtPrompter.h"
 #include "RecordBrowser.h"
 #include "RecordKinds.h"
+#include "Statements.h"
 #include "Storage.h"
 
 #include <QApplication>
@@ -39,6 +43,10 @@ public:
         : state(StoragePaths::Under(m_dir.path()), Settings())
     {
         Storage::PrepareSemester(state, state.paths.SemesterDirectory(QStringLiteral("基准学期")));
+        state.user.group = QStringLiteral("管理员");
+        QString error;
+        RewriteTable(state.user.semester.permissionDatabase, QString(), state.user.group, AllAllowedPermissionRows(),
+                     error);
         sqlite3* db = nullptr;
         sqlite3_open_v2(QFile::encodeName(state.user.semester.database).constData(), &db, SQLITE_OPEN_READWRITE,
                         nullptr);
@@ -183,6 +191,15 @@ void BM_DataLayerClassFilter(benchmark::State& state)
         benchmark::DoNotOptimize(ReadPage(QStringLiteral("select * from 学生信息 where 班级 = ?"), {3}, 0, rows));
 }
 
+void BM_PermissionCheck(benchmark::State& state)
+{
+    QtPrompter prompter;
+    const UserContext& user = Semester::Get().state.user;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            CheckPermission(QStringLiteral("考勤管理"), QStringLiteral("查看"), user, prompter, nullptr));
+}
+
 void PageArgs(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"attendance", "page"});
@@ -196,6 +213,7 @@ BENCHMARK(BM_PageCommand)->Apply(PageArgs);
 BENCHMARK(BM_DataLayerPage)->Apply(PageArgs);
 BENCHMARK(BM_ClassFilter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataLayerClassFilter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PermissionCheck)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

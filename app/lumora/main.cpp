@@ -106,6 +106,11 @@ int main(int argc, char* argv[])
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window.setGeometry(screen->availableGeometry());
     window.showMaximized();
+    if (const QStringList loose = Storage::RestrictSecretFiles(paths); !loose.isEmpty()) {
+        prompter.ShowMessage(&window, QStringLiteral("出错啦"),
+                             QStringLiteral("下列文件含有密码，却没能设为只有本用户可以读写：\n") + loose.join(u'\n'),
+                             MessageIcon::Warning);
+    }
     if (!window.RunStartDialogs())
         return 0;
     return app.exec();

@@ -4,6 +4,8 @@
 #include "DbRecordset.h"
 #include "FileServices.h"
 #include "GridTools.h"
+#include "GroupPermissionTables.h"
+#include "PermissionCheck.h"
 #include "ProgramState.h"
 #include "Prompter.h"
 #include "Statements.h"
@@ -27,7 +29,6 @@ namespace {
 
 constexpr int kRowHeight = 25;
 constexpr int kActionColumnWidth = 35;
-constexpr const char* kActions[] = {"查看", "新增", "修改", "删除", "导入", "导出", "打印"};
 const QString kAllowed = QStringLiteral("允许");
 const QString kDenied = QStringLiteral("禁止");
 
@@ -104,6 +105,16 @@ PermissionMatrixWindow::PermissionMatrixWindow(ProgramState& state, Prompter& pr
 void PermissionMatrixWindow::FillGroupChoice()
 {
     m_group->clear();
+    // Every group with accounts is offered: one without a table here gets it first, as its most
+    // recent semester has it.
+    QString error;
+    if (!m_state.user.semester.IsEmpty()
+        && !GroupPermissionTables::GiveGroupsTheirTables(m_state.paths, m_state.settings, m_state.user.semester,
+                                                         AllAllowedPermissionRows(), error)) {
+        m_prompter.ShowMessage(this, QStringLiteral("出错啦"),
+                               QStringLiteral("没能为每个有账号的用户组准备权限表：%1").arg(error),
+                               MessageIcon::Warning);
+    }
     QStringList tables;
     FileServices::ListTables(m_state.user.semester.permissionDatabase, QString(), false, tables);
     for (const QString& table : tables) {
@@ -142,10 +153,10 @@ void PermissionMatrixWindow::LoadGrid(const QString& group)
                     records.MoveNext();
                 }
             } else if (fieldCount > 0) {
-                for (const char* action : kActions) {
+                for (const QString& action : PermissionActions()) {
                     const int row = m_grid->rowCount();
                     m_grid->insertRow(row);
-                    m_grid->setItem(row, 0, new QTableWidgetItem(QString::fromUtf8(action)));
+                    m_grid->setItem(row, 0, new QTableWidgetItem(action));
                     for (int field = 1; field < fieldCount; ++field)
                         m_grid->setItem(row, field, new QTableWidgetItem(kAllowed));
                 }

@@ -14,8 +14,9 @@ class QTableWidget;
 // lays the chooser 允许/禁止 over it; when the chooser loses the focus its value goes into the
 // cell and the whole grid is written back to the chosen group's table. Closing saves as well.
 //
-// Table names come only from the catalog of permission.mdb. The file is opened for each load
-// and each save and closed again: it is never held between actions.
+// Every user group with accounts is offered; a group without a table in this semester gets it on
+// opening (GroupPermissionTables). Table names come only from the catalog of permission.mdb. The file is opened for
+// each load and each save and closed again: it is never held between actions.
 class PermissionMatrixWindow : public QDialog
 {
     Q_OBJECT

@@ -3,8 +3,8 @@
 #include "DateText.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
+#include "GroupPermissionTables.h"
 #include "PasswordHash.h"
-#include "PermissionCheck.h"
 #include "ProgramState.h"
 #include "Prompter.h"
 #include "Statements.h"
@@ -170,7 +170,7 @@ void UserManagerWindow::CreateAccount()
                                MessageIcon::Warning);
         return;
     }
-    CreateGroupTable(group);
+    GiveGroupItsTable();
 }
 
 bool UserManagerWindow::InsertAccount(const QString& group, const QString& name, const QString& storedPassword)
@@ -181,14 +181,21 @@ bool UserManagerWindow::InsertAccount(const QString& group, const QString& name,
         .isEmpty();
 }
 
-void UserManagerWindow::CreateGroupTable(const QString& group)
+void UserManagerWindow::GiveGroupItsTable()
 {
-    // The group is one of kGroups, never typed text. An existing table (always 管理员) refuses the
-    // statement and stays as it is.
-    DbConnection connection;
-    if (connection.OpenDatabaseFile(m_state.user.semester.permissionDatabase, QString(), false))
-        connection.Execute(QStringLiteral("create table [%1] (%2)").arg(group, PermissionTableColumns()));
-    connection.Close();
+    // Without a current semester there is no permission file yet: entering one gives every group
+    // with accounts its table there.
+    if (m_state.user.semester.IsEmpty())
+        return;
+    // A group new to every semester starts with an empty table, which allows everything until the
+    // permission matrix writes its rows.
+    QString error;
+    if (!GroupPermissionTables::GiveGroupsTheirTables(m_state.paths, m_state.settings, m_state.user.semester, {},
+                                                      error)) {
+        m_prompter.ShowMessage(this, QStringLiteral("出错啦"),
+                               QStringLiteral("账号已建成，但用户组的权限表没有建成：%1").arg(error),
+                               MessageIcon::Warning);
+    }
 }
 
 void UserManagerWindow::DeleteSelectedAccount()

@@ -4,6 +4,7 @@
 #include "DbConnection.h"
 #include "DbRecordset.h"
 #include "ModalRunner.h"
+#include "PermissionCheck.h"
 #include "ProgramState.h"
 #include "Prompter.h"
 #include "RecordKinds.h"
@@ -270,7 +271,7 @@ void RecordBrowser::LoadFirstPage(const ListQuery& source, PageState& page)
 void RecordBrowser::MovePage(PageCommand command)
 {
     const RecordKind* kind = CurrentKind();
-    if (!kind)
+    if (!kind || !MayView(*kind))
         return;
     PageState& page = *m_state.Page(kind->name);
     if (command == PageCommand::First)
@@ -327,7 +328,7 @@ void RecordBrowser::RunSearch()
 {
     m_state.user.currentAction = QStringLiteral("查询");
     const RecordKind* kind = CurrentKind();
-    if (!kind)
+    if (!kind || !MayView(*kind))
         return;
     const QString field = m_fieldChoice->currentText();
     const QString comparison = ChoiceOperator(m_conditionChoice->currentText());
@@ -380,7 +381,7 @@ void RecordBrowser::ApplyClassFilter(const QString& entry)
 {
     m_state.user.currentAction = QStringLiteral("查询");
     const RecordKind* kind = CurrentKind();
-    if (!kind || !kind->FindColumn(QStringLiteral("班级")))
+    if (!kind || !kind->FindColumn(QStringLiteral("班级")) || !MayView(*kind))
         return;
     ListQuery query = TableQuery(kind->name);
     if (entry != u"全部") {
@@ -402,7 +403,7 @@ void RecordBrowser::ClearConditions()
     m_searchText->clear();
     m_classFilter->setCurrentIndex(0);
     const RecordKind* kind = CurrentKind();
-    if (!kind)
+    if (!kind || !MayView(*kind))
         return;
     m_state.user.currentAction = QStringLiteral("查看");
     LoadFirstPage(kind->name);
@@ -417,7 +418,7 @@ void RecordBrowser::BeginCellEdit(const QPoint& at)
     const QModelIndex hit = m_grid->indexAt(at);
     if (kind->name == u"学生信息") {
         // The form changes the student of a row; below the last row there is none to change.
-        if (hit.isValid())
+        if (hit.isValid() && MayChange(*kind))
             OpenStudentForm(hit.row());
         return;
     }
@@ -441,6 +442,10 @@ void RecordBrowser::BeginCellEdit(const QPoint& at)
     m_cellEditor->setText(cellText(m_cellHit.row, m_cellHit.column));
 
     if (kind->editableColumns.contains(columnNames.value(m_cellHit.column))) {
+        if (!MayChange(*kind)) {
+            m_cellEditor->hide();
+            return;
+        }
         m_editing = true;
         m_cellEditor->show();
         m_cellEditor->raise();
@@ -568,6 +573,21 @@ bool RecordBrowser::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool RecordBrowser::MayView(const RecordKind& kind)
+{
+    if (CheckPermission(kind.name, QStringLiteral("查看"), m_state.user, m_prompter, this) == u"允许")
+        return true;
+    // The rows shown are of a kind this user may not view (the rights changed, or the permission
+    // file cannot be read): they go.
+    ClearRecordList();
+    return false;
+}
+
+bool RecordBrowser::MayChange(const RecordKind& kind)
+{
+    return CheckPermission(kind.name, QStringLiteral("修改"), m_state.user, m_prompter, this) == u"允许";
 }
 
 const RecordKind* RecordBrowser::CurrentKind() const

@@ -56,6 +56,8 @@ public:
     void LoadFirstPage(const QString& kind);
     // Loads the first page of a query on the kind shown; page is that kind's paging.
     void LoadFirstPage(const ListQuery& source, PageState& page);
+    // Every page command, search and class filter first asks the permission check for 查看 on the
+    // kind shown.
     void MovePage(PageCommand command);
     // Reads the row height from the grid's layout and sizes the cell editor to it.
     void MeasureRowHeight();
@@ -71,7 +73,8 @@ public:
     QToolBar* Toolbar() const { return m_toolbar; }
 
     // A double click at a point of the grid's viewport: opens the student form on the row of
-    // 学生信息, or lays the cell editor over an editable cell of a class record.
+    // 学生信息, or lays the cell editor over an editable cell of a class record; either only after
+    // the permission check allowed 修改 on the kind.
     void BeginCellEdit(const QPoint& at);
     // Ends an edit in progress: the text goes into the cell and the kind's table, and the kind is
     // shown again from its first page. Without an edit in progress it does nothing.
@@ -115,6 +118,11 @@ private:
     // Writes the edited text of the hit column into the kind's table; false when the database
     // could not be opened or refused the statement.
     bool StoreCellEdit(const RecordKind& kind, const QString& text);
+    // The permission check's 查看 for the kind shown, before a page, a search or a class filter
+    // reads its rows; a refusal empties the grid.
+    bool MayView(const RecordKind& kind);
+    // The permission check's 修改, before the cell editor or the student form opens.
+    bool MayChange(const RecordKind& kind);
     // The current record kind when the grid shows its columns, else nullptr.
     const RecordKind* CurrentKind() const;
     int RowsPerPage() const;

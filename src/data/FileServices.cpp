@@ -81,7 +81,7 @@ bool CreateBlankDatabase(const QString& path, QString* error)
     return true;
 }
 
-bool CopyFileReplacing(const QString& source, const QString& target, QString* error)
+bool CopyFileReplacing(const QString& source, const QString& target, QString* error, bool ownerOnly)
 {
     const auto fail = [&](const QString& reason) {
         if (error)
@@ -95,6 +95,11 @@ bool CopyFileReplacing(const QString& source, const QString& target, QString* er
     QFile partial(targetInfo.path() + QStringLiteral("/.") + targetInfo.fileName() + QStringLiteral(".part"));
     if (!partial.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return fail(partial.errorString());
+    if (ownerOnly && !partial.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
+        const QString reason = partial.errorString();
+        partial.remove();
+        return fail(reason);
+    }
     while (!input.atEnd()) {
         const QByteArray block = input.read(1 << 20);
         if (block.isEmpty() && input.error() != QFileDevice::NoError) {
@@ -120,6 +125,16 @@ bool CopyFileReplacing(const QString& source, const QString& target, QString* er
         return fail(reason);
     }
     return true;
+}
+
+bool RestrictToOwner(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.exists() || file.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
+        return true;
+    if (error)
+        *error = QStringLiteral("无法把“%1”设为只有本用户可以读写：%2").arg(path, file.errorString());
+    return false;
 }
 
 bool ListTables(const QString& path, const QString& password, bool withPassword, QStringList& tables, QString* error)

@@ -24,9 +24,14 @@ bool CreateBlankDatabase(const QString& path, QString* error = nullptr);
 
 // Copies the file's bytes to target through a hidden file beside it (".<name>.part"), synced to
 // the disk and then renamed over target: target is then the complete copy, and before that it is
-// as it was. A partial file left by an interrupted copy is overwritten by the next one. Answers
-// no with the reason in error when given.
-bool CopyFileReplacing(const QString& source, const QString& target, QString* error = nullptr);
+// as it was. A partial file left by an interrupted copy is overwritten by the next one. With
+// ownerOnly, the copy is readable by its owner only from its first byte. Answers no with the
+// reason in error when given.
+bool CopyFileReplacing(const QString& source, const QString& target, QString* error = nullptr, bool ownerOnly = false);
+
+// Makes the file readable and writable by its owner only (0600), as a file holding passwords or
+// keys must be. A missing file is no failure. Answers no with the reason in error when given.
+bool RestrictToOwner(const QString& path, QString* error = nullptr);
 
 // The names of the file's tables in catalog (creation) order, leaving out names that begin with
 // "MSys" and the engine's own tables. The file is opened as the catalog opens it: the password

@@ -92,6 +92,12 @@ bool BuildDatabaseFile(const QString& path, const QString& password,
     RemoveWithJournal(building);
     if (!FileServices::CreateBlankDatabase(building, &error))
         return false;
+    // A keyed file holds what must stay private (the accounts): its owner's alone before anything
+    // is written into it. Keying keeps the mode, and so does the rename.
+    if (!password.isEmpty() && !FileServices::RestrictToOwner(building, &error)) {
+        RemoveWithJournal(building);
+        return false;
+    }
     bool ok = true;
     {
         DbConnection connection;

@@ -28,7 +28,8 @@ bool RewriteTable(const QString& databasePath, const QString& password, const QS
                   const QList<QStringList>& rows, QString& error);
 
 // Builds a new database file for path: a blank file beside it is filled by fill, on an open
-// connection inside one transaction, keyed with the password when one is given, and renamed onto
+// connection inside one transaction, keyed with the password when one is given (and then readable
+// by its owner only), and renamed onto
 // path only once complete, replacing whatever was there. Answers false with the reason in error
 // (fill leaves its own there), and then path is as it was and nothing is left beside it.
 bool BuildDatabaseFile(const QString& path, const QString& password,

@@ -3,6 +3,7 @@
 #include "DateText.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
+#include "PermissionCheck.h"
 #include "ProgramState.h"
 #include "Prompter.h"
 #include "RecordKinds.h"
@@ -216,6 +217,10 @@ QString StudentForm::Write(const QString& statement, const QVariantList& values)
 
 void StudentForm::Confirm()
 {
+    // Asked again at the write: the rights may have changed since the form opened.
+    const QString action = m_modify ? kModify : QStringLiteral("新增");
+    if (CheckPermission(QStringLiteral("学生信息"), action, m_state.user, m_prompter, this) != u"允许")
+        return;
     const std::optional<QVariantList> values = CollectValues();
     if (!values)
         return;

@@ -14,7 +14,8 @@ class QLineEdit;
 
 // The dialog that registers one student in 学生信息 of the current semester, or rewrites the
 // student whose row it was opened on. It knows nothing of the record grid: the caller hands it
-// the row's cells and refreshes its list on recordsChanged.
+// the row's cells and refreshes its list on recordsChanged. Its confirm asks the permission check
+// for its mode on 学生信息 before it writes, whatever was allowed when it opened.
 class StudentForm : public QDialog
 {
     Q_OBJECT

@@ -8,6 +8,14 @@
 Settings Settings::Load(const QString& path)
 {
     Settings settings;
+    // The file holds the account database's key: it is its owner's alone from its first byte.
+    // Created empty with that mode, it keeps it when the settings are written into it, since the
+    // writer replaces a file with one of the same mode. A file that cannot be created here is not
+    // written below either; the defaults hold for this run.
+    if (!QFile::exists(path)) {
+        QFile created(path);
+        created.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner);
+    }
     QSettings file(path, QSettings::IniFormat);
     struct Entry
     {

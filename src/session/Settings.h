@@ -5,7 +5,8 @@
 #include <QString>
 
 // The program's settings, kept in R/settings.ini and written there with their defaults when
-// missing, so that they can be changed without rebuilding the program.
+// missing, so that they can be changed without rebuilding the program. A new settings.ini is
+// readable by its owner only: it holds the key of user.mdb and the first administrator password.
 struct Settings
 {
     QString databasePassword = QStringLiteral("wqx"); // the key of user.mdb

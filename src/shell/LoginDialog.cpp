@@ -1,9 +1,8 @@
 #include "LoginDialog.h"
 
-#include "LinkLabel.h"
-
 #include "DbConnection.h"
 #include "DbRecordset.h"
+#include "LinkLabel.h"
 #include "PasswordHash.h"
 #include "ProgramState.h"
 #include "Prompter.h"
@@ -119,9 +118,11 @@ void LoginDialog::Login()
             }
 
             if (matches.size() == 1 && !PasswordHash::IsStoredForm(matches.front().storedPassword)) {
-                // The old plain value is part of the condition, so that no other row of the same
-                // name changes with it.
-                const QString upgraded = PasswordHash::Store(typed);
+                // The stored form is made of the password as it was kept, not as it was typed: the
+                // plain value matched without regard to letter case, and the hash will not, so
+                // "Plain123" keeps working after a login typed as "plain123". The old plain value
+                // is part of the condition, so that no other row of the same name changes with it.
+                const QString upgraded = PasswordHash::Store(matches.front().storedPassword);
                 if (!upgraded.isEmpty()) {
                     records.Open(QStringLiteral("update 用户列表 set 密码 = ? where 用户名 = ? and 密码 = ?"),
                                  QVariantList {upgraded, name, matches.front().storedPassword});

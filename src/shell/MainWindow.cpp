@@ -221,7 +221,7 @@ void MainWindow::BuildHeader()
     });
     connect(switchSemester, &LinkLabel::activated, this, [this] {
         if (m_state.user.loggedIn)
-            OpenSemesterDialog();
+            SwitchSemester();
     });
     connect(logout, &LinkLabel::activated, this, &MainWindow::Logout);
 }
@@ -338,12 +338,23 @@ bool MainWindow::RunStartDialogs()
     ShowLoginDialog();
     if (!m_state.user.loggedIn)
         return false;
-    return OpenSemesterDialog() && !m_ending;
+    return SwitchSemester() && !m_ending;
+}
+
+bool MainWindow::SwitchSemester()
+{
+    if (CheckPermission(QStringLiteral("学期信息"), QStringLiteral("查看"), m_state.user, m_prompter, this) != u"允许")
+        return true;
+    return OpenSemesterDialog();
 }
 
 void MainWindow::Logout()
 {
     m_state.user.loggedIn = false;
+    // Whoever logs in next sees nothing of the last user's records: not behind the login dialog,
+    // and not by paging on from them.
+    SelectNavigationRoot();
+    m_browser->ClearRecordList();
     ShowLoginDialog();
     if (!m_state.user.loggedIn)
         EndProgram();

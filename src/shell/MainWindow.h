@@ -28,10 +28,15 @@ public:
     // dialog. Answers false when the program is to end.
     bool RunStartDialogs();
 
-    // Logs out and shows the login dialog again; the program ends unless someone logs in.
+    // Logs out, empties the record list and shows the login dialog again; the program ends unless
+    // someone logs in.
     void Logout();
     // Opens the semester dialog; answers false when the person chose to end the program.
     bool OpenSemesterDialog();
+    // Every way into the semester dialog but its navigation item (which checks as every item
+    // does): the permission check's 查看 on 学期信息, then the dialog. Answers as
+    // OpenSemesterDialog, and true when the check refused.
+    bool SwitchSemester();
 
     void SelectNavigationRoot();
     // Selects the navigation item with that text, as a click would.

@@ -201,7 +201,8 @@ void SemesterDialog::CreateSemester()
     }
 
     // Preparing a semester makes it the current one; a new semester becomes current only when
-    // it is entered, so the current one is put back.
+    // it is entered, so the current one is put back. What the preparation could not do is said
+    // when the semester is entered, which prepares it again.
     const SemesterStore current = m_state.user.semester;
     Storage::PrepareSemester(m_state, m_state.paths.SemesterDirectory(name));
     m_state.user.semester = current;
@@ -232,8 +233,9 @@ void SemesterDialog::CreateSemester()
                                     "values (?, ?, ?, ?, ?, ?)"),
                      QVariantList {classNumber, name, teacher, *start, *end, weeks});
         // A semester that was not written must not look created: say so, keep what was typed.
-        const QString error = connection.IsOpen() ? connection.LastErrorText()
-                                                  : QStringLiteral("无法打开学期数据库：%1").arg(connection.LastErrorText());
+        const QString error = connection.IsOpen()
+            ? connection.LastErrorText()
+            : QStringLiteral("无法打开学期数据库：%1").arg(connection.LastErrorText());
         records.Close();
         connection.Close();
         if (!error.isEmpty()) {
@@ -270,8 +272,19 @@ void SemesterDialog::EnterSemester(int row)
     if (!SemesterRules::IsUsableName(name))
         return;
 
+    // A semester entered with a database missing, or without the permission table of a group,
+    // would show empty lists or let the group do there what it may not elsewhere: it is not
+    // entered, and the current semester stays.
+    const SemesterStore current = m_state.user.semester;
+    const QStringList problems = Storage::PrepareSemester(m_state, m_state.paths.SemesterDirectory(name));
+    if (!problems.isEmpty()) {
+        m_state.user.semester = current;
+        m_prompter.ShowMessage(this, QStringLiteral("出错啦"),
+                               QStringLiteral("没有进入学期“%1”：\n%2").arg(name, problems.join(u'\n')),
+                               MessageIcon::Warning);
+        return;
+    }
     m_state.user.guideMode = false;
-    Storage::PrepareSemester(m_state, m_state.paths.SemesterDirectory(name));
     m_enteredSemester = name;
     accept();
 }

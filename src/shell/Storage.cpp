@@ -4,6 +4,7 @@
 #include "DbConnection.h"
 #include "DbRecordset.h"
 #include "FileServices.h"
+#include "GroupPermissionTables.h"
 #include "PasswordHash.h"
 #include "PermissionCheck.h"
 #include "ProgramState.h"
@@ -15,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace Storage {
 
@@ -105,6 +107,26 @@ QStringList PrepareStorage(ProgramState& state, const QDate& today)
     return problems;
 }
 
+QStringList RestrictSecretFiles(const StoragePaths& paths)
+{
+    QStringList secrets = {paths.settingsIni, paths.userDatabase};
+    // The earlier version's user.mdb, kept as it was when it was converted, holds its passwords in
+    // plain text; so may each numbered copy beside it.
+    const QFileInfo backup(LegacyConversion::BackupDirectory(paths.root) + u'/'
+                           + QDir(paths.root).relativeFilePath(paths.userDatabase));
+    const QDir backups = backup.dir();
+    for (const QString& name : backups.entryList(
+             {backup.fileName(), backup.completeBaseName() + QStringLiteral(" (*).") + backup.suffix()}, QDir::Files))
+        secrets << backups.filePath(name);
+    QStringList problems;
+    for (const QString& path : secrets) {
+        QString error;
+        if (!FileServices::RestrictToOwner(path, &error))
+            problems << error;
+    }
+    return problems;
+}
+
 QStringList PrepareSemester(ProgramState& state, const QString& directory)
 {
     QStringList problems;
@@ -129,6 +151,9 @@ QStringList PrepareSemester(ProgramState& state, const QString& directory)
     if (!CreateDatabaseFile(store.timetableDatabase, timetableTables, QString(), error))
         problems << error;
     if (!CreateDatabaseFile(store.permissionDatabase, permissionTables, QString(), error))
+        problems << error;
+    else if (!GroupPermissionTables::GiveGroupsTheirTables(state.paths, state.settings, store,
+                                                           AllAllowedPermissionRows(), error))
         problems << error;
     return problems;
 }

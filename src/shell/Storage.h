@@ -26,9 +26,17 @@ namespace Storage {
 // Failures are not fatal (the later opens fail); the reasons are answered for the log of a test.
 QStringList PrepareStorage(ProgramState& state, const QDate& today);
 
+// settings.ini (the key of user.mdb, the first administrator password), user.mdb (the accounts)
+// and the backups of the earlier version's user.mdb are readable and writable by their owner only;
+// a looser mode found at start, as files copied from elsewhere often have, is tightened. Answers
+// what could not be tightened, and why.
+QStringList RestrictSecretFiles(const StoragePaths& paths);
+
 // Creates what is missing of the semester in directory (database/, classmeeting/, default.mdb
-// with the twelve record tables, timetable.mdb, permission.mdb with 管理员) and makes it the
-// current semester.
+// with the twelve record tables, timetable.mdb, permission.mdb with 管理员), gives every user group
+// with accounts its permission table there (copied from the group's most recent semester, else
+// allowing everything: GroupPermissionTables) and makes it the current semester. Answers what
+// could not be done.
 QStringList PrepareSemester(ProgramState& state, const QString& directory);
 
 // The database files the program keeps under R, each with the key it is opened with: term.mdb,

@@ -6,9 +6,12 @@
 #include "ScriptedPrompter.h"
 #include "Storage.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -90,6 +93,62 @@ TEST_F(PermissionCheckTest, WhatCannotBeReadAllows)
     m_state.user.semester = SemesterStore();
     EXPECT_EQ(Check(QStringLiteral("考勤管理"), QStringLiteral("查看")), "允许");
     EXPECT_TRUE(m_prompter.calls().empty());
+}
+
+TEST_F(PermissionCheckTest, AFileThatCannotBeReadRefusesAndSaysWhy)
+{
+    const QString path = m_state.user.semester.permissionDatabase;
+    struct Case
+    {
+        const char* name;
+        std::function<void(DbConnection&)> spoil; // undone when the connection goes
+        const char* reason; // part of the reason the message gives
+    };
+    const Case cases[] = {
+        {"held by another program",
+         [&](DbConnection& holder) { ASSERT_TRUE(holder.OpenDatabaseFile(path, {}, false)); }, "正在使用中"},
+        {"not a database",
+         [&](DbConnection&) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(QByteArray(4096, 'x'));
+         },
+         "不是数据库文件"},
+        {"gone", [&](DbConnection&) { ASSERT_TRUE(QFile::remove(path)); }, "找不到数据库文件"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DbConnection holder;
+        c.spoil(holder);
+        m_prompter.clear();
+        EXPECT_EQ(Check(QStringLiteral("考勤管理"), QStringLiteral("查看")), "禁止");
+        ASSERT_EQ(m_prompter.calls().size(), 1u);
+        const PromptCall& call = m_prompter.calls()[0];
+        EXPECT_EQ(call.title, "出错啦");
+        EXPECT_EQ(call.icon, MessageIcon::Warning);
+        EXPECT_TRUE(call.text.startsWith(QStringLiteral("无法读取权限文件，这项操作没有进行。\n原因：")))
+            << call.text.toStdString();
+        EXPECT_TRUE(call.text.contains(QString::fromUtf8(c.reason))) << call.text.toStdString();
+
+        // Items that no permission table protects never need the file: the root still empties
+        // the list, 注销 still logs out.
+        m_prompter.clear();
+        for (const char* item : {"导航菜单", "注销", "查看课表", "备课笔记", "用户管理"})
+            EXPECT_EQ(Check(QString::fromUtf8(item), QStringLiteral("查看")), "允许") << item;
+        EXPECT_TRUE(m_prompter.calls().empty());
+    }
+}
+
+TEST(PermissionTables, ColumnsActionsAndTheAllowingRows)
+{
+    EXPECT_EQ(ProtectedKinds().size(), 13);
+    EXPECT_EQ(ProtectedKinds().mid(0, 3), (QStringList {"学生信息", "学期信息", "考勤管理"}));
+    EXPECT_EQ(PermissionActions(), (QStringList {"查看", "新增", "修改", "删除", "导入", "导出", "打印"}));
+    const QList<QStringList> rows = AllAllowedPermissionRows();
+    ASSERT_EQ(rows.size(), 7);
+    EXPECT_EQ(rows[2].front(), "修改");
+    EXPECT_EQ(rows[2].size(), 14);
+    EXPECT_EQ(rows[2].count(QStringLiteral("允许")), 13);
 }
 
 TEST(PasswordHash, StoredAndLegacyForms)

@@ -255,6 +255,22 @@ private slots:
         QCOMPARE(GroupChoice()->currentText(), QStringLiteral("管理员"));
     }
 
+    void offersEveryGroupWithAccounts()
+    {
+        // An account of a group that has no table in this semester (made while no semester was
+        // current): the group is offered, with its table made for it.
+        QCOMPARE(AccountFiles::Run(m_state->paths.userDatabase, m_state->settings.databasePassword,
+                                   QStringLiteral("insert into 用户列表 values ('值日班干', 'duty', 'x', '2015-3-7')")),
+                 QString());
+        Open();
+        QCOMPARE(GroupChoice()->count(), 2);
+        QCOMPARE(GroupChoice()->itemText(1), QStringLiteral("值日班干"));
+        QCOMPARE(AccountFiles::PermissionRows(*m_state, QStringLiteral("值日班干")), AllAllowed());
+        GroupChoice()->setCurrentText(QStringLiteral("值日班干"));
+        QCOMPARE(GridTexts(), AllAllowed());
+        QVERIFY(m_prompter->calls().empty());
+    }
+
     void withoutASemesterThereIsNothingToEdit()
     {
         m_state->user.semester = SemesterStore();

@@ -1,8 +1,8 @@
-#include "LinkLabel.h"
 #include "LoginDialog.h"
 
 #include "DbConnection.h"
 #include "DbRecordset.h"
+#include "LinkLabel.h"
 #include "PasswordHash.h"
 #include "ProgramState.h"
 #include "ScriptedPrompter.h"
@@ -45,6 +45,7 @@ private slots:
     void logsIn_data();
     void logsIn();
     void replacesAPlainPasswordOfThatRowOnly();
+    void aPlainPasswordKeepsWorkingAsItWasKept();
     void refusesLogin_data();
     void refusesLogin();
     void refusesWhenTheAccountFileDoesNotOpen();
@@ -187,19 +188,28 @@ void LoginDialogTest::logsIn_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("pressEnter");
     QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("storedAfter"); // the password the stored form is made of afterwards
 
     const QList<Account> none;
     const QList<Account> legacy = {{QStringLiteral("教师"), QStringLiteral("wang"), QStringLiteral("Secret1")}};
     QTest::newRow("ADMIN typed in lower case") << none << "admin"
-                                               << "KVOTE" << false << "管理员";
+                                               << "KVOTE" << false << "管理员"
+                                               << "KVOTE";
     QTest::newRow("ADMIN typed capitalised") << none << "Admin"
-                                             << "KVOTE" << false << "管理员";
+                                             << "KVOTE" << false << "管理员"
+                                             << "KVOTE";
     QTest::newRow("ADMIN as stored, by Enter") << none << "ADMIN"
-                                               << "KVOTE" << true << "管理员";
+                                               << "KVOTE" << true << "管理员"
+                                               << "KVOTE";
     QTest::newRow("plain password in another case") << legacy << "WANG"
-                                                    << "sECRET1" << false << "教师";
+                                                    << "sECRET1" << false << "教师"
+                                                    << "Secret1";
     QTest::newRow("plain password, by Enter") << legacy << "wang"
-                                              << "secret1" << true << "教师";
+                                              << "secret1" << true << "教师"
+                                              << "Secret1";
+    QTest::newRow("plain password as stored") << legacy << "wang"
+                                              << "Secret1" << false << "教师"
+                                              << "Secret1";
 }
 
 void LoginDialogTest::logsIn()
@@ -209,6 +219,7 @@ void LoginDialogTest::logsIn()
     QFETCH(QString, password);
     QFETCH(bool, pressEnter);
     QFETCH(QString, group);
+    QFETCH(QString, storedAfter);
     AddAccounts(accounts);
 
     ScriptedPrompter prompter;
@@ -225,11 +236,12 @@ void LoginDialogTest::logsIn()
     QCOMPARE(user.userName, account);
     QCOMPARE(user.password, password);
     QCOMPARE(user.group, group);
-    // Whatever form it had, the account's password is now kept in the stored form of what was typed.
+    // Whatever form it had, the account's password is now kept in the stored form: of the plain
+    // password as it was kept, however its letters were typed.
     const QStringList stored = PasswordsOf(account);
     QCOMPARE(stored.size(), 1);
     QVERIFY2(PasswordHash::IsStoredForm(stored.front()), qPrintable(stored.front()));
-    QVERIFY(PasswordHash::Matches(stored.front(), password));
+    QVERIFY(PasswordHash::Matches(stored.front(), storedAfter));
 }
 
 void LoginDialogTest::replacesAPlainPasswordOfThatRowOnly()
@@ -247,6 +259,28 @@ void LoginDialogTest::replacesAPlainPasswordOfThatRowOnly()
     QCOMPARE(stored.size(), 2);
     QVERIFY(PasswordHash::IsStoredForm(stored[0]));
     QCOMPARE(stored[1], QStringLiteral("Other"));
+}
+
+void LoginDialogTest::aPlainPasswordKeepsWorkingAsItWasKept()
+{
+    AddAccounts({{QStringLiteral("教师"), QStringLiteral("li"), QStringLiteral("Plain123")}});
+    // Logged in once in other letters, which the plain form accepts; then as the password was kept.
+    struct Attempt
+    {
+        const char* typed;
+        bool succeeds;
+    };
+    for (const Attempt attempt :
+         {Attempt {"plain123", true}, Attempt {"Plain123", true}, Attempt {"plain123", false}}) {
+        State().user.loggedIn = false;
+        ScriptedPrompter prompter;
+        LoginDialog dialog(State(), prompter);
+        Type(dialog, QStringLiteral("li"), QString::fromUtf8(attempt.typed));
+        Submit(dialog, false);
+        QCOMPARE(State().user.loggedIn, attempt.succeeds);
+        QCOMPARE(prompter.calls().empty(), attempt.succeeds);
+        QVERIFY(PasswordHash::IsStoredForm(PasswordsOf(QStringLiteral("li")).value(0)));
+    }
 }
 
 void LoginDialogTest::refusesLogin_data()

@@ -12,8 +12,8 @@
 
 #include <QAction>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -101,6 +101,7 @@ private slots:
     void keepsTheWeeksWhileADateIsNoDate();
     void entersASemesterByDoubleClick_data();
     void entersASemesterByDoubleClick();
+    void doesNotEnterASemesterItCannotPrepare();
     void asksBeforeClosingInGuideMode_data();
     void asksBeforeClosingInGuideMode();
     void neverDeletes_data();
@@ -447,6 +448,35 @@ void SemesterDialogTest::entersASemesterByDoubleClick()
         QVERIFY2(FileServices::ListTables(file.path, QString(), false, tables), qPrintable(file.path));
         QCOMPARE(tables.size(), file.tables);
     }
+}
+
+void SemesterDialogTest::doesNotEnterASemesterItCannotPrepare()
+{
+    {
+        ScriptedPrompter prompter;
+        SemesterDialog dialog(State(), prompter);
+        Create(dialog, kName);
+    }
+    // Another program holds the semester's permission file: no group's rights can be given there.
+    DbConnection holder;
+    QVERIFY(holder.OpenDatabaseFile(
+        SemesterStore::InDirectory(State().paths.SemesterDirectory(kName)).permissionDatabase, QString(), false));
+
+    ScriptedPrompter prompter;
+    ScriptedModalRunner runner;
+    SemesterDialog dialog(State(), prompter);
+    runner.push([&](QDialog&) { DoubleClickRow(*List(dialog), 0); });
+    QCOMPARE(runner.Run(dialog), int(QDialog::Rejected));
+
+    QCOMPARE(prompter.calls().size(), size_t(1));
+    const PromptCall& call = prompter.calls().front();
+    QCOMPARE(call.title, QStringLiteral("出错啦"));
+    QCOMPARE(call.icon, MessageIcon::Warning);
+    QVERIFY2(call.text.startsWith(QStringLiteral("没有进入学期“%1”：\n").arg(kName)), qPrintable(call.text));
+    QVERIFY2(call.text.contains(QStringLiteral("正在使用中")), qPrintable(call.text));
+    QCOMPARE(dialog.enteredSemester(), QString());
+    QVERIFY(State().user.semester.IsEmpty());
+    QVERIFY(State().user.guideMode);
 }
 
 void SemesterDialogTest::asksBeforeClosingInGuideMode_data()

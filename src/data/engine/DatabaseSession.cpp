@@ -436,11 +436,13 @@ bool DatabaseSession::AlterPassword(const QString& newPassword, const QString& o
     // new file under the new key, which then replaces the old one in one rename.
     const QString target = m_filePath + QStringLiteral(".rekey");
     QFile::remove(target);
-    // An attached file is opened with the main file's flags, which do not create: start it empty.
+    // An attached file is opened with the main file's flags, which do not create: start it empty,
+    // with the mode of the file it will replace, so that re-keying never opens a file up.
     {
         QFile empty(target);
-        if (!empty.open(QIODevice::WriteOnly)) {
+        if (!empty.open(QIODevice::WriteOnly) || !empty.setPermissions(QFile::permissions(m_filePath))) {
             SetError(QStringLiteral("数据库密码没有更改：无法在“%1”旁建立临时文件").arg(m_filePath));
+            empty.remove();
             return false;
         }
     }

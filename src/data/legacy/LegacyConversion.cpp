@@ -44,14 +44,15 @@ bool SameBytes(const QString& one, const QString& other)
 }
 
 // Keeps the file's bytes at backupPath: there already, or copied now. Another file already there
-// is never overwritten; the copy then goes beside it, numbered.
-bool KeepBackup(const QString& source, const QString& backupPath, QString& error)
+// is never overwritten; the copy then goes beside it, numbered. The backup of a file that is keyed
+// once converted (user.mdb, whose earlier form keeps passwords in plain text) is its owner's alone.
+bool KeepBackup(const QString& source, const QString& backupPath, bool ownerOnly, QString& error)
 {
     const QFileInfo wanted(backupPath);
     QString candidate = backupPath;
     for (int n = 2; QFileInfo::exists(candidate); ++n) {
         if (SameBytes(source, candidate))
-            return true;
+            return !ownerOnly || FileServices::RestrictToOwner(candidate, &error);
         candidate
             = QStringLiteral("%1/%2 (%3).%4").arg(wanted.path(), wanted.completeBaseName()).arg(n).arg(wanted.suffix());
     }
@@ -60,7 +61,7 @@ bool KeepBackup(const QString& source, const QString& backupPath, QString& error
         return false;
     }
     QString reason;
-    if (FileServices::CopyFileReplacing(source, candidate, &reason))
+    if (FileServices::CopyFileReplacing(source, candidate, &reason, ownerOnly))
         return true;
     error = QStringLiteral("无法写入备份“%1”：%2").arg(QDir::toNativeSeparators(candidate), reason);
     return false;
@@ -382,7 +383,8 @@ Summary ConvertFiles(const QString& root, const QList<DatabaseFile>& files, cons
     for (const DatabaseFile& file : files) {
         const QString relative = rootDirectory.relativeFilePath(file.path);
         QString backupError;
-        const FileResult result = KeepBackup(file.path, summary.backupDirectory + u'/' + relative, backupError)
+        const FileResult result
+            = KeepBackup(file.path, summary.backupDirectory + u'/' + relative, !file.password.isEmpty(), backupError)
             ? ConvertInChildProcess(file, relative, progress, patience)
             : Failure(backupError);
         if (result.converted) {

@@ -1,0 +1,229 @@
+#include "GroupPermissionTables.h"
+
+#include "DbConnection.h"
+#include "DbRecordset.h"
+#include "FileServices.h"
+#include "PermissionCheck.h"
+#include "SemesterRules.h"
+#include "SemesterStore.h"
+#include "Settings.h"
+#include "Statements.h"
+#include "StoragePaths.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <map>
+
+namespace GroupPermissionTables {
+
+namespace {
+
+// Table names compare as the engine compares them: Latin letters without regard to case.
+bool SameTable(const QString& one, const QString& other)
+{
+    return one.compare(other, Qt::CaseInsensitive) == 0;
+}
+
+QString FindTable(const QStringList& tables, const QString& group)
+{
+    for (const QString& table : tables) {
+        if (SameTable(table, group))
+            return table;
+    }
+    return {};
+}
+
+// The groups of the accounts, each once, in the order of their first account.
+bool GroupsWithAccounts(const StoragePaths& paths, const Settings& settings, QStringList& groups, QString& error)
+{
+    DbConnection connection;
+    if (!connection.OpenDatabaseFile(paths.userDatabase, settings.databasePassword, true)) {
+        error = QStringLiteral("无法读取用户数据库：%1").arg(connection.LastErrorText());
+        return false;
+    }
+    DbRecordset records;
+    records.Bind(connection);
+    if (!records.Open(QStringLiteral("select 用户组 from 用户列表"))) {
+        error = QStringLiteral("无法读取用户数据库：%1").arg(connection.LastErrorText());
+        return false;
+    }
+    for (; !records.AtEof(); records.MoveNext()) {
+        const QString group = records.GetText(0);
+        if (FindTable(groups, group).isEmpty())
+            groups << group;
+    }
+    return true;
+}
+
+// The directories of the semesters of term.mdb other than the one given, most recent first.
+bool OtherSemestersMostRecentFirst(const StoragePaths& paths, const SemesterStore& semester, QStringList& directories,
+                                   QString& error)
+{
+    DbConnection connection;
+    DbRecordset records;
+    if (!connection.OpenDatabaseFile(paths.termDatabase, QString(), false)) {
+        error = QStringLiteral("无法读取学期数据库：%1").arg(connection.LastErrorText());
+        return false;
+    }
+    records.Bind(connection);
+    if (!records.Open(QStringLiteral("select 学期名称, 开始日期 from 学期信息"))) {
+        error = QStringLiteral("无法读取学期数据库：%1").arg(connection.LastErrorText());
+        return false;
+    }
+    struct Semester
+    {
+        QDate start;
+        QString directory;
+    };
+    std::vector<Semester> semesters;
+    const QString current = QDir::cleanPath(semester.directory);
+    for (; !records.AtEof(); records.MoveNext()) {
+        const QString name = records.GetText(0);
+        // A row written by another program may name no directory of ours (or one outside ePack).
+        if (!SemesterRules::IsUsableName(name))
+            continue;
+        const QString directory = paths.SemesterDirectory(name);
+        if (QDir::cleanPath(directory) != current)
+            semesters.push_back({records.GetDate(1).date(), directory});
+    }
+    // The later of two rows with the same start counts as the more recent one.
+    std::reverse(semesters.begin(), semesters.end());
+    std::stable_sort(semesters.begin(), semesters.end(),
+                     [](const Semester& a, const Semester& b) { return a.start > b.start; });
+    for (const Semester& s : semesters)
+        directories << s.directory;
+    return true;
+}
+
+// The rows of a table in the columns of a permission table, matched by name; a column the table
+// lacks reads as empty, which allows, as the missing column did.
+bool ReadRows(DbConnection& connection, const QString& table, QList<QStringList>& rows)
+{
+    DbRecordset records;
+    records.Bind(connection);
+    if (!records.Open(Bracketed(table), 2))
+        return false;
+    const QStringList columns = QStringList {QStringLiteral("权限")} + ProtectedKinds();
+    for (; !records.AtEof(); records.MoveNext()) {
+        QStringList row;
+        for (const QString& column : columns)
+            row << (records.FieldMissing(column) ? QString() : records.GetText(column));
+        rows << row;
+    }
+    return true;
+}
+
+// For each group, the rows of its table in the most recent of those semesters that has one.
+// Groups that no semester has a table for are left out.
+bool FindMostRecentRows(const QStringList& groups, const QStringList& semesterDirectories,
+                        std::map<QString, QList<QStringList>>& found, QString& error)
+{
+    for (const QString& directory : semesterDirectories) {
+        if (found.size() == static_cast<std::size_t>(groups.size()))
+            break;
+        const QString path = SemesterStore::InDirectory(directory).permissionDatabase;
+        if (!QFile::exists(path))
+            continue;
+        const auto fail = [&](const QString& reason) {
+            error = QStringLiteral("无法读取学期“%1”的权限文件：%2").arg(QDir(directory).dirName(), reason);
+            return false;
+        };
+        QStringList tables;
+        QString reason;
+        if (!FileServices::ListTables(path, QString(), false, tables, &reason))
+            return fail(reason);
+        DbConnection connection;
+        for (const QString& group : groups) {
+            const QString table = FindTable(tables, group);
+            if (found.count(group) || table.isEmpty())
+                continue;
+            if (!connection.IsOpen() && !connection.OpenDatabaseFile(path, QString(), false))
+                return fail(connection.LastErrorText());
+            QList<QStringList> rows;
+            if (!ReadRows(connection, table, rows))
+                return fail(connection.LastErrorText());
+            found[group] = rows;
+        }
+    }
+    return true;
+}
+
+bool WriteTables(const QString& path, const QStringList& groups, const std::map<QString, QList<QStringList>>& rows,
+                 QString& error)
+{
+    DbConnection connection;
+    if (!connection.OpenDatabaseFile(path, QString(), false) || connection.BeginTransaction() != 1) {
+        error = connection.LastErrorText();
+        return false;
+    }
+    DbRecordset records;
+    records.Bind(connection);
+    const int columnCount = static_cast<int>(ProtectedKinds().size()) + 1;
+    const QString marks = QStringList(columnCount, QStringLiteral("?")).join(QStringLiteral(", "));
+    bool ok = true;
+    for (const QString& group : groups) {
+        records.Open(QStringLiteral("create table %1 (%2)").arg(Bracketed(group), PermissionTableColumns()));
+        ok = connection.LastErrorText().isEmpty();
+        for (qsizetype i = 0; ok && i < rows.at(group).size(); ++i) {
+            const QStringList& row = rows.at(group)[i];
+            QVariantList values;
+            for (int column = 0; column < columnCount; ++column)
+                values << row.value(column);
+            records.Open(QStringLiteral("insert into %1 values (%2)").arg(Bracketed(group), marks), values);
+            ok = connection.LastErrorText().isEmpty();
+        }
+        if (!ok)
+            break;
+    }
+    if (ok && connection.CommitTransaction())
+        return true;
+    error = connection.LastErrorText();
+    connection.RollbackTransaction();
+    return false;
+}
+
+} // namespace
+
+bool GiveGroupsTheirTables(const StoragePaths& paths, const Settings& settings, const SemesterStore& semester,
+                           const QList<QStringList>& rowsWhenNoSource, QString& error)
+{
+    error.clear();
+    QStringList groups;
+    if (!GroupsWithAccounts(paths, settings, groups, error))
+        return false;
+    QStringList tables;
+    QString reason;
+    if (!FileServices::ListTables(semester.permissionDatabase, QString(), false, tables, &reason)) {
+        error = QStringLiteral("无法读取权限文件：%1").arg(reason);
+        return false;
+    }
+    QStringList missing;
+    for (const QString& group : groups) {
+        // A bracketed name ends at the first "]": no table can be named so. The permission
+        // check finds no table for such a group, as before.
+        if (FindTable(tables, group).isEmpty() && !group.isEmpty() && !group.contains(u']'))
+            missing << group;
+    }
+    if (missing.isEmpty())
+        return true;
+
+    QStringList semesters;
+    std::map<QString, QList<QStringList>> rows;
+    if (!OtherSemestersMostRecentFirst(paths, semester, semesters, error)
+        || !FindMostRecentRows(missing, semesters, rows, error))
+        return false;
+    for (const QString& group : missing) {
+        if (!rows.count(group))
+            rows[group] = rowsWhenNoSource;
+    }
+    if (!WriteTables(semester.permissionDatabase, missing, rows, reason)) {
+        error = QStringLiteral("无法写入权限文件：%1").arg(reason);
+        return false;
+    }
+    return true;
+}
+
+} // namespace GroupPermissionTables
