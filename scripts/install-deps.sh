@@ -14,8 +14,9 @@ packages=(
     # tests and benchmarks (dbus-daemon: a private bus for the file-manager tests)
     libgtest-dev libbenchmark-dev dbus-daemon
     python3 python3-xlrd python3-xlwt python3-openpyxl mdbtools
-    # Chinese text on screen; a virtual display for machines without one (xvfb-run)
-    fonts-noto-cjk xvfb xauth
+    # Chinese text on screen, Qt's own dialogs in Chinese; a virtual display for machines without
+    # one (xvfb-run)
+    fonts-noto-cjk qt6-translations-l10n xvfb xauth
 )
 
 missing=()

@@ -45,6 +45,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Lumora"));
     QApplication::setApplicationVersion(QStringLiteral(LUMORA_VERSION));
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
+    // Without Qt's translations (a hand-built Qt) its dialogs speak English; they work the same.
+    ProgramStart::InstallQtTranslations(app);
 
     const QString root
         = ResolveDataDirectory(QApplication::arguments(), "LUMORA_HOME", QApplication::applicationDirPath(),

@@ -24,6 +24,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Tavlo"));
     QApplication::setApplicationVersion(QStringLiteral("1.6"));
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
+    // Without Qt's translations (a hand-built Qt) its dialogs speak English; they work the same.
+    ProgramStart::InstallQtTranslations(app);
 
     const QString root
         = ResolveDataDirectory(QApplication::arguments(), "TAVLO_HOME", QApplication::applicationDirPath(),

@@ -97,6 +97,8 @@ private:
 void PrepareFileDialog(QFileDialog& dialog, const QStringList& filters)
 {
     const QStringList qtFilters = FileFilters::ToQtFilters(filters);
+    // The name already shows its patterns ("Excel文件（*.xls）"); the ones Qt matches by stay unseen.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     if (!qtFilters.isEmpty()) {
         dialog.setNameFilters(qtFilters);
         dialog.selectNameFilter(qtFilters.first());
