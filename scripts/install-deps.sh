@@ -5,8 +5,9 @@
 #              library names (debian/rules adds them to the package's dependencies)
 set -euo pipefail
 
-# What the programs need at run time beside their libraries: the Chinese font the windows use.
-runtime=(fonts-noto-cjk)
+# What the programs need at run time beside their libraries: the Chinese font the windows use, and
+# Qt's translations, so that its own dialogs speak Chinese.
+runtime=(fonts-noto-cjk qt6-translations-l10n)
 
 if [[ "${1:-}" == "--runtime" ]]; then
     printf '%s\n' "${runtime[@]}"

@@ -104,7 +104,8 @@ MainWindow::MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& run
     auto* recordPage = new QWidget(m_workArea);
     auto* recordLayout = new QVBoxLayout(recordPage);
     m_breadcrumb = Label(QStringLiteral("透明标签4"), QStringLiteral("导航菜单 >.."), recordPage);
-    m_breadcrumb->setAccessibleName(QStringLiteral("当前位置"));
+    // Labels are read out by their text: an accessible name would be read in its place.
+    m_breadcrumb->setAccessibleDescription(QStringLiteral("当前位置"));
     recordLayout->addWidget(m_breadcrumb);
     // Toolbars of the design that carry no command.
     for (const char* name : {"工具条_导航", "工具条1"}) {
@@ -202,7 +203,7 @@ void MainWindow::BuildHeader()
     m_welcome = Label(
         QStringLiteral("透明标签3"),
         QStringLiteral("欢迎使用本软件，反馈交流群：%1（官方唯一）！").arg(m_state.settings.feedbackGroup), notice);
-    m_welcome->setAccessibleName(QStringLiteral("公告"));
+    m_welcome->setAccessibleDescription(QStringLiteral("公告"));
     bottom->addWidget(m_welcome, 1);
     auto* website = new LinkLabel(QStringLiteral("超级链接框1"), QStringLiteral("访问官网"), notice);
     auto* switchSemester = new LinkLabel(QStringLiteral("超级链接框2"), QStringLiteral("切换学期"), notice);

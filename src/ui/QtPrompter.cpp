@@ -97,6 +97,8 @@ private:
 void PrepareFileDialog(QFileDialog& dialog, const QStringList& filters)
 {
     const QStringList qtFilters = FileFilters::ToQtFilters(filters);
+    // The name already shows its patterns ("Excel文件（*.xls）"); the ones Qt matches by stay unseen.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     if (!qtFilters.isEmpty()) {
         dialog.setNameFilters(qtFilters);
         dialog.selectNameFilter(qtFilters.first());
@@ -152,6 +154,24 @@ bool QtPrompter::AskOkCancel(QWidget* parent, const QString& title, const QStrin
     box.setEscapeButton(QMessageBox::Cancel);
     box.exec();
     return box.clickedButton() == box.button(QMessageBox::Ok);
+}
+
+SaveAnswer QtPrompter::AskSaveChanges(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox box(parent);
+    PrepareBox(box, title, text, MessageIcon::Question);
+    box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    box.button(QMessageBox::Save)->setText(QStringLiteral("保存"));
+    box.button(QMessageBox::Discard)->setText(QStringLiteral("不保存"));
+    box.button(QMessageBox::Cancel)->setText(CancelText);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.exec();
+    if (box.clickedButton() == box.button(QMessageBox::Save))
+        return SaveAnswer::Save;
+    if (box.clickedButton() == box.button(QMessageBox::Discard))
+        return SaveAnswer::Discard;
+    return SaveAnswer::Cancel;
 }
 
 std::optional<QString> QtPrompter::AskText(QWidget* parent, const QString& title, const QString& prompt,

@@ -19,6 +19,11 @@ void ScriptedPrompter::pushCancel()
     m_script.push_back({false, {}});
 }
 
+void ScriptedPrompter::pushSaveAnswer(SaveAnswer answer)
+{
+    m_script.push_back({answer != SaveAnswer::Cancel, {}, answer});
+}
+
 void ScriptedPrompter::pushText(const std::optional<QString>& text)
 {
     m_script.push_back({text.has_value(), text.value_or(QString())});
@@ -27,7 +32,8 @@ void ScriptedPrompter::pushText(const std::optional<QString>& text)
 std::optional<PromptCall> ScriptedPrompter::lastMessage() const
 {
     for (auto call = m_calls.rbegin(); call != m_calls.rend(); ++call) {
-        if (call->kind == PromptCall::Kind::Message || call->kind == PromptCall::Kind::OkCancel)
+        if (call->kind == PromptCall::Kind::Message || call->kind == PromptCall::Kind::OkCancel
+            || call->kind == PromptCall::Kind::SaveChanges)
             return *call;
     }
     return std::nullopt;
@@ -51,6 +57,15 @@ bool ScriptedPrompter::AskOkCancel(QWidget* /*parent*/, const QString& title, co
     m_calls.push_back({PromptCall::Kind::OkCancel, BoxTitle(title), text, icon, {}, {}, {}});
     const std::optional<Answer> answer = NextAnswer();
     return answer && answer->accepted;
+}
+
+SaveAnswer ScriptedPrompter::AskSaveChanges(QWidget* /*parent*/, const QString& title, const QString& text)
+{
+    m_calls.push_back({PromptCall::Kind::SaveChanges, BoxTitle(title), text, MessageIcon::Question, {}, {}, {}});
+    const std::optional<Answer> answer = NextAnswer();
+    if (!answer || !answer->accepted)
+        return SaveAnswer::Cancel;
+    return answer->save;
 }
 
 std::optional<QString> ScriptedPrompter::AskText(QWidget* /*parent*/, const QString& title, const QString& prompt,
