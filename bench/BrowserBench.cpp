@@ -4,6 +4,7 @@
 // permission check first, which reads the group's table as it would for a person; that check is
 // also measured alone.
 
+#include "DatabaseEdits.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
 #include "PermissionCheck.h"
@@ -12,7 +13,6 @@
 #include "QtPrompter.h"
 #include "RecordBrowser.h"
 #include "RecordKinds.h"
-#include "Statements.h"
 #include "Storage.h"
 
 #include <QApplication>

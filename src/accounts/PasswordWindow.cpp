@@ -5,6 +5,7 @@
 #include "PasswordHash.h"
 #include "ProgramState.h"
 #include "Prompter.h"
+#include "ReportFailure.h"
 
 #include <QFormLayout>
 #include <QLineEdit>
@@ -78,8 +79,7 @@ void PasswordWindow::SubmitChange()
         return;
     }
     if (!StorePassword(newPassword)) {
-        m_prompter.ShowMessage(this, QStringLiteral("出错啦"), QStringLiteral("密码没有改成：用户数据库无法写入！"),
-                               MessageIcon::Warning);
+        ReportFailure(m_prompter, this, QStringLiteral("密码没有改成"), QStringLiteral("用户数据库无法写入！"));
         return;
     }
     m_state.user.password = newPassword;

@@ -4,7 +4,8 @@
 #include "DbRecordset.h"
 #include "FileServices.h"
 #include "Prompter.h"
-#include "Statements.h"
+#include "ReportFailure.h"
+#include "SqlName.h"
 #include "UserContext.h"
 
 namespace {
@@ -76,12 +77,13 @@ PermissionAnswer ReadPermission(const QString& kind, const QString& action, cons
     DbConnection connection;
     if (!connection.OpenDatabaseFile(path, QString(), false))
         return Unreadable(connection.LastErrorText());
-    // A bracketed name ends at the first "]": a group named with one has no table of ours.
-    if (user.group.contains(u']'))
+    // A group whose name cannot be a table's (empty, or holding "]") has no table of ours.
+    const Result<SqlName> group = SqlName::Checked(user.group);
+    if (!group)
         return {};
     DbRecordset records;
     records.Bind(connection);
-    if (!records.Open(Bracketed(user.group), 2)) {
+    if (!records.Open(group->Bracketed(), 2)) {
         const QString failure = connection.LastErrorText();
         connection.Close();
         return WithoutTheTable(path, user.group, failure);
@@ -92,9 +94,9 @@ PermissionAnswer ReadPermission(const QString& kind, const QString& action, cons
         return {};
 
     records.Bind(connection);
-    const bool opened
-        = records.Open(QStringLiteral("select %1 from %2 where 权限 = ?").arg(Bracketed(kind), Bracketed(user.group)),
-                       QVariantList {action});
+    const bool opened = records.Open(
+        QStringLiteral("select %1 from %2 where 权限 = ?").arg(SqlName::Known(kind).Bracketed(), group->Bracketed()),
+        QVariantList {action});
     if (!opened || !connection.LastErrorText().isEmpty())
         return Unreadable(connection.LastErrorText());
     QString value;
@@ -121,9 +123,8 @@ QString CheckPermission(const QString& kind, const QString& action, const UserCo
                              MessageIcon::Warning);
         break;
     case PermissionAnswer::Verdict::Unreadable:
-        prompter.ShowMessage(parent, QStringLiteral("出错啦"),
-                             QStringLiteral("无法读取权限文件，这项操作没有进行。\n原因：%1").arg(answer.reason),
-                             MessageIcon::Warning);
+        ReportFailure(prompter, parent, QStringLiteral("无法读取权限文件，这项操作没有进行。"),
+                      QStringLiteral("原因：%1").arg(answer.reason));
         break;
     }
     return kDenied;

@@ -9,7 +9,8 @@
 #include "PermissionCheck.h"
 #include "ProgramState.h"
 #include "Prompter.h"
-#include "Statements.h"
+#include "ReportFailure.h"
+#include "SqlName.h"
 #include "UserManagerWindow.h"
 
 #include <QApplication>
@@ -38,7 +39,7 @@ const QString kDenied = QStringLiteral("禁止");
 // A bracketed name ends at the first "]": such a name cannot be written as one of our tables.
 bool IsUsableTableName(const QString& name)
 {
-    return !name.isEmpty() && !name.contains(u']');
+    return SqlName::Checked(name).Ok();
 }
 
 } // namespace
@@ -133,9 +134,7 @@ void PermissionMatrixWindow::FillGroupChoice()
     if (!m_state.user.semester.IsEmpty()
         && !GroupPermissionTables::GiveGroupsTheirTables(m_state.paths, m_state.settings, m_state.user.semester,
                                                          AllAllowedPermissionRows(), error)) {
-        m_prompter.ShowMessage(this, QStringLiteral("出错啦"),
-                               QStringLiteral("没能为每个有账号的用户组准备权限表：%1").arg(error),
-                               MessageIcon::Warning);
+        ReportFailure(m_prompter, this, QStringLiteral("没能为每个有账号的用户组准备权限表"), error);
     }
     QStringList tables;
     FileServices::ListTables(m_state.user.semester.permissionDatabase, QString(), false, tables);
@@ -161,7 +160,7 @@ void PermissionMatrixWindow::LoadGrid(const QString& group)
     DbRecordset records;
     if (connection.OpenDatabaseFile(m_state.user.semester.permissionDatabase, QString(), false)) {
         records.Bind(connection);
-        if (records.Open(Bracketed(group), 2)) {
+        if (records.Open(SqlName::Known(group).Bracketed(), 2)) {
             const int fieldCount = records.FieldCount();
             m_grid->setColumnCount(fieldCount);
             for (int field = 0; field < fieldCount; ++field)
@@ -317,12 +316,11 @@ void PermissionMatrixWindow::SaveGrid()
 
     // One transaction: a save that fails half-way must not leave the table empty, which the
     // permission check would read as everything allowed.
-    QString error;
-    const bool saved
-        = RewriteTable(m_state.user.semester.permissionDatabase, QString(), group, RowTexts(m_grid), error);
+    const Outcome saved
+        = GroupPermissionTables::RewriteGroupTable(m_state.user.semester.permissionDatabase, group, RowTexts(m_grid));
     if (!saved) {
-        m_prompter.ShowMessage(this, QStringLiteral("出错啦"),
-                               QStringLiteral("权限没有保存：权限数据库无法写入，请稍后再试！"), MessageIcon::Warning);
+        ReportFailure(m_prompter, this, QStringLiteral("权限没有保存"),
+                      QStringLiteral("权限数据库无法写入，请稍后再试！"));
     }
 }
 

@@ -3,11 +3,12 @@
 #include "DateText.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
+#include "DbSession.h"
 #include "GroupPermissionTables.h"
 #include "PasswordHash.h"
 #include "ProgramState.h"
 #include "Prompter.h"
-#include "Statements.h"
+#include "ReportFailure.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -166,8 +167,7 @@ void UserManagerWindow::CreateAccount()
     const bool created = !storedPassword.isEmpty() && InsertAccount(group, name, storedPassword);
     LoadAccountList();
     if (!created) {
-        m_prompter.ShowMessage(this, QStringLiteral("出错啦"), QStringLiteral("账号没有建成：用户数据库无法写入！"),
-                               MessageIcon::Warning);
+        ReportFailure(m_prompter, this, QStringLiteral("账号没有建成"), QStringLiteral("用户数据库无法写入！"));
         return;
     }
     GiveGroupItsTable();
@@ -175,10 +175,11 @@ void UserManagerWindow::CreateAccount()
 
 bool UserManagerWindow::InsertAccount(const QString& group, const QString& name, const QString& storedPassword)
 {
-    return RunStatement(m_state.paths.userDatabase, m_state.settings.databasePassword,
-                        QStringLiteral("insert into 用户列表 (用户组, 用户名, 密码, 最后登录时间) values (?, ?, ?, ?)"),
-                        {group, name, storedPassword, m_lastLogin->text()})
-        .isEmpty();
+    DbSession session(m_state.paths.userDatabase, m_state.settings.databasePassword);
+    return session
+        .Run(QStringLiteral("insert into 用户列表 (用户组, 用户名, 密码, 最后登录时间) values (?, ?, ?, ?)"),
+             {group, name, storedPassword, m_lastLogin->text()})
+        .Ok();
 }
 
 void UserManagerWindow::GiveGroupItsTable()
@@ -192,9 +193,7 @@ void UserManagerWindow::GiveGroupItsTable()
     QString error;
     if (!GroupPermissionTables::GiveGroupsTheirTables(m_state.paths, m_state.settings, m_state.user.semester, {},
                                                       error)) {
-        m_prompter.ShowMessage(this, QStringLiteral("出错啦"),
-                               QStringLiteral("账号已建成，但用户组的权限表没有建成：%1").arg(error),
-                               MessageIcon::Warning);
+        ReportFailure(m_prompter, this, QStringLiteral("账号已建成，但用户组的权限表没有建成"), error);
     }
 }
 

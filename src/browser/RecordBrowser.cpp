@@ -4,12 +4,14 @@
 #include "DateText.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
+#include "DbSession.h"
 #include "ModalRunner.h"
 #include "PermissionCheck.h"
 #include "ProgramState.h"
 #include "Prompter.h"
 #include "RecordKinds.h"
-#include "Statements.h"
+#include "ReportFailure.h"
+#include "SqlName.h"
 #include "StudentForm.h"
 
 #include <QComboBox>
@@ -226,7 +228,9 @@ void RecordBrowser::RefillClassFilter(const QString& kind)
     m_classFilter->addItem(QStringLiteral("全部"));
     if (found && found->FindColumn(QStringLiteral("班级"))) {
         DbRecordset records;
-        if (OpenSource(records, {QStringLiteral("select distinct [班级] from ") + Bracketed(found->name), {}})) {
+        if (OpenSource(
+                records,
+                {QStringLiteral("select distinct [班级] from ") + SqlName::Known(found->name).Bracketed(), {}})) {
             const int count = records.RecordCount();
             for (int i = 0; i < count; ++i) {
                 m_classFilter->addItem(QString::number(records.GetInteger(QStringLiteral("班级"))));
@@ -241,7 +245,7 @@ void RecordBrowser::RefillClassFilter(const QString& kind)
 
 ListQuery RecordBrowser::TableQuery(const QString& kind)
 {
-    return {QStringLiteral("select * from ") + Bracketed(kind), {}};
+    return {QStringLiteral("select * from ") + SqlName::Known(kind).Bracketed(), {}};
 }
 
 void RecordBrowser::LoadFirstPage(const QString& kind)
@@ -356,10 +360,10 @@ void RecordBrowser::RunSearch()
     if (!column)
         return;
 
-    ListQuery query {QStringLiteral("select * from ") + Bracketed(kind->name), {}};
+    ListQuery query {QStringLiteral("select * from ") + SqlName::Known(kind->name).Bracketed(), {}};
     if (compares) {
-        query.statement
-            += QStringLiteral(" where ") + Bracketed(column->name) + u' ' + comparison + QStringLiteral(" ?");
+        query.statement += QStringLiteral(" where ") + SqlName::Known(column->name).Bracketed() + u' ' + comparison
+            + QStringLiteral(" ?");
         const QString value = m_searchText->text();
         QString refusal;
         if (column->type == ColumnType::Integer) {
@@ -383,7 +387,7 @@ void RecordBrowser::RunSearch()
                                    MessageIcon::Warning);
     }
     if (sorts)
-        query.statement += QStringLiteral(" order by ") + Bracketed(column->name) + u' ' + order;
+        query.statement += QStringLiteral(" order by ") + SqlName::Known(column->name).Bracketed() + u' ' + order;
     m_listQuery = query;
     ShowQuery(m_listQuery, *m_state.Page(kind->name));
 }
@@ -392,8 +396,7 @@ void RecordBrowser::ShowQuery(const ListQuery& query, PageState& page)
 {
     const QString why = LoadFirstPage(query, page);
     if (!why.isEmpty()) {
-        m_prompter.ShowMessage(this, QStringLiteral("出错啦"), QStringLiteral("查询没有完成：%1").arg(why),
-                               MessageIcon::Warning);
+        ReportFailure(m_prompter, this, QStringLiteral("查询没有完成"), why);
     }
 }
 
@@ -500,9 +503,8 @@ void RecordBrowser::EndCellEdit()
     // opened or refuses the update is another matter: the person typed a change that is not
     // kept, and the reload below is about to show the old text in its place.
     if (!StoreCellEdit(*kind, text)) {
-        m_prompter.ShowMessage(this, QStringLiteral("出错啦"),
-                               QStringLiteral("修改没有保存：记录数据库无法打开或拒绝了这次修改。"),
-                               MessageIcon::Warning);
+        ReportFailure(m_prompter, this, QStringLiteral("修改没有保存"),
+                      QStringLiteral("记录数据库无法打开或拒绝了这次修改。"));
     }
     LoadFirstPage(kind->name);
 }
@@ -521,8 +523,9 @@ bool RecordBrowser::StoreCellEdit(const RecordKind& kind, const QString& text)
 {
     const QString column = kind.ColumnNames().value(m_cellHit.column);
     QVariantList values {text};
-    const QString statement = QStringLiteral("update ") + Bracketed(kind.name) + QStringLiteral(" set ")
-        + Bracketed(column) + QStringLiteral(" = ? where ") + KeyCondition(kind, m_cellHit.keyTexts, values);
+    const QString statement = QStringLiteral("update ") + SqlName::Known(kind.name).Bracketed()
+        + QStringLiteral(" set ") + SqlName::Known(column).Bracketed() + QStringLiteral(" = ? where ")
+        + KeyCondition(kind, m_cellHit.keyTexts, values);
     return ChangeRecords(statement, values);
 }
 
@@ -532,7 +535,7 @@ QString RecordBrowser::KeyCondition(const RecordKind& kind, const QStringList& k
     for (qsizetype i = 0; i < kind.keyColumns.size(); ++i) {
         const RecordColumn* keyColumn = kind.FindColumn(kind.keyColumns[i]);
         const QString keyText = keyTexts.value(i).trimmed();
-        conditions << Bracketed(keyColumn->name) + QStringLiteral(" = ?");
+        conditions << SqlName::Known(keyColumn->name).Bracketed() + QStringLiteral(" = ?");
         // A value that does not read as its type binds as null, which no record equals.
         switch (keyColumn->type) {
         case ColumnType::Integer: {
@@ -556,23 +559,17 @@ QString RecordBrowser::KeyCondition(const RecordKind& kind, const QStringList& k
 
 bool RecordBrowser::ChangeRecords(const QString& statement, const QVariantList& values) const
 {
-    return RunStatement(m_state.user.semester.database, QString(), statement, values).isEmpty();
+    DbSession session(m_state.user.semester.database);
+    return session.Run(statement, values).Ok();
 }
 
 std::optional<int> RecordBrowser::CountRecords(const QString& statement, const QVariantList& values) const
 {
-    DbConnection connection;
-    if (!connection.OpenDatabaseFile(m_state.user.semester.database, QString(), false))
-        return std::nullopt;
+    DbSession session(m_state.user.semester.database);
     DbRecordset records;
-    records.Bind(connection);
-    std::optional<int> count;
-    if (records.Open(statement, values)) {
-        count = records.GetInteger(QStringLiteral("数目"));
-        records.Close();
-    }
-    connection.Close();
-    return count;
+    if (!session.Query(records, statement, values))
+        return std::nullopt;
+    return records.GetInteger(QStringLiteral("数目"));
 }
 
 void RecordBrowser::OpenStudentForm(int row)

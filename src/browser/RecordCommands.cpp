@@ -9,6 +9,8 @@
 #include "RecordExchange.h"
 #include "RecordForm.h"
 #include "RecordKinds.h"
+#include "ReportFailure.h"
+#include "SqlName.h"
 #include "StudentForm.h"
 
 #include <QDir>
@@ -19,7 +21,6 @@
 namespace {
 
 const QString kHintTitle = QStringLiteral("系统提示");
-const QString kFailureTitle = QStringLiteral("出错啦");
 
 // The workbook formats offered by the exchange dialogs; the first is the one chosen at first.
 QStringList WorkbookFilters()
@@ -108,12 +109,13 @@ void RecordBrowser::DeleteSelectedRecord(const RecordKind& kind)
             keyTexts << cellText(keyColumn);
         QVariantList values;
         const QString condition = KeyCondition(kind, keyTexts, values);
-        const std::optional<int> matching = CountRecords(QStringLiteral("select count(*) as [数目] from [") + kind.name
-                                                             + QStringLiteral("] where ") + condition,
-                                                         values);
+        const std::optional<int> matching
+            = CountRecords(QStringLiteral("select count(*) as [数目] from ") + SqlName::Known(kind.name).Bracketed()
+                               + QStringLiteral(" where ") + condition,
+                           values);
         if (!matching) {
-            m_prompter.ShowMessage(this, kFailureTitle, QStringLiteral("没有删除：记录数据库无法打开或拒绝了查询。"),
-                                   MessageIcon::Warning);
+            ReportFailure(m_prompter, this, QStringLiteral("没有删除"),
+                          QStringLiteral("记录数据库无法打开或拒绝了查询。"));
             return;
         }
         if (*matching > 0) {
@@ -130,12 +132,11 @@ void RecordBrowser::DeleteSelectedRecord(const RecordKind& kind)
                            description.join(QStringLiteral("，")));
             if (!m_prompter.AskOkCancel(this, kHintTitle, question, MessageIcon::Question))
                 return;
-            const QString statement
-                = QStringLiteral("delete from [") + kind.name + QStringLiteral("] where ") + condition;
+            const QString statement = QStringLiteral("delete from ") + SqlName::Known(kind.name).Bracketed()
+                + QStringLiteral(" where ") + condition;
             if (!ChangeRecords(statement, values)) {
-                m_prompter.ShowMessage(this, kFailureTitle,
-                                       QStringLiteral("没有删除：记录数据库无法打开或拒绝了删除。"),
-                                       MessageIcon::Warning);
+                ReportFailure(m_prompter, this, QStringLiteral("没有删除"),
+                              QStringLiteral("记录数据库无法打开或拒绝了删除。"));
             }
         }
     }
@@ -174,8 +175,7 @@ void RecordBrowser::ImportWorkbook(const RecordKind& kind)
         m_prompter.ShowMessage(this, {}, QStringLiteral("导入已取消，没有添加任何记录。"), MessageIcon::Information);
         break;
     case RecordExchange::Result::Failed:
-        m_prompter.ShowMessage(this, kFailureTitle, QStringLiteral("导入没有完成，没有添加任何记录。\n") + result.cause,
-                               MessageIcon::Warning);
+        ReportFailure(m_prompter, this, QStringLiteral("导入没有完成，没有添加任何记录。"), result.cause);
         break;
     }
 }
@@ -205,8 +205,7 @@ void RecordBrowser::ExportWorkbook(const RecordKind& kind)
         m_prompter.ShowMessage(this, {}, QStringLiteral("导出已取消，没有写入文件。"), MessageIcon::Information);
         break;
     case RecordExchange::Result::Failed:
-        m_prompter.ShowMessage(this, kFailureTitle, QStringLiteral("导出没有完成，没有写入文件。\n") + result.cause,
-                               MessageIcon::Warning);
+        ReportFailure(m_prompter, this, QStringLiteral("导出没有完成，没有写入文件。"), result.cause);
         break;
     }
 }

@@ -4,11 +4,12 @@
 #include "DateText.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
+#include "DbSession.h"
 #include "FileServices.h"
 #include "ProgramState.h"
 #include "Prompter.h"
 #include "RecordKinds.h"
-#include "Statements.h"
+#include "SqlName.h"
 #include "WheelNeedsFocus.h"
 
 #include <QComboBox>
@@ -275,7 +276,9 @@ std::optional<bool> RecordForm::HasMeetingOn(const QDate& day)
     DbRecordset records;
     records.Bind(connection);
     std::optional<bool> held;
-    if (records.Open(QStringLiteral("select count(*) as [数目] from [%1] where [日期] = ?").arg(m_kind.name), {day})) {
+    if (records.Open(QStringLiteral("select count(*) as [数目] from %1 where [日期] = ?")
+                         .arg(SqlName::Known(m_kind.name).Bracketed()),
+                     {day})) {
         held = records.GetInteger(QStringLiteral("数目")) >= 1;
         records.Close();
     } else {
@@ -306,14 +309,15 @@ void RecordForm::Confirm()
     QStringList columns;
     QStringList marks;
     for (const RecordColumn& column : m_kind.columns) {
-        columns << u'[' + column.name + u']';
+        columns << SqlName::Known(column.name).Bracketed();
         marks << QStringLiteral("?");
     }
-    const QString statement
-        = QStringLiteral("insert into [%1] (%2) values (%3)")
-              .arg(m_kind.name, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    const QString statement = QStringLiteral("insert into %1 (%2) values (%3)")
+                                  .arg(SqlName::Known(m_kind.name).Bracketed(), columns.join(QStringLiteral(", ")),
+                                       marks.join(QStringLiteral(", ")));
 
-    const QString reason = RunStatement(m_state.user.semester.database, QString(), statement, *values);
+    DbSession session(m_state.user.semester.database);
+    const QString reason = session.Run(statement, *values).Error();
     if (!reason.isEmpty()) {
         Refuse(QStringLiteral("保存%1失败：%2").arg(m_kind.name, reason));
         return;

@@ -3,11 +3,11 @@
 #include "DateText.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
+#include "DbSession.h"
 #include "PermissionCheck.h"
 #include "ProgramState.h"
 #include "Prompter.h"
 #include "RecordKinds.h"
-#include "Statements.h"
 #include "WheelNeedsFocus.h"
 
 #include <QComboBox>
@@ -226,7 +226,8 @@ std::optional<QVariantList> StudentForm::CollectValues()
 
 QString StudentForm::Write(const QString& statement, const QVariantList& values) const
 {
-    return RunStatement(m_state.user.semester.database, QString(), statement, values);
+    DbSession session(m_state.user.semester.database);
+    return session.Run(statement, values).Error();
 }
 
 std::optional<QString> StudentForm::NumberHolder(int number, QString& error) const

@@ -5,6 +5,7 @@
 #include "DbRecordset.h"
 #include "ProgramState.h"
 #include "Prompter.h"
+#include "ReportFailure.h"
 #include "SemesterRules.h"
 #include "Storage.h"
 
@@ -239,8 +240,7 @@ void SemesterDialog::CreateSemester()
         records.Close();
         connection.Close();
         if (!error.isEmpty()) {
-            m_prompter.ShowMessage(this, QStringLiteral("出错啦"), QStringLiteral("学期没有保存。\n%1").arg(error),
-                                   MessageIcon::Warning);
+            ReportFailure(m_prompter, this, QStringLiteral("学期没有保存。"), error);
             return;
         }
     }
@@ -279,9 +279,7 @@ void SemesterDialog::EnterSemester(int row)
     const QStringList problems = Storage::PrepareSemester(m_state, m_state.paths.SemesterDirectory(name));
     if (!problems.isEmpty()) {
         m_state.user.semester = current;
-        m_prompter.ShowMessage(this, QStringLiteral("出错啦"),
-                               QStringLiteral("没有进入学期“%1”：\n%2").arg(name, problems.join(u'\n')),
-                               MessageIcon::Warning);
+        ReportFailure(m_prompter, this, QStringLiteral("没有进入学期“%1”").arg(name), u'\n' + problems.join(u'\n'));
         return;
     }
     m_state.user.guideMode = false;

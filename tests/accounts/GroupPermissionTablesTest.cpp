@@ -1,9 +1,9 @@
 #include "GroupPermissionTables.h"
 
+#include "DatabaseEdits.h"
 #include "FileServices.h"
 #include "PermissionCheck.h"
 #include "ProgramState.h"
-#include "Statements.h"
 #include "Storage.h"
 #include "StoredRows.h"
 
