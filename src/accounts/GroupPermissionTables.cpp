@@ -108,7 +108,7 @@ bool ReadRows(DbConnection& connection, const QString& table, QList<QStringList>
     records.Bind(connection);
     if (!name || !records.Open(name->Bracketed(), 2))
         return false;
-    const QStringList columns = QStringList {QStringLiteral("权限")} + ProtectedKinds();
+    const QStringList columns = QStringList {QStringLiteral("权限")} + PermissionTable::ProtectedKinds();
     for (; !records.AtEof(); records.MoveNext()) {
         QStringList row;
         for (const QString& column : columns)
@@ -158,14 +158,14 @@ Outcome WriteTables(const QString& path, const QStringList& groups, const std::m
 {
     DbSession session(path);
     return session.InTransaction([&]() -> Outcome {
-        const int columnCount = static_cast<int>(ProtectedKinds().size()) + 1;
+        const int columnCount = static_cast<int>(PermissionTable::ProtectedKinds().size()) + 1;
         const QString marks = QStringList(columnCount, QStringLiteral("?")).join(QStringLiteral(", "));
         for (const QString& group : groups) {
             const Result<SqlName> name = SqlName::Checked(group);
             if (!name)
                 return Failure {name.Error()};
-            if (Outcome created
-                = session.Run(QStringLiteral("create table %1 (%2)").arg(name->Bracketed(), PermissionTableColumns()));
+            if (Outcome created = session.Run(QStringLiteral("create table %1 (%2)")
+                                                  .arg(name->Bracketed(), PermissionTable::ColumnDefinitions()));
                 !created)
                 return created;
             for (const QStringList& row : rows.at(group)) {
@@ -221,38 +221,6 @@ bool GiveGroupsTheirTables(const StoragePaths& paths, const Settings& settings, 
         return false;
     }
     return true;
-}
-
-} // namespace GroupPermissionTables
-
-namespace GroupPermissionTables {
-
-Outcome RewriteGroupTable(const QString& path, const QString& group, const QList<QStringList>& rows)
-{
-    const Result<SqlName> name = SqlName::Checked(group);
-    if (!name)
-        return Failure {name.Error()};
-    DbSession session(path);
-    return session.InTransaction([&]() -> Outcome {
-        if (Outcome emptied = session.Run(QStringLiteral("delete from ") + name->Bracketed()); !emptied)
-            return emptied;
-        DbRecordset records;
-        if (Outcome opened = session.Query(records, QStringLiteral("select * from ") + name->Bracketed()); !opened)
-            return opened;
-        QStringList marks;
-        for (int column = 0; column < records.FieldCount(); ++column)
-            marks << QStringLiteral("?");
-        const QString insert = QStringLiteral("insert into %1 values (%2)").arg(name->Bracketed(), marks.join(u','));
-        const int columnCount = records.FieldCount();
-        records.Close();
-        for (const QStringList& row : rows) {
-            if (row.size() != columnCount)
-                return Failure {QStringLiteral("“%1”表无法写入").arg(group)};
-            if (Outcome inserted = session.Run(insert, QVariantList(row.cbegin(), row.cend())); !inserted)
-                return inserted;
-        }
-        return {};
-    });
 }
 
 } // namespace GroupPermissionTables

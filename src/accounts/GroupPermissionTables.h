@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Result.h"
-
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,9 +22,5 @@ namespace GroupPermissionTables {
 // recent rights. Answers false with the reason in error, and then nothing was written.
 bool GiveGroupsTheirTables(const StoragePaths& paths, const Settings& settings, const SemesterStore& semester,
                            const QList<QStringList>& rowsWhenNoSource, QString& error);
-
-// Replaces every row of the group's table with the given rows of texts (one per column, in column
-// order), all or nothing: a table left empty would read as everything allowed.
-Outcome RewriteGroupTable(const QString& path, const QString& group, const QList<QStringList>& rows);
 
 } // namespace GroupPermissionTables

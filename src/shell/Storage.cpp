@@ -142,7 +142,7 @@ QStringList PrepareSemester(ProgramState& state, const QString& directory)
         {QStringLiteral("create table 参数设定 (参数 TEXT)"), {}},
     };
     const std::vector<Statement> permissionTables
-        = {{QStringLiteral("create table 管理员 (") + PermissionTableColumns() + u')', {}}};
+        = {{QStringLiteral("create table 管理员 (") + PermissionTable::ColumnDefinitions() + u')', {}}};
     QString error;
     if (!CreateDatabaseFile(store.database, recordTables, QString(), error))
         problems << error;
@@ -151,7 +151,7 @@ QStringList PrepareSemester(ProgramState& state, const QString& directory)
     if (!CreateDatabaseFile(store.permissionDatabase, permissionTables, QString(), error))
         problems << error;
     else if (!GroupPermissionTables::GiveGroupsTheirTables(state.paths, state.settings, store,
-                                                           AllAllowedPermissionRows(), error))
+                                                           PermissionTable::AllAllowedRows(), error))
         problems << error;
     return problems;
 }
