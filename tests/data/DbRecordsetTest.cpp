@@ -1,3 +1,4 @@
+#include "DateText.h"
 #include "RecordKinds.h"
 #include "TestSupport.h"
 
@@ -121,17 +122,17 @@ TEST_F(DbRecordsetTest, DatesSortCompareAndReadBackAsDates)
     Insert("考勤管理", {1, "甲", 1, "2015-10-2", "", ""});
     Insert("考勤管理", {1, "乙", 2, QDate(2015, 3, 7), "", ""});
     Insert("考勤管理", {1, "丙", 3, "2015/3/15", "", ""});
-    Insert("考勤管理", {1, "丁", 4, QDateTime(QDate(2015, 3, 7), QTime(8, 30)), "", ""});
+    Insert("考勤管理", {1, "丁", 4, DateText::CalendarValue(QDate(2015, 3, 7), QTime(8, 30)), "", ""});
     EXPECT_EQ(Column("select * from 考勤管理 order by 日期", "姓名"), (QStringList {"乙", "丁", "丙", "甲"}));
     EXPECT_EQ(Column("select * from 考勤管理 where 日期 = ?", "姓名", {QDate(2015, 3, 15)}), QStringList {"丙"});
     EXPECT_EQ(Column("select * from 考勤管理 where 日期 > ?", "姓名", {QDate(2015, 3, 7)}),
               (QStringList {"甲", "丙", "丁"}));
     ASSERT_TRUE(m_records.Open("select * from 考勤管理 where 姓名 = '甲'"));
-    EXPECT_EQ(m_records.GetDate("日期"), QDateTime(QDate(2015, 10, 2), QTime(0, 0)));
+    EXPECT_EQ(m_records.GetDate("日期"), DateText::CalendarValue(QDate(2015, 10, 2)));
     EXPECT_EQ(m_records.GetText("日期"), "2015-10-2");
     EXPECT_EQ(m_records.FieldType("日期"), 7);
     ASSERT_TRUE(m_records.Open("select * from 考勤管理 where 姓名 = '丁'"));
-    EXPECT_EQ(m_records.GetDate("日期"), QDateTime(QDate(2015, 3, 7), QTime(8, 30)));
+    EXPECT_EQ(m_records.GetDate("日期"), DateText::CalendarValue(QDate(2015, 3, 7), QTime(8, 30)));
 }
 
 TEST_F(DbRecordsetTest, GettersConvertAsTheEarlierProgramsDid)

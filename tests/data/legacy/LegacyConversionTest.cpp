@@ -3,6 +3,7 @@
 
 #include "LegacyConversion.h"
 
+#include "DateText.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
 #include "JetFile.h"
@@ -146,7 +147,9 @@ void ExpectSameTable(const QString& converted, const QString& password, const QS
                 EXPECT_PRED2(Near, rows.GetDouble(c), want.toDouble());
                 break;
             case 7:
-                EXPECT_EQ(rows.GetDate(c), QDateTime::fromString(want, QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+                EXPECT_EQ(rows.GetDate(c),
+                          DateText::CalendarValue(QDate::fromString(want.left(10), QStringLiteral("yyyy-MM-dd")),
+                                                  QTime::fromString(want.mid(11), QStringLiteral("HH:mm:ss"))));
                 break;
             case 205:
                 EXPECT_EQ(rows.GetBytes(c).toHex().toUpper(), want.toLatin1());
