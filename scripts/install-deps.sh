@@ -8,7 +8,9 @@ packages=(
     g++ cmake ninja-build pkg-config ccache clang libclang-rt-14-dev clang-format
     # libraries
     qt6-base-dev libqt6test6 libsqlcipher-dev libsodium-dev libicu-dev
-    libfreexl-dev liborcus-dev libboost-dev libxlsxwriter-dev libgsf-1-dev
+    zlib1g-dev libxlsxwriter-dev libgsf-1-dev
+    # orcus: the anchor the .xlsx reading benchmark measures against
+    liborcus-dev libboost-dev
     # reading the Access files of the earlier Windows version (mdbtools: mdb-export for the tests)
     mdbtools-dev
     # tests and benchmarks (dbus-daemon: a private bus for the file-manager tests)

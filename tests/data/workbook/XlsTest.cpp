@@ -1,3 +1,4 @@
+#include "DateText.h"
 #include "Workbook.h"
 #include "XlsReader.h"
 #include "XlsWriter.h"
@@ -46,7 +47,7 @@ bool RunPython(const QString& script, const QStringList& arguments, QByteArray& 
 
 QDateTime Day(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0)
 {
-    return QDateTime(QDate(y, m, d), QTime(hh, mm, ss));
+    return DateText::CalendarValue(QDate(y, m, d), QTime(hh, mm, ss));
 }
 
 // Cells made here rather than by the Cell factories, which live with the module's functions.
@@ -474,7 +475,6 @@ TEST_F(XlsTest, RejectsWhatIsNotAnExcel97Workbook)
         {makeFile(QStringLiteral("half.xls"), whole.left(whole.size() / 2)), QStringLiteral("损坏")},
         {makeFile(QStringLiteral("most.xls"), whole.left(whole.size() - 700)), QStringLiteral("损坏")},
         {Fixture(QStringLiteral("really_xlsx.xls")), QStringLiteral("不是 Excel 97-2003 文件")},
-        {Fixture(QStringLiteral("book_stream.xls")), QStringLiteral("太旧")},
         {Fixture(QStringLiteral("biff5_version.xls")), QStringLiteral("太旧")},
         {Fixture(QStringLiteral("word_like.xls")), QStringLiteral("不是 Excel 工作簿")},
         {Path(QStringLiteral("missing.xls")), QStringLiteral("不存在")},

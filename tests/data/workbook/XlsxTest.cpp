@@ -47,7 +47,7 @@ bool RunPython(const QString& script, const QStringList& arguments, QByteArray& 
 
 QDateTime At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
 {
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+    return DateText::CalendarValue(QDate(year, month, day), QTime(hour, minute, second));
 }
 
 Cell Text(const QString& text)
@@ -377,7 +377,7 @@ TEST_F(XlsxTest, ReadsLargeSheet)
     std::vector<Row> expected;
     for (int r = 2; r < 8002; ++r)
         expected.push_back({Int(r), Text(QStringLiteral("第%1行").arg(r)),
-                            Day(QDateTime(QDate(1899, 12, 30).addDays(40000 + r), QTime(0, 0)))});
+                            Day(DateText::CalendarValue(QDate(1899, 12, 30).addDays(40000 + r)))});
     EXPECT_TRUE(SameRows(expected, sheet.rows));
 }
 
