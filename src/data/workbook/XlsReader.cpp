@@ -31,6 +31,9 @@ namespace Rec = Biff8::Record;
 constexpr double kExactIntegerLimit = 9007199254740992.0; // 2^53
 // Records between two reports of progress.
 constexpr uint32_t kRecordsPerReport = 16384;
+// Empty cells within rows a sheet may hold for each cell with a value, and beyond that.
+constexpr uint64_t kCellSlotsPerCell = 16;
+constexpr uint64_t kFreeCellSlots = uint64_t(1) << 20;
 
 struct RecordView
 {
@@ -386,8 +389,6 @@ public:
     bool Parse(StreamWindow& window, uint32_t offset, const Workbook::ReadProgress& progress, QString& error)
     {
         RecordWalker walker(window, offset);
-        // Cells, empty ones within rows included, against the stream's size: a damaged or
-        // hostile record could otherwise ask for gigabytes of empty cells.
         m_cellBudget = WorkbookLimits::ItemsAllowed(window.Size());
         uint32_t records = 0;
         RecordView record;
@@ -415,9 +416,12 @@ public:
             if (!Handle(walker, record, error))
                 return false;
             if (m_overBudget) {
-                error
-                    = QStringLiteral("无法读取“%1”：工作表“%2”的单元格超过 %3 个（上限），文件可能是恶意构造的或已损坏")
-                          .arg(m_fileName, m_sheetName, QString::number(m_cellBudget));
+                error = m_cells > m_cellBudget
+                    ? QStringLiteral("无法读取“%1”：工作表“%2”的单元格超过 %3 个（上限），文件可能是恶意构造的或已损坏")
+                          .arg(m_fileName, m_sheetName, QString::number(m_cellBudget))
+                    : QStringLiteral("无法读取“%1”：工作表“%2”的单元格分布异常（很少的数据分散在极大的范围里），"
+                                     "文件可能已损坏")
+                          .arg(m_fileName, m_sheetName);
                 return false;
             }
             if (progress && ++records % kRecordsPerReport == 0
@@ -619,11 +623,18 @@ private:
                 m_sheet.rows.resize(row);
             cells = &m_sheet.rows[row - 1];
         }
+        // Rows are dense: a few bytes of a damaged or hostile file could otherwise ask for
+        // gigabytes of empty cells. Cells count against the stream's size, and the empty ones
+        // before them against the cells, as a sheet may hold a few rows that reach far to the
+        // right but not so many that the empty cells outweigh the real ones.
+        if (++m_cells > m_cellBudget) {
+            m_overBudget = true;
+            m_scratch = Cell();
+            return m_scratch;
+        }
         if (column >= cells->size()) {
-            // Rows are dense: a few bytes of a damaged or hostile file could otherwise ask for
-            // gigabytes of empty cells.
-            m_cellCount += column + 1 - cells->size();
-            if (m_cellCount > m_cellBudget) {
+            m_slots += column + 1 - cells->size();
+            if (m_slots > m_cells * kCellSlotsPerCell + kFreeCellSlots) {
                 m_overBudget = true;
                 m_scratch = Cell();
                 return m_scratch;
@@ -689,7 +700,7 @@ private:
     Workbook::Sheet& m_sheet;
     Workbook::Row m_headerCells;
     size_t m_lastWidth = 0;
-    uint64_t m_cellCount = 0;
+    uint64_t m_cells = 0, m_slots = 0;
     uint64_t m_cellBudget = 0;
     bool m_overBudget = false;
     Cell m_scratch;
