@@ -1,5 +1,6 @@
 #include "TavloMainWindow.h"
 
+#include "BackgroundTask.h"
 #include "DbTool.h"
 #include "LinkLabel.h"
 #include "ModalRunner.h"
@@ -187,7 +188,20 @@ void TavloMainWindow::ExportWorkbook()
     for (const QString& type : TavloStorage::TimetableTypes())
         leaveOut << TavloStorage::ParameterTable(type);
     QString error;
-    if (!DbTool().ExportTables(m_databasePath, QString(), workbook, leaveOut, error)) {
+    bool cancelled = false;
+    const QString database = m_databasePath;
+    const bool exported = BackgroundTask(m_prompter, this, QStringLiteral("另存为Excel"),
+                                         QStringLiteral("正在导出课表到“%1”……").arg(QFileInfo(workbook).fileName()))
+                              .Run<bool>([&](TaskProgress& progress) {
+                                  return DbTool().ExportTables(database, QString(), workbook, leaveOut, error, [&] {
+                                      cancelled = progress.Cancelled();
+                                      return cancelled;
+                                  });
+                              });
+    // A cancel is the person's own doing: there is nothing to tell them.
+    if (cancelled)
+        return;
+    if (!exported) {
         ReportFailure(QStringLiteral("课表没有导出，没有写入“%1”").arg(QDir::toNativeSeparators(workbook)), error);
         return;
     }

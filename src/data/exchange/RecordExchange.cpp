@@ -159,12 +159,17 @@ const QString kNothingImported = QStringLiteral("，没有导入任何记录。"
 } // namespace
 
 Result ImportRows(const RecordKind& kind, const QString& databasePath, const QString& workbookPath,
-                  const Progress& progress)
+                  const Progress& progress, const Workbook::ReadProgress& reading)
 {
     QString error;
     Workbook::Sheet sheet;
-    if (!SheetCells::ReadImportSheet(workbookPath, sheet, error))
-        return Failed(error + kNothingImported);
+    bool stopped = false;
+    const Workbook::ReadProgress watched = [&](qint64 done, qint64 total) {
+        stopped = reading && !reading(done, total);
+        return !stopped;
+    };
+    if (!SheetCells::ReadImportSheet(workbookPath, sheet, error, watched))
+        return stopped ? Cancelled() : Failed(error + kNothingImported);
 
     const qsizetype width = SheetCells::HeaderWidth(sheet.header);
     const auto expected = static_cast<qsizetype>(kind.columns.size());
