@@ -188,19 +188,11 @@ void TavloMainWindow::ExportWorkbook()
     for (const QString& type : TavloStorage::TimetableTypes())
         leaveOut << TavloStorage::ParameterTable(type);
     QString error;
-    bool cancelled = false;
     const QString database = m_databasePath;
-    const bool exported = BackgroundTask(m_prompter, this, QStringLiteral("另存为Excel"),
-                                         QStringLiteral("正在导出课表到“%1”……").arg(QFileInfo(workbook).fileName()))
-                              .Run<bool>([&](TaskProgress& progress) {
-                                  return DbTool().ExportTables(database, QString(), workbook, leaveOut, error, [&] {
-                                      cancelled = progress.Cancelled();
-                                      return cancelled;
-                                  });
-                              });
-    // A cancel is the person's own doing: there is nothing to tell them.
-    if (cancelled)
-        return;
+    // Two small tables: written in a moment, too short for a progress window, but off the
+    // window's thread all the same, so that the window never stops painting.
+    const bool exported = BackgroundTask(this).Run<bool>(
+        [&](TaskProgress&) { return DbTool().ExportTables(database, QString(), workbook, leaveOut, error); });
     if (!exported) {
         ReportFailure(QStringLiteral("课表没有导出，没有写入“%1”").arg(QDir::toNativeSeparators(workbook)), error);
         return;

@@ -53,16 +53,23 @@ private:
 } // namespace
 
 BackgroundTask::BackgroundTask(Prompter& prompter, QWidget* parent, const QString& title, const QString& label)
-    : m_prompter(prompter)
+    : m_prompter(&prompter)
     , m_parent(parent)
     , m_title(title)
     , m_label(label)
 {
 }
 
+BackgroundTask::BackgroundTask(QWidget* parent)
+    : m_prompter(nullptr)
+    , m_parent(parent)
+{
+}
+
 void BackgroundTask::Run(const std::function<void(TaskProgress& progress)>& work)
 {
-    const std::unique_ptr<ProgressMonitor> monitor = m_prompter.BeginProgress(m_parent, m_title, m_label);
+    const std::unique_ptr<ProgressMonitor> monitor
+        = m_prompter ? m_prompter->BeginProgress(m_parent, m_title, m_label) : nullptr;
     TaskProgress progress;
     const CloseBlocker blocker(m_parent ? m_parent->window() : nullptr);
 
@@ -71,7 +78,7 @@ void BackgroundTask::Run(const std::function<void(TaskProgress& progress)>& work
     auto look = [&] {
         // A modal progress window handles events while it updates, which may bring the next
         // look round before this one is done.
-        if (looking)
+        if (looking || !monitor)
             return;
         looking = true;
         // Every look asks the window, which hears 取消 only when asked.

@@ -21,6 +21,9 @@ class BackgroundTask
 {
 public:
     BackgroundTask(Prompter& prompter, QWidget* parent, const QString& title, const QString& label);
+    // Without a progress window, for work too short to want one and offering no 取消; its reports
+    // go nowhere.
+    explicit BackgroundTask(QWidget* parent);
 
     void Run(const std::function<void(TaskProgress& progress)>& work);
 
@@ -32,7 +35,7 @@ public:
     }
 
 private:
-    Prompter& m_prompter;
+    Prompter* m_prompter;
     QWidget* m_parent;
     QString m_title, m_label;
 };

@@ -357,11 +357,9 @@ template <typename Work> bool InTransaction(DbConnection& connection, QString& e
 class TableReader
 {
 public:
-    bool Open(const DbConnection& connection, const QString& table, const std::function<bool()>& cancelled,
-              QString& error)
+    bool Open(const DbConnection& connection, const QString& table, QString& error)
     {
         m_table = table;
-        m_cancelled = cancelled;
         m_reader.Bind(connection);
         if (!m_reader.Open(QStringLiteral("select * from %1").arg(Bracketed(table)))) {
             error = QStringLiteral("无法读取“%1”表：%2").arg(table, connection.LastErrorText());
@@ -385,7 +383,7 @@ public:
         source.name = m_table;
         source.header = m_header;
         source.nextRow = [this](Workbook::Row& row) { return NextRow(row); };
-        source.cancelled = [this] { return m_stopped || !m_readError.isEmpty(); };
+        source.cancelled = [this] { return !m_readError.isEmpty(); };
         return source;
     }
 
@@ -394,10 +392,6 @@ public:
 private:
     bool NextRow(Workbook::Row& row)
     {
-        if (m_cancelled && m_cancelled()) {
-            m_stopped = true;
-            return false;
-        }
         if (m_reader.AtEof())
             return false;
         row.assign(m_kinds.size(), Cell());
@@ -442,8 +436,6 @@ private:
     QStringList m_header;
     std::vector<ValueKind> m_kinds;
     QString m_readError;
-    std::function<bool()> m_cancelled;
-    bool m_stopped = false;
 };
 
 } // namespace
@@ -544,7 +536,7 @@ bool DbTool::ImportSheetIntoTable(const QString& workbookPath, const QString& da
 }
 
 bool DbTool::ExportTables(const QString& databasePath, const QString& password, const QString& workbookPath,
-                          const QStringList& leaveOut, QString& error, const std::function<bool()>& cancelled) const
+                          const QStringList& leaveOut, QString& error) const
 {
     error.clear();
     QStringList tables;
@@ -569,7 +561,7 @@ bool DbTool::ExportTables(const QString& databasePath, const QString& password, 
     std::vector<Workbook::SheetSource> sheets;
     for (const QString& table : tables) {
         readers.push_back(std::make_unique<TableReader>());
-        if (!readers.back()->Open(connection, table, cancelled, error)) {
+        if (!readers.back()->Open(connection, table, error)) {
             error += kNotExported;
             return false;
         }

@@ -3,8 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 // Tavlo's small database tool: creating its database file, listing and renaming tables, and moving
 // whole tables between a database and a workbook (one sheet per table, named after it). The
 // workbook's format follows its extension: .xls is Excel 97-2003, .xlsx Office Open XML.
@@ -36,10 +34,9 @@ public:
     // the tables named in leaveOut: the field names in its first row, then the rows in stored
     // order as number, date and text cells. A path ending neither in .xls nor .xlsx, a table name
     // that is no valid sheet name, or no table left to write fails with the reason, and nothing
-    // is written: an existing file is replaced only once the new one is complete. cancelled is
-    // asked before each row; answering true gives the workbook up in the same way.
+    // is written: an existing file is replaced only once the new one is complete.
     bool ExportTables(const QString& databasePath, const QString& password, const QString& workbookPath,
-                      const QStringList& leaveOut, QString& error, const std::function<bool()>& cancelled = {}) const;
+                      const QStringList& leaveOut, QString& error) const;
     // 1 when the table got the new name (or had it already), -1 when the database has no table of
     // the old name (compared as the engine compares table names, without regard to the case of
     // Latin letters), -2 when the database cannot be read (opened as ListTables opens it), 0 when
