@@ -8,12 +8,13 @@
 namespace WorkbookLimits {
 
 // Cells a sheet may hold (a cell element or record, with a value or not), and strings a shared
-// string table may hold: a fixed allowance that is three times the cells of a 100,000-row,
-// 14-column register, plus four for every byte the sheet or table takes in the file. Real data
-// takes at least about a byte per cell even compressed, so only files that are made to be far
-// larger inside than outside ever meet the limit; memory then stays near 200 MB.
-constexpr quint64 kAllowance = quint64(1) << 21;
-constexpr quint64 kPerStoredByte = 4;
+// string table may hold: a fixed allowance of 1,048,576 (a 75,000-row, 14-column register), plus
+// two for every byte the sheet or table takes in the file. Real cells and strings take several
+// bytes each even compressed (their positions and texts differ), so a real sheet never meets the
+// limit, while a file made to be far larger inside than outside meets it within about a second
+// and well under 200 MB.
+constexpr quint64 kAllowance = quint64(1) << 20;
+constexpr quint64 kPerStoredByte = 2;
 constexpr quint64 ItemsAllowed(quint64 storedBytes)
 {
     return kAllowance + kPerStoredByte * storedBytes;

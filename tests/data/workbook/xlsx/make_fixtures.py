@@ -383,9 +383,9 @@ def hostile(folder):
 
     write_fast_zip(p("many-strings.xlsx"), workbook_parts(
         [("Sheet1", "worksheets/sheet1.xml", sheet(one))],
-        shared=f'<sst xmlns="{MAIN}">' + "<si/>" * 2600000 + "</sst>"))
+        shared=f'<sst xmlns="{MAIN}">' + "<si/>" * 1300000 + "</sst>"))
 
-    write_fast_zip(p("many-cells.xlsx"), simple(one + ("<row>" + "<c/>" * 1000 + "</row>") * 2600))
+    write_fast_zip(p("many-cells.xlsx"), simple(one + ("<row>" + "<c/>" * 1000 + "</row>") * 1300))
 
     parts = simple(one)
     parts["xl/styles.xml"] = f'<styleSheet xmlns="{MAIN}"><cellXfs>' + "<xf/>" * 1048577 + "</cellXfs></styleSheet>"
