@@ -1,7 +1,8 @@
 // Small workbooks made to unfold into far more than any real one holds, as a teacher might be
 // sent one: each is refused, and the benchmark shows how long that takes and the peak memory
 // (VmHWM, reset through clear_refs before the read, and its growth over the resident size
-// before it). Each must be refused within 2 s and 200 MB.
+// before it), with the CPU time of all the process's threads. Each must be refused within 2 s
+// and 200 MB.
 //
 // The .xlsx shapes: one row of 16,384 cells and then a million one-cell rows (imported as a
 // record kind, which refuses its header), nesting ten million elements deep, a hundred million
@@ -25,6 +26,7 @@
 #include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -199,15 +201,7 @@ QString WideThenLong()
         write("<row r=\"1\">");
         Repeat(write, "<c><v>1</v></c>", 16384);
         write("</row>");
-        std::string rows;
-        for (int r = 2; r <= 1048576; ++r) {
-            rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>1</v></c></row>";
-            if (rows.size() > (1 << 16)) {
-                write(rows);
-                rows.clear();
-            }
-        }
-        write(rows);
+        Repeat(write, "<row><c><v>1</v></c></row>", 1048575);
     });
     return path;
 }
@@ -332,6 +326,16 @@ double StatusMiB(const char* field)
     return -1;
 }
 
+// User and system time of every thread of the process: the work the refusal took, which the
+// wall time shows only on a machine with nothing else to do.
+double ProcessCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // Times the refusal and records the peak memory it took; a read that succeeds is an error.
 void Refuse(benchmark::State& state, const QString& path, const std::function<bool(const QString&, QString&)>& read)
 {
@@ -348,10 +352,12 @@ void Refuse(benchmark::State& state, const QString& path, const std::function<bo
             reset << "5";
         }
         const double before = StatusMiB("VmRSS");
+        const double cpuBefore = ProcessCpuSeconds();
         state.ResumeTiming();
         QString error;
         const bool read_ok = read(path, error);
         state.PauseTiming();
+        state.counters["process_cpu_s"] = ProcessCpuSeconds() - cpuBefore;
         state.counters["peak_MiB"] = StatusMiB("VmHWM");
         state.counters["growth_MiB"] = StatusMiB("VmHWM") - before;
         if (read_ok) {
