@@ -155,15 +155,35 @@ qint64 XmlReader::Pull(char* into, qint64 capacity)
     }
     while (m_pending.empty()) {
         const qint64 got = m_source.Read(m_raw.data(), static_cast<qint64>(m_raw.size()));
-        if (got <= 0)
+        if (got < 0)
             return got;
+        if (got == 0) {
+            if (m_heldSurrogate.isEmpty())
+                return 0;
+            m_pending = m_heldSurrogate.toUtf8().toStdString();
+            m_heldSurrogate.clear();
+            break;
+        }
         m_bytesRead += static_cast<quint64>(got);
-        m_pending = QString(m_decoder.decode(QByteArrayView(m_raw.data(), got))).toUtf8().toStdString();
+        Transcode(QByteArrayView(m_raw.data(), got));
     }
     const size_t count = std::min<size_t>(m_pending.size(), static_cast<size_t>(capacity));
     std::memcpy(into, m_pending.data(), count);
     m_pending.erase(0, count);
     return static_cast<qint64>(count);
+}
+
+// UTF-16 on to UTF-8. A pair of surrogates may be cut between two pieces: the first half waits
+// for the second, as neither alone is a character UTF-8 can hold.
+void XmlReader::Transcode(QByteArrayView utf16)
+{
+    QString text = m_heldSurrogate + QString(m_decoder.decode(utf16));
+    m_heldSurrogate.clear();
+    if (!text.isEmpty() && text.back().isHighSurrogate()) {
+        m_heldSurrogate = text.back();
+        text.chop(1);
+    }
+    m_pending = text.toUtf8().toStdString();
 }
 
 bool XmlReader::Fill()
@@ -223,9 +243,7 @@ bool XmlReader::DetectEncoding()
     m_utf16 = true;
     m_decoder = QStringDecoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
     m_raw.resize(kChunk);
-    m_pending = QString(m_decoder.decode(QByteArrayView(m_buffer.data() + m_pos, static_cast<qsizetype>(n))))
-                    .toUtf8()
-                    .toStdString();
+    Transcode(QByteArrayView(m_buffer.data() + m_pos, static_cast<qsizetype>(n)));
     m_end = m_pos;
     m_sourceDone = false;
     return true;

@@ -106,6 +106,7 @@ private:
     bool Fill();
     qint64 Pull(char* into, qint64 capacity);
     bool DetectEncoding();
+    void Transcode(QByteArrayView utf16);
     Step ReadText(bool atEnd);
     Step ReadMarkup(bool atEnd);
     Step ReadStartTag();
@@ -126,6 +127,7 @@ private:
     QStringDecoder m_decoder;
     std::vector<char> m_raw;
     std::string m_pending; // transcoded UTF-16 not yet handed to the buffer
+    QString m_heldSurrogate;
 
     // Inside a CDATA section or a skipped comment or instruction that goes on past the buffer.
     enum class Inside : quint8
