@@ -13,8 +13,9 @@ packages=(
     liborcus-dev libboost-dev
     # reading the Access files of the earlier Windows version (mdbtools: mdb-export for the tests)
     mdbtools-dev
-    # tests and benchmarks (dbus-daemon: a private bus for the file-manager tests)
-    libgtest-dev libbenchmark-dev dbus-daemon
+    # tests and benchmarks (dbus-daemon: a private bus for the file-manager tests; tzdata: the
+    # zones the date tests run under)
+    libgtest-dev libbenchmark-dev dbus-daemon tzdata
     python3 python3-xlrd python3-xlwt python3-openpyxl mdbtools
     # Chinese text on screen; a virtual display for machines without one (xvfb-run)
     fonts-noto-cjk xvfb xauth
