@@ -262,19 +262,10 @@ struct CellRecord
     CellKind kind = CellKind::Number;
     bool hasValue = false, hasFormula = false, hasInline = false, dateStyle = false;
     size_t offset = 0, size = 0; // into the batch's arena
-
-    // Work done while scanning, to share it between the threads: a number or shared string
-    // index read from the text (parsed tells whether it was one), a short text's hash for
-    // the builder's cache, a long text decoded.
-    bool parsed = false;
-    double number = 0;
-    quint64 index = 0;
-    size_t hash = 0;
-    QString text;
 };
 
 // Texts up to this long are looked up in the builder's cache of recent texts; longer ones
-// rarely repeat and are decoded while scanning.
+// rarely repeat.
 constexpr size_t kMaxCachedText = 48;
 
 struct Batch
@@ -511,25 +502,7 @@ private:
         if (!m_cell.hasValue && !inlineText && !m_cell.hasFormula)
             return; // formatting only
         (inlineText ? m_inline : m_value).Store(m_cell);
-        const std::string_view text = m_batch->Text(m_cell);
-        switch (m_cell.kind) {
-        case CellKind::Number:
-            m_cell.parsed = ParseNumber(text, m_cell.number);
-            break;
-        case CellKind::Shared:
-            m_cell.parsed = ParseUnsigned(text, m_cell.index);
-            break;
-        case CellKind::Inline:
-        case CellKind::FormulaText:
-            if (text.size() > kMaxCachedText)
-                m_cell.text = XlsxSheetParser::DecodeText(text);
-            else
-                m_cell.hash = std::hash<std::string_view>()(text);
-            break;
-        default:
-            break;
-        }
-        m_batch->records.push_back(std::move(m_cell));
+        m_batch->records.push_back(m_cell);
         if (m_batch->records.size() == Batch::kCapacity) {
             m_batch->bytesRead = m_bytesRead;
             m_batch = m_sink.Flush(m_batch);
@@ -616,9 +589,10 @@ private:
             if (Trimmed(text).empty())
                 return;
             const auto* strings = m_context.sharedStrings;
-            if (!record.parsed || !strings || record.index >= strings->size())
+            quint64 index = 0;
+            if (!ParseUnsigned(text, index) || !strings || index >= strings->size())
                 Fail(record, QStringLiteral("单元格 %1 引用的共享文本（第 %2 项）不存在"), text);
-            const QString& shared = (*strings)[record.index];
+            const QString& shared = (*strings)[index];
             if (!shared.isEmpty())
                 Put(record, Workbook::Cell::FromText(shared));
             break;
@@ -660,16 +634,17 @@ private:
     {
         if (utf8.empty())
             return;
-        Put(record, Workbook::Cell::FromText(record.text.isNull() ? Intern(utf8, record.hash) : record.text));
+        Put(record,
+            Workbook::Cell::FromText(utf8.size() > kMaxCachedText ? XlsxSheetParser::DecodeText(utf8) : Intern(utf8)));
     }
 
     // Inline strings repeat as much as shared ones (sexes, nations, yes and no); sharing one
     // QString for them saves an allocation and a conversion per cell, and memory. A small
     // direct-mapped cache keeps the recent texts: the frequent ones stay, while unique ones
     // (names, phone numbers) cost a hash and a comparison instead of filling a table.
-    QString Intern(std::string_view utf8, size_t hash)
+    QString Intern(std::string_view utf8)
     {
-        TextSlot& slot = m_texts[hash % std::size(m_texts)];
+        TextSlot& slot = m_texts[std::hash<std::string_view>()(utf8) % std::size(m_texts)];
         if (!slot.text.isNull() && slot.utf8 == utf8)
             return slot.text;
         slot.utf8 = utf8;
@@ -692,9 +667,9 @@ private:
     {
         if (Trimmed(text).empty())
             return;
-        if (!record.parsed)
+        double number = 0;
+        if (!ParseNumber(text, number))
             Fail(record, QStringLiteral("单元格 %1 的数值“%2”无法识别"), text);
-        const double number = record.number;
         if (record.dateStyle) {
             if (std::optional<Workbook::Cell> date = SerialDate(number)) {
                 Put(record, std::move(*date));

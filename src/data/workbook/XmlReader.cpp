@@ -3,6 +3,7 @@
 #include "ByteSource.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -14,15 +15,45 @@ constexpr size_t kChunk = 256 * 1024;
 // The longest entity or character reference read; "&#x0010FFFF;" and its like fit.
 constexpr size_t kMaxReference = 64;
 
-bool IsSpace(char c)
+// What a byte means to the scanning loops, looked up rather than compared one way after another:
+// these loops run over every byte of a sheet.
+enum ByteClass : quint8
 {
-    return c == ' ' || c == '\n' || c == '\t' || c == '\r';
+    kSpace = 1,
+    kEndsName = 2, // a name in a tag ends before it
+    kSpecialInText = 4, // markup, a reference or a CR: text stops or needs decoding there
+    kSpecialInValue = 8, // the same in an attribute value, where blanks are normalised too
+};
+
+constexpr std::array<quint8, 256> ByteClasses()
+{
+    std::array<quint8, 256> classes {};
+    for (const char c : {' ', '\n', '\t', '\r'})
+        classes[static_cast<unsigned char>(c)] |= kSpace | kEndsName;
+    for (const char c : {'>', '/', '=', '<', '"', '\''})
+        classes[static_cast<unsigned char>(c)] |= kEndsName;
+    for (const char c : {'<', '&', '\r'})
+        classes[static_cast<unsigned char>(c)] |= kSpecialInText;
+    for (const char c : {'<', '&', '\r', '\n', '\t'})
+        classes[static_cast<unsigned char>(c)] |= kSpecialInValue;
+    return classes;
 }
 
-// Characters that end a name in a tag.
+constexpr std::array<quint8, 256> kByteClasses = ByteClasses();
+
+bool HasClass(char c, quint8 byteClass)
+{
+    return (kByteClasses[static_cast<unsigned char>(c)] & byteClass) != 0;
+}
+
+bool IsSpace(char c)
+{
+    return HasClass(c, kSpace);
+}
+
 bool EndsName(char c)
 {
-    return IsSpace(c) || c == '>' || c == '/' || c == '=' || c == '<' || c == '"' || c == '\'';
+    return HasClass(c, kEndsName);
 }
 
 bool AllSpace(std::string_view text)
@@ -326,8 +357,17 @@ XmlReader::Step XmlReader::ReadText(bool atEnd)
 {
     const char* begin = m_buffer.data() + m_pos;
     const char* limit = m_buffer.data() + m_end;
-    const char* stop = static_cast<const char*>(std::memchr(begin, '<', static_cast<size_t>(limit - begin)));
-    if (!stop) {
+    // Most text in a sheet is a few characters between two tags.
+    const char* stop = begin;
+    bool special = false;
+    for (; stop < limit; ++stop) {
+        if (HasClass(*stop, kSpecialInText)) {
+            if (*stop == '<')
+                break;
+            special = true;
+        }
+    }
+    if (stop == limit) {
         stop = atEnd ? limit : SafeEnd(begin, limit);
         if (stop == begin)
             return Step::NeedMore;
@@ -339,7 +379,7 @@ XmlReader::Step XmlReader::ReadText(bool atEnd)
         m_pos += raw.size();
         return Step::Skipped;
     }
-    if (std::memchr(raw.data(), '&', raw.size()) || std::memchr(raw.data(), '\r', raw.size())) {
+    if (special) {
         if (!Decode(raw, false, m_decoded))
             return Step::Failed;
         m_text = m_decoded;
@@ -576,13 +616,20 @@ XmlReader::Step XmlReader::ReadStartTag()
         if (quote != '"' && quote != '\'')
             return Fail(QStringLiteral("属性值缺少引号"));
         ++p;
-        const char* const close = static_cast<const char*>(std::memchr(p, quote, static_cast<size_t>(limit - p)));
-        if (!close)
+        const char* close = p;
+        bool special = false;
+        while (close < limit && *close != quote) {
+            if (HasClass(*close, kSpecialInValue)) {
+                if (*close == '<')
+                    return Fail(QStringLiteral("属性值中有“<”"));
+                special = true;
+            }
+            ++close;
+        }
+        if (close == limit)
             return Step::NeedMore;
         const std::string_view raw(p, static_cast<size_t>(close - p));
-        if (std::memchr(raw.data(), '<', raw.size()))
-            return Fail(QStringLiteral("属性值中有“<”"));
-        if (raw.find_first_of("&\r\n\t") != std::string_view::npos) {
+        if (special) {
             if (!Decode(raw, true, value))
                 return Step::Failed;
             attribute.decoded = true;
