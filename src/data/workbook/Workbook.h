@@ -27,7 +27,7 @@ struct Cell
     QString text;
     qint64 integer = 0;
     double number = 0;
-    QDateTime date; // a date without a time of day has the time 00:00
+    QDateTime date; // a calendar value (DateText::CalendarValue); a date alone has the time 00:00
 
     static Cell FromText(const QString& value);
     static Cell FromInteger(qint64 value);
