@@ -1,5 +1,6 @@
 #include "StudentTemplate.h"
 
+#include "DateText.h"
 #include "RecordKinds.h"
 #include "Workbook.h"
 
@@ -46,7 +47,7 @@ Workbook::Row ExampleRow(const Example& example, const QStringList& columns)
         {QStringLiteral("姓名"), text(example.name)},
         {QStringLiteral("学号"), Workbook::Cell::FromInteger(example.studentNumber)},
         {QStringLiteral("性别"), text(example.sex)},
-        {QStringLiteral("出生日期"), Workbook::Cell::FromDate(QDateTime(example.birthDate, QTime(0, 0)))},
+        {QStringLiteral("出生日期"), Workbook::Cell::FromDate(DateText::CalendarValue(example.birthDate))},
         {QStringLiteral("曾用名"), text(example.formerName)},
         {QStringLiteral("民族"), text(example.nation)},
         {QStringLiteral("学生类型"), text(example.studentType)},
