@@ -101,34 +101,57 @@ char32_t DecodeUtf8(std::string_view text, size_t& i)
 
 } // namespace
 
-// Whether the typed items from item on run through the name's units from unit on. Each pair is
-// answered once per name (the memo), so a name is matched in time proportional to typed length
-// times name length.
+// Reads a name one character at a time and answers as soon as the typed text has run through
+// consecutive characters of it. It keeps only which typed positions can be reached before the
+// next character (a match may begin at any character), so a name of any length is matched in one
+// pass with memory for the typed text only.
 class PinyinPattern::Matcher
 {
 public:
-    Matcher(const std::vector<Item>& items, const Unit* units, int unitCount, uint8_t* memo)
+    explicit Matcher(const std::vector<Item>& items)
         : m_items(items)
         , m_itemCount(static_cast<int>(items.size()))
-        , m_units(units)
-        , m_unitCount(unitCount)
-        , m_memo(memo)
     {
+        const size_t size = items.size() + 1;
+        if (size <= kInlineReach) {
+            m_reach = m_inlineReach;
+            m_next = m_inlineReach + kInlineReach;
+        } else {
+            m_heapReach.resize(2 * size);
+            m_reach = m_heapReach.data();
+            m_next = m_heapReach.data() + size;
+        }
+        std::fill(m_reach, m_reach + size, uint8_t(0));
     }
 
-    bool From(int item, int unit)
+    bool Feed(char32_t c)
     {
-        if (item == m_itemCount)
-            return true;
-        if (unit == m_unitCount)
+        if (IsIgnorable(c))
             return false;
-        uint8_t& known = m_memo[item * (m_unitCount + 1) + unit];
-        if (known == 0)
-            known = Passes(item, unit) ? 2 : 1;
-        return known == 2;
+        const char32_t character = Fold(c);
+        int syllables[2] = {PinyinReadings::SyllableOf(c), -1};
+        if (m_first && syllables[0] >= 0) {
+            const int surname = PinyinReadings::SurnameSyllableOf(c);
+            if (surname >= 0) {
+                syllables[1] = syllables[0];
+                syllables[0] = surname;
+            }
+        }
+        m_first = false;
+
+        m_reach[0] = 1;
+        std::fill(m_next, m_next + m_itemCount + 1, uint8_t(0));
+        for (int item = 0; item < m_itemCount; ++item) {
+            if (m_reach[item] && Pass(item, character, syllables))
+                return true;
+        }
+        std::swap(m_reach, m_next);
+        return false;
     }
 
 private:
+    static constexpr size_t kInlineReach = 64;
+
     bool LetterPasses(const Item& typed, const PinyinSyllable& syllable, int k) const
     {
         const char letter = syllable.letters[static_cast<size_t>(k)];
@@ -136,15 +159,24 @@ private:
         return same && (typed.tone == 0 || (k == syllable.markedLetter && typed.tone == syllable.tone));
     }
 
-    bool Passes(int item, int unit)
+    // Marks where the typed text can stand after this character passes items from item on;
+    // answers true when it reaches the end.
+    bool Reach(int item)
+    {
+        if (item == m_itemCount)
+            return true;
+        m_next[item] = 1;
+        return false;
+    }
+
+    bool Pass(int item, char32_t character, const int (&syllables)[2])
     {
         const Item& typed = m_items[static_cast<size_t>(item)];
-        const Unit& character = m_units[unit];
-        if (typed.character == character.character && From(item + 1, unit + 1))
+        if (typed.character == character && Reach(item + 1))
             return true;
         if (typed.letter == 0)
             return false;
-        for (const int s : character.syllables) {
+        for (const int s : syllables) {
             if (s < 0)
                 continue;
             const PinyinSyllable syllable = PinyinReadings::Syllable(s);
@@ -158,24 +190,26 @@ private:
             // The typed text ends within this syllable, or right after it.
             if (item + k == m_itemCount)
                 return true;
-            if (k == length && From(item + k, unit + 1))
-                return true;
+            if (k == length)
+                Reach(item + k);
             // Only the first letter, or the first two of zh, ch and sh.
-            if (k < length && From(item + 1, unit + 1))
-                return true;
+            if (k < length)
+                Reach(item + 1);
             const bool twoLetterInitial = length > 2 && syllable.letters[1] == 'h'
                 && (syllable.letters[0] == 'z' || syllable.letters[0] == 'c' || syllable.letters[0] == 's');
-            if (twoLetterInitial && k >= 2 && From(item + 2, unit + 1))
-                return true;
+            if (twoLetterInitial && k >= 2)
+                Reach(item + 2);
         }
         return false;
     }
 
     const std::vector<Item>& m_items;
     int m_itemCount;
-    const Unit* m_units;
-    int m_unitCount;
-    uint8_t* m_memo;
+    bool m_first = true;
+    uint8_t* m_reach = nullptr;
+    uint8_t* m_next = nullptr;
+    uint8_t m_inlineReach[2 * kInlineReach];
+    std::vector<uint8_t> m_heapReach;
 };
 
 PinyinPattern::PinyinPattern(QStringView typed)
@@ -191,106 +225,29 @@ PinyinPattern::PinyinPattern(QStringView typed)
     }
 }
 
-// Turns a name's characters into units as they come, skipping what is read past and giving the
-// first one its surname reading beside its own.
-class PinyinPattern::UnitList
-{
-public:
-    explicit UnitList(Unit* units)
-        : m_units(units)
-    {
-    }
-
-    void Add(char32_t c)
-    {
-        if (IsIgnorable(c))
-            return;
-        Unit& unit = m_units[m_count];
-        unit.character = Fold(c);
-        unit.syllables[0] = PinyinReadings::SyllableOf(c);
-        unit.syllables[1] = -1;
-        if (m_count == 0 && unit.syllables[0] >= 0) {
-            const int surname = PinyinReadings::SurnameSyllableOf(c);
-            if (surname >= 0) {
-                unit.syllables[1] = unit.syllables[0];
-                unit.syllables[0] = surname;
-            }
-        }
-        ++m_count;
-    }
-
-    int Count() const { return m_count; }
-
-private:
-    Unit* m_units;
-    int m_count = 0;
-};
-
-namespace {
-
-// Small names (nearly all) are matched without touching the heap.
-constexpr size_t kInlineUnits = 48;
-constexpr size_t kInlineMemo = 1024;
-
-} // namespace
-
 bool PinyinPattern::Matches(QStringView name) const
 {
     if (m_items.empty())
         return true;
-    Unit inlineUnits[kInlineUnits];
-    std::vector<Unit> heapUnits;
-    Unit* units = inlineUnits;
-    if (static_cast<size_t>(name.size()) > kInlineUnits) {
-        heapUnits.resize(static_cast<size_t>(name.size()));
-        units = heapUnits.data();
-    }
-    UnitList list(units);
+    Matcher matcher(m_items);
     for (qsizetype i = 0; i < name.size(); ++i) {
         const char16_t unit = name[i].unicode();
-        if (QChar::isHighSurrogate(unit) && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
-            list.Add(QChar::surrogateToUcs4(unit, name[i + 1].unicode()));
-            ++i;
-        } else {
-            list.Add(unit);
-        }
+        char32_t c = unit;
+        if (QChar::isHighSurrogate(unit) && i + 1 < name.size() && name[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(unit, name[++i].unicode());
+        if (matcher.Feed(c))
+            return true;
     }
-    return MatchesUnits(units, list.Count());
+    return false;
 }
 
 bool PinyinPattern::MatchesUtf8(std::string_view name) const
 {
     if (m_items.empty())
         return true;
-    Unit inlineUnits[kInlineUnits];
-    std::vector<Unit> heapUnits;
-    Unit* units = inlineUnits;
-    if (name.size() > kInlineUnits) {
-        heapUnits.resize(name.size());
-        units = heapUnits.data();
-    }
-    UnitList list(units);
-    for (size_t i = 0; i < name.size();)
-        list.Add(DecodeUtf8(name, i));
-    return MatchesUnits(units, list.Count());
-}
-
-bool PinyinPattern::MatchesUnits(const Unit* units, int count) const
-{
-    if (count == 0)
-        return false;
-    const size_t memoSize = (m_items.size() + 1) * static_cast<size_t>(count + 1);
-    uint8_t inlineMemo[kInlineMemo];
-    std::vector<uint8_t> heapMemo;
-    uint8_t* memo = inlineMemo;
-    if (memoSize > kInlineMemo) {
-        heapMemo.resize(memoSize);
-        memo = heapMemo.data();
-    }
-    std::fill(memo, memo + memoSize, uint8_t(0));
-    Matcher matcher(m_items, units, count, memo);
-    for (int start = 0; start < count; ++start) {
-        if (matcher.From(0, start))
+    Matcher matcher(m_items);
+    for (size_t i = 0; i < name.size();) {
+        if (matcher.Feed(DecodeUtf8(name, i)))
             return true;
     }
     return false;

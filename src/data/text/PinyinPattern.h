@@ -43,16 +43,7 @@ private:
         char letter = 0;
         int tone = 0;
     };
-    // A character of the name, with up to two syllables that pass it.
-    struct Unit
-    {
-        char32_t character = 0;
-        int syllables[2] = {-1, -1};
-    };
     class Matcher;
-    class UnitList;
-
-    bool MatchesUnits(const Unit* units, int count) const;
 
     std::vector<Item> m_items;
 };
