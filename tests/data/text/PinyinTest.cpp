@@ -2,7 +2,6 @@
 #include "PinyinReadings.h"
 #include "TestSupport.h"
 
-
 namespace {
 
 struct MatchCase
