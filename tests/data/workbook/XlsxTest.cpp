@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <memory>
@@ -584,6 +585,42 @@ TEST_F(XlsxTest, FailedWriteLeavesTheOldFileAndNoLeftovers)
     EXPECT_FALSE(
         WriteSheets(Path(QStringLiteral("没有的文件夹/名单.xlsx")), {{QStringLiteral("Sheet1"), {}, {}}}, error));
     EXPECT_TRUE(error.contains(QStringLiteral("不存在"))) << error.toStdString();
+}
+
+TEST_F(XlsxTest, StudentTemplateIsWrittenOnlyWhenItDiffers)
+{
+    const QString path = Path(QStringLiteral("学生信息模板.xls"));
+    QString error;
+    ASSERT_TRUE(WriteStudentTemplate(path, error)) << error.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    file.close();
+    const auto inode = [&] {
+        struct stat status
+        {
+        };
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+    };
+    const auto first = inode();
+
+    // In place and unchanged: nothing is written, the file is the very same one.
+    ASSERT_TRUE(WriteStudentTemplate(path, error)) << error.toStdString();
+    EXPECT_EQ(inode(), first);
+
+    // Changed by a teacher, or shorter: put back byte for byte.
+    for (const QByteArray& changed : {QByteArray(written).replace(600, 4, "XXXX"), written.left(100)}) {
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(changed);
+        file.close();
+        ASSERT_TRUE(WriteStudentTemplate(path, error)) << error.toStdString();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), written);
+        file.close();
+    }
+
+    EXPECT_FALSE(WriteStudentTemplate(Path(QStringLiteral("missing/学生信息模板.xls")), error));
+    EXPECT_TRUE(error.contains(QStringLiteral("学生信息模板.xls"))) << error.toStdString();
 }
 
 TEST_F(XlsxTest, StudentTemplateReadsBackWithOurReaderAndXlrd)
