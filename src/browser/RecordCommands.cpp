@@ -1,6 +1,7 @@
 // The record toolbar's commands: entry forms, the editing hint, deleting, and the exchange of a
 // kind's table with Excel workbooks.
 
+#include "BackgroundTask.h"
 #include "ModalRunner.h"
 #include "PermissionCheck.h"
 #include "ProgramState.h"
@@ -152,20 +153,26 @@ void RecordBrowser::ImportWorkbook(const RecordKind& kind)
                                                                m_state.paths.simpleDirectory, WorkbookFilters());
     if (!path)
         return;
-    RecordExchange::Result result;
-    {
-        const std::unique_ptr<ProgressMonitor> progress = m_prompter.BeginProgress(
-            this, QStringLiteral("导入"),
-            QStringLiteral("正在把“%1”导入%2……").arg(QFileInfo(*path).fileName(), kind.name));
-        result = RecordExchange::ImportRows(
-            kind, m_state.user.semester.database, *path,
-            [&progress](qint64 done, qint64 total) { return progress->Advance(done, total); },
-            [this](qint64 identical) {
-                return m_prompter.AskOkCancel(
-                    this, kHintTitle, QStringLiteral("%1 条记录与已有记录完全相同，仍然导入吗？").arg(identical),
-                    MessageIcon::Question);
-            });
-    }
+    const QString reading = QStringLiteral("正在读取“%1”……").arg(QFileInfo(*path).fileName());
+    const QString importing = QStringLiteral("正在把“%1”导入%2……").arg(QFileInfo(*path).fileName(), kind.name);
+    const QString database = m_state.user.semester.database;
+    const RecordExchange::Result result
+        = BackgroundTask(m_prompter, this, QStringLiteral("导入"), reading)
+              .Run<RecordExchange::Result>([&](TaskProgress& progress) {
+                  return RecordExchange::ImportRows(
+                      kind, database, *path,
+                      [&](qint64 done, qint64 total) { return progress.Report(importing, done, total); },
+                      [&](qint64 identical) {
+                          // The question is the window's: the import waits for the answer.
+                          return AskOnWindowThread(this, [&] {
+                              return m_prompter.AskOkCancel(
+                                  this, kHintTitle,
+                                  QStringLiteral("%1 条记录与已有记录完全相同，仍然导入吗？").arg(identical),
+                                  MessageIcon::Question);
+                          });
+                      },
+                      [&](qint64 done, qint64 total) { return progress.ReportShare(reading, done, total); });
+              });
     switch (result.outcome) {
     case RecordExchange::Result::Done:
         ShowKind(kind.name);
@@ -186,15 +193,15 @@ void RecordBrowser::ExportWorkbook(const RecordKind& kind)
                                                                m_state.paths.simpleDirectory, WorkbookFilters());
     if (!path)
         return;
-    RecordExchange::Result result;
-    {
-        const std::unique_ptr<ProgressMonitor> progress = m_prompter.BeginProgress(
-            this, QStringLiteral("导出"),
-            QStringLiteral("正在把%1导出到“%2”……").arg(kind.name, QFileInfo(*path).fileName()));
-        result = RecordExchange::ExportRows(
-            kind, m_state.user.semester.database, *path,
-            [&progress](qint64 done, qint64 total) { return progress->Advance(done, total); });
-    }
+    const QString exporting = QStringLiteral("正在把%1导出到“%2”……").arg(kind.name, QFileInfo(*path).fileName());
+    const QString database = m_state.user.semester.database;
+    const RecordExchange::Result result
+        = BackgroundTask(m_prompter, this, QStringLiteral("导出"), exporting)
+              .Run<RecordExchange::Result>([&](TaskProgress& progress) {
+                  return RecordExchange::ExportRows(kind, database, *path, [&](qint64 done, qint64 total) {
+                      return progress.Report(exporting, done, total);
+                  });
+              });
     switch (result.outcome) {
     case RecordExchange::Result::Done:
         m_prompter.ShowMessage(this, {},

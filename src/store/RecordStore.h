@@ -44,9 +44,10 @@ public:
     virtual Result<int> CountOnDate(const QString& kind, const QDate& day) = 0;
 
     // The exchange with a workbook's first sheet (see RecordExchange for its rules and results).
-    virtual RecordExchange::Result Import(const QString& kind, const QString& workbookPath,
-                                          const RecordExchange::Progress& progress,
-                                          const RecordExchange::ConfirmIdentical& confirmIdentical)
+    // They may run off the window's thread: a store keeps no state between calls.
+    virtual RecordExchange::Result
+    Import(const QString& kind, const QString& workbookPath, const RecordExchange::Progress& progress,
+           const RecordExchange::ConfirmIdentical& confirmIdentical, const Workbook::ReadProgress& reading)
         = 0;
     virtual RecordExchange::Result Export(const QString& kind, const QString& workbookPath,
                                           const RecordExchange::Progress& progress)

@@ -33,6 +33,9 @@ public:
 
     // Shows done of total; answers false once the person has cancelled.
     virtual bool Advance(qint64 done, qint64 total) = 0;
+    // Moves the bar to done of total without showing the count, for work measured in a unit a
+    // person does not count (bytes of a file read); answers false once the person has cancelled.
+    virtual bool AdvanceBar(qint64 done, qint64 total) = 0;
     // Replaces the text above the bar, for a task that goes through several steps.
     virtual void SetLabel(const QString& label) = 0;
 };

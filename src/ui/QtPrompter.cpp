@@ -75,20 +75,25 @@ public:
         m_dialog.setValue(0);
     }
 
-    bool Advance(qint64 done, qint64 total) override
-    {
-        const int shift = total > std::numeric_limits<int>::max() ? 16 : 0;
-        m_dialog.setMaximum(static_cast<int>(total >> shift));
-        m_dialog.setLabelText(m_label + Counted(done, total));
-        // Modal, setValue also lets the dialog take the person's click on 取消.
-        m_dialog.setValue(static_cast<int>(done >> shift));
-        return !m_dialog.wasCanceled();
-    }
+    bool Advance(qint64 done, qint64 total) override { return Show(m_label + Counted(done, total), done, total); }
+
+    bool AdvanceBar(qint64 done, qint64 total) override { return Show(m_label, done, total); }
 
     void SetLabel(const QString& label) override { m_label = label; }
 
 private:
     static QString Counted(qint64 done, qint64 total) { return QStringLiteral("\n%1 / %2").arg(done).arg(total); }
+
+    bool Show(const QString& label, qint64 done, qint64 total)
+    {
+        const int shift = total > std::numeric_limits<int>::max() ? 16 : 0;
+        m_dialog.setMaximum(static_cast<int>(total >> shift));
+        if (m_dialog.labelText() != label)
+            m_dialog.setLabelText(label);
+        // Modal, setValue also lets the dialog take the person's click on 取消.
+        m_dialog.setValue(static_cast<int>(done >> shift));
+        return !m_dialog.wasCanceled();
+    }
 
     QProgressDialog m_dialog;
     QString m_label;

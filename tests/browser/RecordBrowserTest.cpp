@@ -235,6 +235,22 @@ private slots:
         QCOMPARE(Cell(0, QStringLiteral("状态")), QStringLiteral("迟到"));
     }
 
+    // A day whose midnight the zone skips (São Paulo, 2018-11-04) shows as that day; ctest runs
+    // this under that zone too.
+    void aDayWhoseMidnightIsSkippedShowsAsItself()
+    {
+        DbConnection connection;
+        QVERIFY(connection.OpenDatabaseFile(m_state->user.semester.database, QString(), false));
+        DbRecordset records;
+        records.Bind(connection);
+        records.Open(QStringLiteral("insert into [考勤管理] ([班级], [姓名], [学号], [日期]) values (?, ?, ?, ?)"),
+                     {1, QStringLiteral("张三"), 1, QDate(2018, 11, 4)});
+        QCOMPARE(connection.LastErrorText(), QString());
+        connection.Close();
+        Show(QStringLiteral("考勤管理"));
+        QCOMPARE(Cell(0, QStringLiteral("日期")), QStringLiteral("2018-11-4"));
+    }
+
     void pageSizeFollowsTheRowHeight_data()
     {
         QTest::addColumn<int>("gridHeight");

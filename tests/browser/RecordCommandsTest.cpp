@@ -17,8 +17,10 @@
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -39,6 +41,28 @@ QDate Day(int day)
 {
     return QDate(2015, 3, day);
 }
+
+// Calls back at each paint of a widget.
+class PaintCounter : public QObject
+{
+public:
+    PaintCounter(QWidget* widget, std::function<void()> painted)
+        : m_painted(std::move(painted))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_painted;
+};
 
 } // namespace
 
@@ -331,6 +355,43 @@ private slots:
         m_prompter->pushText(std::nullopt);
         m_browser->RunRecordCommand(Import);
         QCOMPARE(m_prompter->calls().size(), size_t(1));
+    }
+
+    // 导入 reads the workbook off the window's thread: the window repaints meanwhile, and 取消
+    // stops the read itself, before a single row is imported.
+    void cancellingDuringTheReadStopsItAndTheWindowRepaints()
+    {
+        const QString kind = QStringLiteral("考勤管理");
+        Show(kind);
+        const QString workbook = m_semester.Root() + QStringLiteral("/全年考勤.xlsx");
+        QList<QStringList> rows;
+        for (int i = 0; i < 100000; ++i)
+            rows << QStringList {QString::number(1 + i % 9), QStringLiteral("学生%1").arg(i % 50),
+                                 QString::number(i),         QStringLiteral("2015-3-%1").arg(1 + i % 28),
+                                 QStringLiteral("迟到"),     QString()};
+        QVERIFY(WriteAttendance(workbook, rows));
+
+        int paints = 0;
+        bool importing = false;
+        PaintCounter counter(m_browser->Grid()->viewport(), [&] { paints += importing ? 1 : 0; });
+        QTimer repaint;
+        connect(&repaint, &QTimer::timeout, m_browser->Grid()->viewport(),
+                [this] { m_browser->Grid()->viewport()->update(); });
+        repaint.start(5);
+
+        m_prompter->pushText(workbook);
+        m_prompter->cancelProgressAtFirstBar();
+        importing = true;
+        m_browser->RunRecordCommand(Import);
+        importing = false;
+
+        QCOMPARE(m_prompter->lastMessage()->text, QStringLiteral("导入已取消，没有添加任何记录。"));
+        QVERIFY(!m_prompter->barProgress().empty());
+        // No row was counted: the import never got past the read.
+        for (const auto& [done, total] : m_prompter->progress())
+            QCOMPARE(total, qint64(0));
+        QCOMPARE(StoredRows(kind).size(), 0);
+        QVERIFY2(paints > 0, "the grid was not repainted while the workbook was read");
     }
 
     void exportWritesTheKindShownAndSaysSoOnlyOnSuccess()

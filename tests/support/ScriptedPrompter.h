@@ -56,8 +56,13 @@ public:
     // The next progress window cancels at its advance number `advance` (1 for the first); -1, the
     // default, never cancels.
     void cancelProgressAt(int advance) { m_cancelAt = advance; }
-    // Every (done, total) the progress windows were given, in order.
+    // The next progress window cancels at its first advance of the bar alone (AdvanceBar): the
+    // first report of work such as reading a file.
+    void cancelProgressAtFirstBar() { m_cancelAtFirstBar = true; }
+    // Every (done, total) the progress windows were given with a count, in order.
     const std::vector<std::pair<qint64, qint64>>& progress() const { return m_progress; }
+    // Every (done, total) they were given for the bar alone (AdvanceBar), in order.
+    const std::vector<std::pair<qint64, qint64>>& barProgress() const { return m_barProgress; }
     // Every label a progress window was given after it began, in order.
     const QStringList& progressLabels() const { return m_progressLabels; }
     // Forgets the calls and the unused answers.
@@ -91,8 +96,9 @@ private:
                                    const QStringList& filters);
 
     std::vector<PromptCall> m_calls;
-    std::vector<std::pair<qint64, qint64>> m_progress;
+    std::vector<std::pair<qint64, qint64>> m_progress, m_barProgress;
     QStringList m_progressLabels;
     int m_cancelAt = -1;
+    bool m_cancelAtFirstBar = false;
     std::deque<Answer> m_script;
 };

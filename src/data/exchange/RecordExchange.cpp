@@ -328,12 +328,18 @@ QString TakenUniqueValue(const RecordKind& kind, const std::vector<SheetRow>& ro
 } // namespace
 
 Result ImportRows(const RecordKind& kind, const QString& databasePath, const QString& workbookPath,
-                  const Progress& progress, const ConfirmIdentical& confirmIdentical)
+                  const Progress& progress, const ConfirmIdentical& confirmIdentical,
+                  const Workbook::ReadProgress& reading)
 {
     QString error;
     Workbook::Sheet sheet;
-    if (!SheetCells::ReadImportSheet(workbookPath, sheet, error))
-        return ImportFailed(error);
+    bool stopped = false;
+    const Workbook::ReadProgress watched = [&](qint64 done, qint64 total) {
+        stopped = reading && !reading(done, total);
+        return !stopped;
+    };
+    if (!SheetCells::ReadImportSheet(workbookPath, sheet, error, watched))
+        return stopped ? Cancelled() : ImportFailed(error);
 
     const qsizetype width = SheetCells::HeaderWidth(sheet.header);
     const auto expected = static_cast<qsizetype>(kind.columns.size());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Workbook.h"
+
 #include <QString>
 
 #include <functional>
@@ -50,8 +52,13 @@ struct Result
 // Cells take the column's type: an integer column whole numbers and texts of digits, a date
 // column date cells and texts such as 2015-3-7 or 2015/03/07, a text column anything, numbers
 // and dates as the grid shows them (12, 2.5, 2015-3-7). Empty cells leave the field empty.
+//
+// Reading the workbook comes first and reports to reading (how much of the sheet is read, in
+// the reader's own unit); the rows then report to progress. Either one cancels by answering
+// false.
 Result ImportRows(const RecordKind& kind, const QString& databasePath, const QString& workbookPath,
-                  const Progress& progress = {}, const ConfirmIdentical& confirmIdentical = {});
+                  const Progress& progress = {}, const ConfirmIdentical& confirmIdentical = {},
+                  const Workbook::ReadProgress& reading = {});
 
 // Writes a new workbook at workbookPath whose sheet Sheet1 holds the kind's table: the column
 // names in its first row, then every record in stored order. A table with more rows than the

@@ -301,7 +301,8 @@ Result<int> EmbeddedRecordStore::CountOnDate(const QString& kindName, const QDat
 
 RecordExchange::Result EmbeddedRecordStore::Import(const QString& kindName, const QString& workbookPath,
                                                    const RecordExchange::Progress& progress,
-                                                   const RecordExchange::ConfirmIdentical& confirmIdentical)
+                                                   const RecordExchange::ConfirmIdentical& confirmIdentical,
+                                                   const Workbook::ReadProgress& reading)
 {
     const Result<const RecordKind*> found = KindNamed(kindName);
     if (!found) {
@@ -310,7 +311,7 @@ RecordExchange::Result EmbeddedRecordStore::Import(const QString& kindName, cons
         refused.error = found.Error() + QStringLiteral("，没有导入。");
         return refused;
     }
-    return RecordExchange::ImportRows(**found, m_databasePath, workbookPath, progress, confirmIdentical);
+    return RecordExchange::ImportRows(**found, m_databasePath, workbookPath, progress, confirmIdentical, reading);
 }
 
 RecordExchange::Result EmbeddedRecordStore::Export(const QString& kindName, const QString& workbookPath,

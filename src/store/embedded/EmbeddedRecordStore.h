@@ -22,7 +22,8 @@ public:
     Result<int> CountOnDate(const QString& kind, const QDate& day) override;
     RecordExchange::Result Import(const QString& kind, const QString& workbookPath,
                                   const RecordExchange::Progress& progress,
-                                  const RecordExchange::ConfirmIdentical& confirmIdentical) override;
+                                  const RecordExchange::ConfirmIdentical& confirmIdentical,
+                                  const Workbook::ReadProgress& reading) override;
     RecordExchange::Result Export(const QString& kind, const QString& workbookPath,
                                   const RecordExchange::Progress& progress) override;
 

@@ -1,5 +1,6 @@
 #include "RecordExchange.h"
 
+#include "DateText.h"
 #include "RecordKinds.h"
 #include "StudentTemplate.h"
 #include "TestSupport.h"
@@ -47,7 +48,7 @@ Cell N(double value)
 }
 Cell D(int y, int m, int d)
 {
-    return Cell::FromDate(QDateTime(QDate(y, m, d), QTime(0, 0)));
+    return Cell::FromDate(DateText::CalendarValue(QDate(y, m, d)));
 }
 
 // A sheet to write into a test workbook.
