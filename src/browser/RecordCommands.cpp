@@ -10,8 +10,8 @@
 #include "RecordExchange.h"
 #include "RecordForm.h"
 #include "RecordKinds.h"
+#include "RecordStore.h"
 #include "ReportFailure.h"
-#include "SqlName.h"
 #include "StudentForm.h"
 
 #include <QDir>
@@ -108,15 +108,9 @@ void RecordBrowser::DeleteSelectedRecord(const RecordKind& kind)
         QStringList keyTexts;
         for (const QString& keyColumn : kind.keyColumns)
             keyTexts << cellText(keyColumn);
-        QVariantList values;
-        const QString condition = KeyCondition(kind, keyTexts, values);
-        const std::optional<int> matching
-            = CountRecords(QStringLiteral("select count(*) as [数目] from ") + SqlName::Known(kind.name).Bracketed()
-                               + QStringLiteral(" where ") + condition,
-                           values);
+        const Result<int> matching = m_state.Records().CountByKey(kind.name, keyTexts);
         if (!matching) {
-            ReportFailure(m_prompter, this, QStringLiteral("没有删除"),
-                          QStringLiteral("记录数据库无法打开或拒绝了查询。"));
+            ReportFailure(m_prompter, this, QStringLiteral("没有删除"), matching.Error());
             return;
         }
         if (*matching > 0) {
@@ -133,12 +127,8 @@ void RecordBrowser::DeleteSelectedRecord(const RecordKind& kind)
                            description.join(QStringLiteral("，")));
             if (!m_prompter.AskOkCancel(this, kHintTitle, question, MessageIcon::Question))
                 return;
-            const QString statement = QStringLiteral("delete from ") + SqlName::Known(kind.name).Bracketed()
-                + QStringLiteral(" where ") + condition;
-            if (!ChangeRecords(statement, values)) {
-                ReportFailure(m_prompter, this, QStringLiteral("没有删除"),
-                              QStringLiteral("记录数据库无法打开或拒绝了删除。"));
-            }
+            if (const Result<int> deleted = m_state.Records().DeleteByKey(kind.name, keyTexts); !deleted)
+                ReportFailure(m_prompter, this, QStringLiteral("没有删除"), deleted.Error());
         }
     }
     LoadFirstPage(kind.name);
@@ -155,12 +145,12 @@ void RecordBrowser::ImportWorkbook(const RecordKind& kind)
         return;
     const QString reading = QStringLiteral("正在读取“%1”……").arg(QFileInfo(*path).fileName());
     const QString importing = QStringLiteral("正在把“%1”导入%2……").arg(QFileInfo(*path).fileName(), kind.name);
-    const QString database = m_state.user.semester.database;
+    RecordStore& records = m_state.Records();
     const RecordExchange::Result result
         = BackgroundTask(m_prompter, this, QStringLiteral("导入"), reading)
               .Run<RecordExchange::Result>([&](TaskProgress& progress) {
-                  return RecordExchange::ImportRows(
-                      kind, database, *path,
+                  return records.Import(
+                      kind.name, *path,
                       [&](qint64 done, qint64 total) { return progress.Report(importing, done, total); },
                       [&](qint64 identical) {
                           // The question is the window's: the import waits for the answer.
@@ -194,11 +184,11 @@ void RecordBrowser::ExportWorkbook(const RecordKind& kind)
     if (!path)
         return;
     const QString exporting = QStringLiteral("正在把%1导出到“%2”……").arg(kind.name, QFileInfo(*path).fileName());
-    const QString database = m_state.user.semester.database;
+    RecordStore& records = m_state.Records();
     const RecordExchange::Result result
         = BackgroundTask(m_prompter, this, QStringLiteral("导出"), exporting)
               .Run<RecordExchange::Result>([&](TaskProgress& progress) {
-                  return RecordExchange::ExportRows(kind, database, *path, [&](qint64 done, qint64 total) {
+                  return records.Export(kind.name, *path, [&](qint64 done, qint64 total) {
                       return progress.Report(exporting, done, total);
                   });
               });
