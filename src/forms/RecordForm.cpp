@@ -2,14 +2,11 @@
 
 #include "ClassStudentPicker.h"
 #include "DateText.h"
-#include "DbConnection.h"
-#include "DbRecordset.h"
-#include "DbSession.h"
 #include "FileServices.h"
 #include "ProgramState.h"
 #include "Prompter.h"
 #include "RecordKinds.h"
-#include "SqlName.h"
+#include "RecordStore.h"
 #include "WheelNeedsFocus.h"
 
 #include <QComboBox>
@@ -268,24 +265,12 @@ std::optional<QVariantList> RecordForm::CollectValues()
 
 std::optional<bool> RecordForm::HasMeetingOn(const QDate& day)
 {
-    DbConnection connection;
-    if (!connection.OpenDatabaseFile(m_state.user.semester.database, QString(), false)) {
-        Refuse(QStringLiteral("无法打开数据库：%1").arg(m_state.user.semester.database));
+    const Result<int> held = m_state.Records().CountOnDate(m_kind.name, day);
+    if (!held) {
+        Refuse(QStringLiteral("无法查询%1：%2").arg(m_kind.name, held.Error()));
         return std::nullopt;
     }
-    DbRecordset records;
-    records.Bind(connection);
-    std::optional<bool> held;
-    if (records.Open(QStringLiteral("select count(*) as [数目] from %1 where [日期] = ?")
-                         .arg(SqlName::Known(m_kind.name).Bracketed()),
-                     {day})) {
-        held = records.GetInteger(QStringLiteral("数目")) >= 1;
-        records.Close();
-    } else {
-        Refuse(QStringLiteral("无法查询%1：%2").arg(m_kind.name, connection.LastErrorText()));
-    }
-    connection.Close();
-    return held;
+    return *held >= 1;
 }
 
 void RecordForm::Confirm()
@@ -306,20 +291,8 @@ void RecordForm::Confirm()
         }
     }
 
-    QStringList columns;
-    QStringList marks;
-    for (const RecordColumn& column : m_kind.columns) {
-        columns << SqlName::Known(column.name).Bracketed();
-        marks << QStringLiteral("?");
-    }
-    const QString statement = QStringLiteral("insert into %1 (%2) values (%3)")
-                                  .arg(SqlName::Known(m_kind.name).Bracketed(), columns.join(QStringLiteral(", ")),
-                                       marks.join(QStringLiteral(", ")));
-
-    DbSession session(m_state.user.semester.database);
-    const QString reason = session.Run(statement, *values).Error();
-    if (!reason.isEmpty()) {
-        Refuse(QStringLiteral("保存%1失败：%2").arg(m_kind.name, reason));
+    if (const Outcome inserted = m_state.Records().Insert(m_kind.name, {*values}); !inserted) {
+        Refuse(QStringLiteral("保存%1失败：%2").arg(m_kind.name, inserted.Error()));
         return;
     }
     emit recordsChanged();
