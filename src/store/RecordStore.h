@@ -38,6 +38,12 @@ public:
     virtual Result<int> UpdateCell(const QString& kind, const QStringList& keyTexts, const QString& column,
                                    const QString& text)
         = 0;
+    // Writes every column of each record that matches the key (one value per column of the kind,
+    // in table order); answers how many.
+    virtual Result<int> ReplaceByKey(const QString& kind, const QStringList& keyTexts, const QVariantList& values) = 0;
+    // Who holds the value in the kind's unique column, as "3 班的王五"; empty when no record does.
+    // A kind without a unique column is refused.
+    virtual Result<QString> UniqueHolder(const QString& kind, const QVariant& value) = 0;
     // Removes every record that matches the key; answers how many.
     virtual Result<int> DeleteByKey(const QString& kind, const QStringList& keyTexts) = 0;
     // How many records of the kind hold that 日期.

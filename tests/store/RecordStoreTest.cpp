@@ -123,6 +123,27 @@ TEST_F(RecordStoreTest, ChangesByKeyAffectEveryMatchingRecordAndNoOther)
     EXPECT_EQ(*m_store->CountOnDate(kAttendance, QDate(2015, 3, 3)), 0);
 }
 
+TEST_F(RecordStoreTest, AStudentIsFoundAndRewrittenByNumber)
+{
+    const QString students = QStringLiteral("学生信息");
+    const auto student = [](int classNumber, const QString& name, int number) {
+        QVariantList row {classNumber, name, number, QStringLiteral("男"), QDate(2001, 5, 6)};
+        while (row.size() < 14)
+            row << QString();
+        return row;
+    };
+    ASSERT_TRUE(m_store->Insert(students, {student(3, QStringLiteral("王五"), 12)}).Ok());
+    EXPECT_EQ(*m_store->UniqueHolder(students, 12), QStringLiteral("3 班的王五"));
+    EXPECT_EQ(*m_store->UniqueHolder(students, 13), QString());
+    // Only a kind with a unique column answers.
+    EXPECT_FALSE(m_store->UniqueHolder(kAttendance, 12).Ok());
+
+    EXPECT_EQ(*m_store->ReplaceByKey(students, {QStringLiteral("12")}, student(4, QStringLiteral("王五"), 12)), 1);
+    EXPECT_EQ(*m_store->UniqueHolder(students, 12), QStringLiteral("4 班的王五"));
+    EXPECT_EQ(*m_store->ReplaceByKey(students, {QStringLiteral("99")}, student(4, QStringLiteral("无人"), 99)), 0);
+    EXPECT_FALSE(m_store->ReplaceByKey(students, {QStringLiteral("12")}, {1, 2}).Ok());
+}
+
 TEST_F(RecordStoreTest, ClassesAreListedOnceEach)
 {
     const Result<QList<int>> classes = m_store->Classes(kAttendance);

@@ -267,6 +267,60 @@ Result<int> EmbeddedRecordStore::UpdateCell(const QString& kindName, const QStri
     return matching;
 }
 
+Result<int> EmbeddedRecordStore::ReplaceByKey(const QString& kindName, const QStringList& keyTexts,
+                                              const QVariantList& values)
+{
+    const Result<const RecordKind*> found = KindNamed(kindName);
+    if (!found)
+        return Failure {found.Error()};
+    const RecordKind& kind = **found;
+    if (values.size() != static_cast<qsizetype>(kind.columns.size()))
+        return Failure {QStringLiteral("“%1”的记录有 %2 列，而给出了 %3 个值")
+                            .arg(kind.name, QString::number(kind.columns.size()), QString::number(values.size()))};
+    QStringList assignments;
+    for (const RecordColumn& column : kind.columns)
+        assignments << Bracketed(column.name) + QStringLiteral(" = ?");
+    QVariantList keyValues;
+    const QString condition = KeyCondition(kind, keyTexts, keyValues);
+    DbSession session(m_databasePath);
+    const Result<int> matching = Count(
+        session, QStringLiteral("select count(*) as [数目] from %1 where %2").arg(Bracketed(kind.name), condition),
+        keyValues);
+    if (!matching)
+        return matching;
+    const Outcome updated
+        = session.Run(QStringLiteral("update %1 set %2 where %3")
+                          .arg(Bracketed(kind.name), assignments.join(QStringLiteral(", ")), condition),
+                      values + keyValues);
+    if (!updated)
+        return Failure {updated.Error()};
+    return matching;
+}
+
+Result<QString> EmbeddedRecordStore::UniqueHolder(const QString& kindName, const QVariant& value)
+{
+    const Result<const RecordKind*> found = KindNamed(kindName);
+    if (!found)
+        return Failure {found.Error()};
+    const RecordKind& kind = **found;
+    if (kind.uniqueColumn.isEmpty())
+        return Failure {QStringLiteral("“%1”没有不能重复的列").arg(kind.name)};
+    DbSession session(m_databasePath);
+    if (const Outcome opened = Opened(session); !opened)
+        return Failure {opened.Error()};
+    DbRecordset records;
+    if (const Outcome queried = session.Query(records,
+                                              QStringLiteral("select [班级], [姓名] from %1 where %2 = ?")
+                                                  .arg(Bracketed(kind.name), Bracketed(kind.uniqueColumn)),
+                                              {value});
+        !queried)
+        return Failure {queried.Error()};
+    if (records.AtEof())
+        return QString();
+    return QStringLiteral("%1 班的%2")
+        .arg(records.GetText(QStringLiteral("班级")), records.GetText(QStringLiteral("姓名")));
+}
+
 Result<int> EmbeddedRecordStore::DeleteByKey(const QString& kindName, const QStringList& keyTexts)
 {
     const Result<const RecordKind*> found = KindNamed(kindName);

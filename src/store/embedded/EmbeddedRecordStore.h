@@ -18,6 +18,8 @@ public:
     Result<int> CountByKey(const QString& kind, const QStringList& keyTexts) override;
     Result<int> UpdateCell(const QString& kind, const QStringList& keyTexts, const QString& column,
                            const QString& text) override;
+    Result<int> ReplaceByKey(const QString& kind, const QStringList& keyTexts, const QVariantList& values) override;
+    Result<QString> UniqueHolder(const QString& kind, const QVariant& value) override;
     Result<int> DeleteByKey(const QString& kind, const QStringList& keyTexts) override;
     Result<int> CountOnDate(const QString& kind, const QDate& day) override;
     RecordExchange::Result Import(const QString& kind, const QString& workbookPath,
