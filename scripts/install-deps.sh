@@ -26,8 +26,9 @@ packages=(
     mdbtools-dev
     # the icons, rendered from their SVG at build time
     librsvg2-bin
-    # tests and benchmarks (dbus-daemon: a private bus for the file-manager tests)
-    libgtest-dev libbenchmark-dev dbus-daemon
+    # tests and benchmarks (dbus-daemon: a private bus for the file-manager tests; poppler-utils:
+    # the printed PDFs read back as text, fonts and page images)
+    libgtest-dev libbenchmark-dev dbus-daemon poppler-utils
     python3 python3-xlrd python3-xlwt python3-openpyxl mdbtools
     # a virtual display for machines without one (xvfb-run)
     xvfb xauth

@@ -3,6 +3,7 @@
 #include "DateText.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
+#include "ListCellText.h"
 #include "ModalRunner.h"
 #include "PermissionCheck.h"
 #include "ProgramState.h"
@@ -82,7 +83,7 @@ RecordBrowser::RecordBrowser(ProgramState& state, Prompter& prompter, ModalRunne
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     const QStringList commands
         = {QStringLiteral(" 新增 "), QStringLiteral(" 修改 "), QStringLiteral(" 删除 "), QStringLiteral(" 待定 "),
-           QStringLiteral(" 待定 "), QStringLiteral(" 导入"),  QStringLiteral(" 导出 "), QStringLiteral(" 字号")};
+           QStringLiteral(" 打印 "), QStringLiteral(" 导入"),  QStringLiteral(" 导出 "), QStringLiteral(" 字号")};
     for (const QString& command : commands) {
         if (!m_toolbar->actions().isEmpty())
             m_toolbar->addSeparator();
@@ -390,6 +391,7 @@ void RecordBrowser::ApplyClassFilter(const QString& entry)
         query.statement += QStringLiteral(" where [班级] = ?");
         query.values << classNumber;
         query.opens = isNumber;
+        query.shownClass = entry;
     }
     m_listQuery = query;
     LoadFirstPage(m_listQuery, *m_state.Page(kind->name));
@@ -627,21 +629,8 @@ void RecordBrowser::FillRows(DbRecordset& records, int rowsPerPage)
             break;
         const int row = m_grid->rowCount();
         m_grid->insertRow(row);
-        for (int field = 0; field < fieldCount; ++field) {
-            QString text;
-            switch (ListCellFormOf(records.FieldName(field))) {
-            case ListCellForm::Integer:
-                text = QString::number(records.GetInteger(field));
-                break;
-            case ListCellForm::Date:
-                text = DateText::ListDateText(records.GetDate(field).date());
-                break;
-            case ListCellForm::Text:
-                text = records.GetText(field);
-                break;
-            }
-            m_grid->setItem(row, field, new QTableWidgetItem(text));
-        }
+        for (int field = 0; field < fieldCount; ++field)
+            m_grid->setItem(row, field, new QTableWidgetItem(ListCellText(records, field)));
         records.MoveNext();
     }
 }
