@@ -42,6 +42,11 @@ public:
     virtual void ShowMessage(QWidget* parent, const QString& title, const QString& text, MessageIcon icon) = 0;
     // A box with OK and Cancel; answers true for OK.
     virtual bool AskOkCancel(QWidget* parent, const QString& title, const QString& text, MessageIcon icon) = 0;
+    // A question answered by one of several choices: a button for each, in order, and 取消.
+    // Answers the index of the choice taken, nothing when cancelled.
+    virtual std::optional<int> AskChoice(QWidget* parent, const QString& title, const QString& text,
+                                         const QStringList& choices)
+        = 0;
     // An input box; answers nothing when cancelled.
     virtual std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& prompt,
                                            const QString& initialText)

@@ -14,6 +14,7 @@ struct PromptCall
     {
         Message, // ShowMessage
         OkCancel, // AskOkCancel
+        Choice, // AskChoice
         Text, // AskText
         OpenFile, // AskOpenFile
         SaveFile, // AskSaveFile
@@ -31,18 +32,21 @@ struct PromptCall
     QString initialText; // AskText
     QString directory; // the file and folder dialogs
     QStringList filters; // the file dialogs
+    QStringList choices; // AskChoice
 };
 
 // A Prompter for tests: records every call in order and answers from a script filled before the
 // action. ShowMessage and RevealFile take no answer from the script. AskOkCancel takes the next
-// answer's yes/no; AskText and the file and folder dialogs take its text, or nothing when it is a
-// cancel.
+// answer's yes/no; AskChoice its choice; AskText and the file and folder dialogs take its text, or
+// nothing when it is a cancel.
 // With the script empty, AskOkCancel answers false and the others answer nothing.
 class ScriptedPrompter : public Prompter
 {
 public:
     void pushOk();
     void pushCancel();
+    // The choice taken at the next AskChoice, by its index.
+    void pushChoice(int index);
     // A text for an input box or a file dialog; nothing means the person cancelled.
     void pushText(const std::optional<QString>& text);
 
@@ -63,6 +67,8 @@ public:
 
     void ShowMessage(QWidget* parent, const QString& title, const QString& text, MessageIcon icon) override;
     bool AskOkCancel(QWidget* parent, const QString& title, const QString& text, MessageIcon icon) override;
+    std::optional<int> AskChoice(QWidget* parent, const QString& title, const QString& text,
+                                 const QStringList& choices) override;
     std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& prompt,
                                    const QString& initialText) override;
     std::optional<QString> AskOpenFile(QWidget* parent, const QString& title, const QString& directory,
@@ -79,6 +85,7 @@ private:
     {
         bool accepted = false;
         QString text;
+        int choice = -1;
     };
 
     std::optional<Answer> NextAnswer();
