@@ -107,6 +107,7 @@ private slots:
         m_browser->findChild<QLineEdit*>(QStringLiteral("编辑框_查找"))->setText(QStringLiteral("2000"));
         Click(*m_browser, QStringLiteral("按钮_查询"));
         QCOMPARE(m_browser->Grid()->item(0, 2)->text(), QStringLiteral("2019"));
+        Screenshot(*m_browser, QStringLiteral("record-toolbar-print.png"));
 
         const QString chosen = m_output.filePath(QStringLiteral("考勤"));
         m_prompter->pushText(chosen);
