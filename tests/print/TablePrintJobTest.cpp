@@ -75,6 +75,39 @@ protected:
         return texts;
     }
 
+    // Every page rendered: nothing is drawn beyond the margins, where a column too wide for the
+    // paper would run.
+    void ExpectInkWithinMargins(const PdfReader& pdf, const QString& screenshot)
+    {
+        constexpr int kDpi = 30;
+        const QList<QImage> images = pdf.Render(m_dir.path(), kDpi);
+        ASSERT_EQ(images.size(), pdf.Pages());
+        const int margin = static_cast<int>(kMarginPoints * kDpi / 72) - 1; // less a pixel of smoothing
+        for (qsizetype page = 0; page < images.size(); ++page) {
+            const QImage image = images[page].convertToFormat(QImage::Format_Grayscale8);
+            int left = image.width();
+            int right = -1;
+            for (int y = 0; y < image.height(); ++y) {
+                const uchar* line = image.constScanLine(y);
+                for (int x = 0; x < image.width(); ++x) {
+                    if (line[x] < 200) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+                }
+            }
+            SCOPED_TRACE(page + 1);
+            ASSERT_GE(right, 0) << "a blank page";
+            EXPECT_GE(left, margin);
+            EXPECT_LT(right, image.width() - margin);
+        }
+        const QString directory = qEnvironmentVariable("LUMORA_SCREENSHOT_DIR");
+        if (!directory.isEmpty()) {
+            QTemporaryDir large;
+            EXPECT_TRUE(pdf.Render(large.path(), 72).value(0).save(directory + u'/' + screenshot));
+        }
+    }
+
     // Each of texts is found in text, in that order.
     static void ExpectInOrder(const QString& text, const QStringList& texts)
     {
@@ -185,6 +218,7 @@ TEST_F(TablePrintJobTest, WideListTurnsLandscapeAndWrapsLongTextsInTheirColumns)
             cells << row[column];
         ExpectInOrder(columns[column], cells);
     }
+    ExpectInkWithinMargins(pdf, QStringLiteral("print-wide-list-page1.png"));
 }
 
 // A row with more text than a page holds goes on over the next pages, nothing lost; the rows
@@ -233,6 +267,7 @@ TEST_F(TablePrintJobTest, EachGroupTakesOnePage)
     for (int page = 1; page <= 3; ++page)
         EXPECT_TRUE(PdfReader::Squeezed(pdf.Text(page)).contains(QStringLiteral("班级：%1").arg(page))) << page;
     ExpectInOrder(PdfReader::Squeezed(pdf.Text(2)), largeClass);
+    ExpectInkWithinMargins(pdf, QStringLiteral("print-roster-page1.png"));
 
     const auto empty = Job(Table(QStringLiteral("宿舍管理"), {QStringLiteral("房号")}), {});
     const PdfReader emptyPdf = Written(*empty, QStringLiteral("empty.pdf"));
@@ -270,6 +305,7 @@ TEST_F(TablePrintJobTest, TimetablesTakeAPortraitPageEach)
     ExpectInOrder(first,
                   {QStringLiteral("节次"), QStringLiteral("星期日"), QStringLiteral("01"), QStringLiteral("04"),
                    QStringLiteral("05"), QStringLiteral("12"), QStringLiteral("第1页/共2页")});
+    ExpectInkWithinMargins(pdf, QStringLiteral("print-timetable-page1.png"));
 }
 
 // A printer's page range: only those pages, numbered as in the whole job.
