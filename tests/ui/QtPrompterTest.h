@@ -12,6 +12,8 @@ private slots:
     void showMessageShowsTheBox();
     void askOkCancelAnswersTheButton_data();
     void askOkCancelAnswersTheButton();
+    void askChoiceAnswersTheChosenButton_data();
+    void askChoiceAnswersTheChosenButton();
     void askTextAnswersTheTypedText_data();
     void askTextAnswersTheTypedText();
     void askSaveFileAddsTheFiltersExtension_data();
