@@ -5,16 +5,21 @@
 //   times as the job reads them: measure, count, paint), so that what the layout and the PDF
 //   writer add is plain;
 // - the peak memory of the whole (VmHWM, reset through clear_refs before, less the resident size
-//   before), which must not grow with the rows.
+//   before), which must not grow with the rows;
+// - the peak memory of the preview window for the same list.
 
 #include "FileServices.h"
+#include "PrintPreviewWindow.h"
+#include "QtModalRunner.h"
+#include "QtPrompter.h"
 #include "RecordKinds.h"
 #include "RecordListSource.h"
 #include "RecordPrints.h"
 #include "Statements.h"
 
+#include <QApplication>
 #include <QFile>
-#include <QGuiApplication>
+#include <QPrintPreviewWidget>
 #include <QTemporaryDir>
 
 #define SQLITE_HAS_CODEC 1
@@ -173,6 +178,35 @@ BENCHMARK(BM_PrintListToPdf_PeakMemory)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// The preview keeps every page it shows as a recording of its painting, so its memory, unlike
+// the PDF's, grows with the pages: this measures how much, for the window as 打印 opens it.
+void BM_PreviewList_PeakMemory(benchmark::State& state)
+{
+    const RecordDatabase& database = RecordDatabase::Get(static_cast<int>(state.range(0)));
+    QtPrompter prompter;
+    QtModalRunner runner;
+    for (auto _ : state) {
+        malloc_trim(0);
+        {
+            std::ofstream reset("/proc/self/clear_refs");
+            reset << "5";
+        }
+        const double before = StatusMiB("VmRSS");
+        const auto job = RecordPrints::RecordList(*FindRecordKind(kStudents), database.Path(),
+                                                  QStringLiteral("select * from [学生信息]"), {}, {},
+                                                  QStringLiteral("第一学期"), QDate(2015, 3, 7));
+        QString error;
+        if (!job->Plan(error)) {
+            state.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+        PrintPreviewWindow window(*job, prompter, runner, QString());
+        state.counters["pages"] = window.PreviewWidget()->pageCount();
+        state.counters["growth_MiB"] = StatusMiB("VmHWM") - before;
+    }
+}
+BENCHMARK(BM_PreviewList_PeakMemory)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -180,7 +214,7 @@ int main(int argc, char** argv)
     // Fonts need a GUI application; nothing is shown.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
+    QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

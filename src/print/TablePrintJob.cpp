@@ -283,6 +283,9 @@ struct TablePrintJob::Painting
     bool pageOpen = false; // the device has a page begun with content
     bool visible = false; // the page being laid out is wanted
     bool cancelled = false;
+    bool pastLastWanted = false; // the pages after the device's range are not laid out at all
+
+    bool Stopped() const { return cancelled || pastLastWanted; }
 };
 
 namespace {
@@ -565,6 +568,11 @@ bool TablePrintJob::Walk(Section& section, Painting* painting, QString& error)
         if (!painting)
             return;
         ++painting->page;
+        if (!painting->ranges.isEmpty() && painting->page > painting->ranges.lastPage()) {
+            painting->pastLastWanted = true;
+            painting->visible = false;
+            return;
+        }
         painting->visible = painting->ranges.isEmpty() || painting->ranges.contains(painting->page);
         if (!painting->visible)
             return;
@@ -592,7 +600,7 @@ bool TablePrintJob::Walk(Section& section, Painting* painting, QString& error)
             beginPage();
             started = true;
         }
-        if (painting && painting->cancelled)
+        if (painting && painting->Stopped())
             break;
 
         int lines = 1;
@@ -610,7 +618,7 @@ bool TablePrintJob::Walk(Section& section, Painting* painting, QString& error)
             ++section.filledRows;
 
         auto drawSlice = [&](qreal sliceHeight, int first, int last, bool whole) {
-            if (!painting || !painting->visible || painting->cancelled)
+            if (!painting || !painting->visible || painting->Stopped())
                 return;
             QPainter& painter = painting->painter;
             drawRules(y, sliceHeight);
@@ -641,7 +649,7 @@ bool TablePrintJob::Walk(Section& section, Painting* painting, QString& error)
                 fitting = 1;
             if (fitting < 1) {
                 beginPage();
-                if (painting && painting->cancelled)
+                if (painting && painting->Stopped())
                     break;
                 continue;
             }
@@ -655,7 +663,7 @@ bool TablePrintJob::Walk(Section& section, Painting* painting, QString& error)
         }
     }
     // A table without rows still has its page, with the header row.
-    if (!started && !(painting && painting->cancelled))
+    if (!started && !(painting && painting->Stopped()))
         beginPage();
     section.rows->Finish();
     return true;
@@ -687,14 +695,24 @@ TablePrintJob::Outcome TablePrintJob::Paint(QPagedPaintDevice& device, QString& 
     painter.scale(scaleX, scaleY);
     Painting painting {painter, device, device.pageRanges(), m_printDate, progress};
     painting.pages = PageCount();
+    // A walk that stops early counts fewer pages than the plan has.
+    std::vector<int> plannedPages;
+    for (const auto& section : m_sections)
+        plannedPages.push_back(section->pages);
+    const auto keepThePlan = [&] {
+        for (size_t index = 0; index < m_sections.size(); ++index)
+            m_sections[index]->pages = plannedPages[index];
+    };
     for (const auto& section : m_sections) {
         if (!Walk(*section, &painting, error)) {
+            keepThePlan();
             painter.end();
             return Outcome::Failed;
         }
-        if (painting.cancelled)
+        if (painting.Stopped())
             break;
     }
+    keepThePlan();
     if (!painter.end() && !painting.cancelled) {
         error = QStringLiteral("打印设备没有完成打印。");
         return Outcome::Failed;
@@ -703,6 +721,12 @@ TablePrintJob::Outcome TablePrintJob::Paint(QPagedPaintDevice& device, QString& 
 }
 
 TablePrintJob::Outcome TablePrintJob::WritePdf(const QString& path, QString& error, const Progress& progress)
+{
+    return WritePdf(path, PageLayout(), QPageRanges(), error, progress);
+}
+
+TablePrintJob::Outcome TablePrintJob::WritePdf(const QString& path, const QPageLayout& layout,
+                                               const QPageRanges& ranges, QString& error, const Progress& progress)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -715,7 +739,8 @@ TablePrintJob::Outcome TablePrintJob::WritePdf(const QString& path, QString& err
     {
         QPdfWriter writer(&filter);
         writer.setResolution(static_cast<int>(kDotsPerInch));
-        writer.setPageLayout(PageLayout());
+        writer.setPageLayout(layout);
+        writer.setPageRanges(ranges);
         writer.setTitle(Title());
         writer.setCreator(QStringLiteral("Lumora"));
         outcome = Paint(writer, error, progress);

@@ -12,6 +12,7 @@
 #include <vector>
 
 class GlyphTable;
+class QPageRanges;
 class QPagedPaintDevice;
 class TableRowSource;
 
@@ -61,11 +62,15 @@ public:
 
     // Paints the pages on the device, whose page layout is best PageLayout(): a device with
     // another page (the print dialog's choice) has the tables fitted to its page instead. A device
-    // with page ranges gets the pages in them only.
+    // with page ranges gets the pages in them only, and nothing after the last is laid out.
     Outcome Paint(QPagedPaintDevice& device, QString& error, const Progress& progress = {});
     // Writes the pages as a PDF through Qt's PDF writer. The file at path is replaced only when
     // the whole PDF has been written.
     Outcome WritePdf(const QString& path, QString& error, const Progress& progress = {});
+    // The same on the paper and with the pages a print dialog chose, for a printer that prints
+    // into a PDF file.
+    Outcome WritePdf(const QString& path, const QPageLayout& layout, const QPageRanges& ranges, QString& error,
+                     const Progress& progress = {});
 
     // The job's units: 1/1200 inch.
     static constexpr qreal kDotsPerInch = 1200;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPageRanges>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
@@ -82,8 +83,8 @@ PrintPreviewWindow::PrintPreviewWindow(TablePrintJob& job, Prompter& prompter, M
             m_previewError = error;
     });
     connect(m_preview, &QPrintPreviewWidget::previewChanged, this, &PrintPreviewWindow::ShowPageNumber);
-    connect(previous, &QPushButton::clicked, this, [this] { m_preview->setCurrentPage(m_preview->currentPage() - 1); });
-    connect(next, &QPushButton::clicked, this, [this] { m_preview->setCurrentPage(m_preview->currentPage() + 1); });
+    connect(previous, &QPushButton::clicked, this, [this] { ShowPage(CurrentPage() - 1); });
+    connect(next, &QPushButton::clicked, this, [this] { ShowPage(CurrentPage() + 1); });
     connect(zoomIn, &QPushButton::clicked, m_preview, [this] { m_preview->zoomIn(); });
     connect(zoomOut, &QPushButton::clicked, m_preview, [this] { m_preview->zoomOut(); });
     connect(wholePage, &QPushButton::clicked, m_preview, &QPrintPreviewWidget::fitInView);
@@ -92,7 +93,7 @@ PrintPreviewWindow::PrintPreviewWindow(TablePrintJob& job, Prompter& prompter, M
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
     m_preview->fitToWidth();
-    m_preview->updatePreview();
+    LimitPreviewTo(1);
     if (!m_previewError.isEmpty())
         m_pageNumber->setText(QStringLiteral("预览没有完成：") + m_previewError);
 }
@@ -115,26 +116,63 @@ void PrintPreviewWindow::Preview(TablePrintJob& job, Prompter& prompter, ModalRu
     runner.Run(window);
 }
 
+void PrintPreviewWindow::LimitPreviewTo(int firstPage)
+{
+    // Other paper from the print dialog may make fewer pages.
+    m_firstPage = std::clamp(firstPage, 1, std::max(m_job.PageCount(), 1));
+    QPageRanges ranges;
+    if (m_job.PageCount() > kPagesAtOnce)
+        ranges.addRange(m_firstPage, std::min(m_firstPage + kPagesAtOnce - 1, m_job.PageCount()));
+    m_printer.setPageRanges(ranges);
+    m_preview->updatePreview();
+}
+
+int PrintPreviewWindow::CurrentPage() const
+{
+    return m_firstPage + std::max(m_preview->currentPage(), 1) - 1;
+}
+
+void PrintPreviewWindow::ShowPage(int page)
+{
+    if (page < 1 || page > m_job.PageCount())
+        return;
+    if (page < m_firstPage || page >= m_firstPage + kPagesAtOnce)
+        LimitPreviewTo((page - 1) / kPagesAtOnce * kPagesAtOnce + 1);
+    m_preview->setCurrentPage(page - m_firstPage + 1);
+    // The widget tells of a new page only when it scrolls there itself.
+    ShowPageNumber();
+}
+
 void PrintPreviewWindow::ShowPageNumber()
 {
     if (m_previewError.isEmpty())
-        m_pageNumber->setText(
-            QStringLiteral("第 %1 页 / 共 %2 页").arg(m_preview->currentPage()).arg(m_preview->pageCount()));
+        m_pageNumber->setText(QStringLiteral("第 %1 页 / 共 %2 页").arg(CurrentPage()).arg(m_job.PageCount()));
 }
 
 void PrintPreviewWindow::Print()
 {
+    // The dialog starts at every page, not at those of the preview.
+    m_printer.setPageRanges(QPageRanges());
+    m_printer.setPrintRange(QPrinter::AllPages);
     QPrintDialog dialog(&m_printer, this);
     dialog.setWindowTitle(QStringLiteral("打印"));
-    dialog.setMinMax(1, std::max(m_preview->pageCount(), 1));
-    if (m_runner.Run(dialog) != QDialog::Accepted)
+    dialog.setMinMax(1, std::max(m_job.PageCount(), 1));
+    if (m_runner.Run(dialog) != QDialog::Accepted) {
+        LimitPreviewTo(m_firstPage);
         return;
+    }
     QString error;
     TablePrintJob::Outcome outcome;
     {
         const std::unique_ptr<ProgressMonitor> progress = m_prompter.BeginProgress(
             this, QStringLiteral("打印"), QStringLiteral("正在打印“%1”……").arg(m_job.Title()));
-        outcome = m_job.Paint(m_printer, error, Advancing(*progress));
+        // Printed into a PDF file, the pages go through the job's own PDF writing, which gives
+        // the file text that reads back as printed.
+        if (m_printer.outputFormat() == QPrinter::PdfFormat && !m_printer.outputFileName().isEmpty())
+            outcome = m_job.WritePdf(m_printer.outputFileName(), m_printer.pageLayout(), m_printer.pageRanges(), error,
+                                     Advancing(*progress));
+        else
+            outcome = m_job.Paint(m_printer, error, Advancing(*progress));
     }
     switch (outcome) {
     case TablePrintJob::Outcome::Done:
@@ -148,7 +186,7 @@ void PrintPreviewWindow::Print()
         break;
     }
     // The print dialog may have changed the paper; the preview shows what was chosen.
-    m_preview->updatePreview();
+    LimitPreviewTo(m_firstPage);
 }
 
 void PrintPreviewWindow::SaveAsPdf()

@@ -146,6 +146,55 @@ private slots:
         QVERIFY(!text.contains(QStringLiteral("学生2000")));
     }
 
+    // A long list: the preview holds ten pages at a time and turns over the whole list; the PDF
+    // and the printer get every page.
+    void longListPreviewsTenPagesAtATime()
+    {
+        QList<QVariantList> rows;
+        for (int number = 0; number < 500; ++number)
+            rows << QVariantList {1,     QStringLiteral("学生%1").arg(number), number, Day(number % 28 + 1), "病假",
+                                  "感冒"};
+        InsertAll(QStringLiteral("考勤管理"), rows);
+        Show(QStringLiteral("考勤管理"));
+
+        const QString saved = m_output.filePath(QStringLiteral("saved.pdf"));
+        const QString printed = m_output.filePath(QStringLiteral("printed.pdf"));
+        m_prompter->pushText(saved);
+        QStringList labels;
+        QList<int> previewPages;
+        m_runner->push([&](QDialog& preview) {
+            auto* widget = preview.findChild<QPrintPreviewWidget*>(QStringLiteral("打印预览"));
+            auto* label = preview.findChild<QLabel*>(QStringLiteral("标签_页码"));
+            const auto look = [&] {
+                labels << label->text();
+                previewPages << widget->pageCount();
+            };
+            look();
+            for (int page = 1; page <= 10; ++page)
+                Click(preview, QStringLiteral("按钮_下一页"));
+            look();
+            Click(preview, QStringLiteral("按钮_上一页"));
+            look();
+            Click(preview, QStringLiteral("按钮_保存PDF"));
+            Click(preview, QStringLiteral("按钮_打印"));
+        });
+        m_runner->push([&](QDialog& dialog) { PrintIntoFile(dialog, printed); });
+        ClickPrint();
+
+        const int pages = PdfReader(saved).Pages();
+        QVERIFY(pages > 10);
+        QCOMPARE(labels,
+                 (QStringList {QStringLiteral("第 1 页 / 共 %1 页").arg(pages),
+                               QStringLiteral("第 11 页 / 共 %1 页").arg(pages),
+                               QStringLiteral("第 10 页 / 共 %1 页").arg(pages)}));
+        QCOMPARE(previewPages, (QList<int> {10, pages - 10, 10}));
+        const PdfReader printedPdf(printed);
+        QCOMPARE(printedPdf.Pages(), pages);
+        const QString lastPage = PdfReader::Squeezed(printedPdf.Text(pages));
+        QVERIFY(lastPage.contains(QStringLiteral("第%1页/共%1页").arg(pages)));
+        QCOMPARE(lastPage, PdfReader::Squeezed(PdfReader(saved).Text(pages)));
+    }
+
     // 学生信息 asks first: the list, or the roster, a page per class, here sent to the printer.
     void studentsPrintAsTheListOrTheRoster()
     {
@@ -235,6 +284,23 @@ private:
             marks << QStringLiteral("?");
         Run(m_state->user.semester.database, QStringLiteral("insert into [%1] values (%2)").arg(kind, marks.join(u',')),
             values);
+    }
+
+    // Many rows through one connection.
+    void InsertAll(const QString& kind, const QList<QVariantList>& rows)
+    {
+        DbConnection connection;
+        QVERIFY(connection.OpenDatabaseFile(m_state->user.semester.database, QString(), false));
+        for (const QVariantList& values : rows) {
+            QStringList marks;
+            for (qsizetype i = 0; i < values.size(); ++i)
+                marks << QStringLiteral("?");
+            DbRecordset records;
+            records.Bind(connection);
+            records.Open(QStringLiteral("insert into [%1] values (%2)").arg(kind, marks.join(u',')), values);
+            QVERIFY2(connection.LastErrorText().isEmpty(), qPrintable(connection.LastErrorText()));
+        }
+        connection.Close();
     }
 
     void Forbid(const QString& group, const QString& action, const QString& kind)
