@@ -56,6 +56,9 @@ PrintPreviewWindow::PrintPreviewWindow(TablePrintJob& job, Prompter& prompter, M
     auto* next = Button(QStringLiteral("按钮_下一页"), QStringLiteral("下一页"), this);
     m_pageNumber = new QLabel(this);
     m_pageNumber->setObjectName(QStringLiteral("标签_页码"));
+    // Room for the longest page numbers, so that the bar does not shift as the pages turn.
+    m_pageNumber->setMinimumWidth(
+        m_pageNumber->fontMetrics().horizontalAdvance(QStringLiteral("第 88888 页 / 共 88888 页")));
     auto* zoomIn = Button(QStringLiteral("按钮_放大"), QStringLiteral("放大"), this);
     auto* zoomOut = Button(QStringLiteral("按钮_缩小"), QStringLiteral("缩小"), this);
     auto* wholePage = Button(QStringLiteral("按钮_整页"), QStringLiteral("整页"), this);

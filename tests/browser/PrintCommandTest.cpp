@@ -173,6 +173,7 @@ private slots:
             for (int page = 1; page <= 10; ++page)
                 Click(preview, QStringLiteral("按钮_下一页"));
             look();
+            Screenshot(preview, QStringLiteral("print-preview-page11.png"));
             Click(preview, QStringLiteral("按钮_上一页"));
             look();
             Click(preview, QStringLiteral("按钮_保存PDF"));
