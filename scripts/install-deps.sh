@@ -20,6 +20,8 @@ packages=(
     # libraries
     qt6-base-dev libqt6test6 libsqlcipher-dev libsodium-dev libicu-dev
     libfreexl-dev liborcus-dev libboost-dev libxlsxwriter-dev libgsf-1-dev
+    # backups of the data folder: .zip archives
+    libarchive-dev
     # the school server: libpq for the program, PostgreSQL and openssl for scripts/school-server.sh
     libpq-dev postgresql openssl
     # reading the Access files of the earlier Windows version (mdbtools: mdb-export for the tests)
