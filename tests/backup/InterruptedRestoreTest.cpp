@@ -7,9 +7,12 @@
 #include "RestoreJournal.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -130,5 +133,41 @@ TEST_F(InterruptedRestoreTest, aSemesterRestoreKilledBetweenItsFolderAndItsRowUn
     EXPECT_EQ(DataFolderFixture::Contents(m_root), m_before);
 }
 
+#ifdef LUMORA_PROGRAM
+// The real program does it at its start, before anything reads the data folder.
+TEST_F(InterruptedRestoreTest, lumoraPutsTheDataBackAtItsNextStart)
+{
+    Prepare(QStringLiteral("data"));
+    ASSERT_TRUE(RunChild(QString(), QStringLiteral("Swapping"), 500));
+    ASSERT_TRUE(QFileInfo::exists(QDir(m_root).filePath(BackupSource::WorkFolderName())));
+    // The fixture's lock names no running program; the real one takes its own.
+    QFile::remove(QDir(m_root).filePath(QStringLiteral("lumora.lock")));
+    QProcess lumora;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    lumora.setProcessEnvironment(environment);
+    lumora.start(QStringLiteral(LUMORA_PROGRAM),
+                 {QStringLiteral("--data-dir"), m_root, QStringLiteral("--exit-at-login")});
+    ASSERT_TRUE(lumora.waitForStarted());
+    // It then says so, and waits for the person.
+    QElapsedTimer timer;
+    timer.start();
+    while (QFileInfo::exists(QDir(m_root).filePath(BackupSource::WorkFolderName())) && timer.elapsed() < 120000)
+        QThread::msleep(10);
+    QThread::msleep(200);
+    lumora.kill();
+    lumora.waitForFinished();
+    EXPECT_FALSE(QFileInfo::exists(QDir(m_root).filePath(BackupSource::WorkFolderName())));
+    // The start rewrites the template workbook and completes settings.ini (if it got that far); the
+    // data is the data from before the restore.
+    const QMap<QString, QString> after = DataFolderFixture::Contents(m_root);
+    for (auto it = m_before.cbegin(); it != m_before.cend(); ++it) {
+        if (it.key() != u"simple/学生信息模板.xls" && it.key() != u"settings.ini") {
+            EXPECT_EQ(Text(after.value(it.key())), Text(it.value())) << Text(it.key());
+        }
+    }
+    EXPECT_FALSE(after.contains(QStringLiteral("ePack/") + DataFolderFixture::SemesterName(2)));
+}
+#endif
 
 } // namespace
