@@ -54,10 +54,9 @@ bool WriteFile(const QString& path, const QByteArray& bytes, QString& error)
 
 QByteArray RandomBytes(QRandomGenerator& random, qint64 size)
 {
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qint64 i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>(random.bounded(256));
-    return bytes;
+    std::vector<quint32> words(static_cast<size_t>((size + 3) / 4));
+    random.fillRange(words.data(), static_cast<qsizetype>(words.size()));
+    return QByteArray(reinterpret_cast<const char*>(words.data()), size);
 }
 
 QVariant ValueFor(ColumnType type, int row, int column)
