@@ -4,8 +4,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(SQLCIPHER REQUIRED IMPORTED_TARGET sqlcipher)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
-pkg_check_modules(FREEXL REQUIRED IMPORTED_TARGET freexl)
-pkg_check_modules(ORCUS REQUIRED IMPORTED_TARGET liborcus-0.17)
+find_package(ZLIB REQUIRED)
 pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
 pkg_check_modules(GSF REQUIRED IMPORTED_TARGET libgsf-1)
 pkg_check_modules(MDB REQUIRED IMPORTED_TARGET libmdb)
@@ -14,6 +13,8 @@ pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 find_package(GTest REQUIRED)
 if(LUMORA_BENCH)
     find_package(benchmark REQUIRED)
+    # The anchor of the .xlsx reading benchmark.
+    pkg_check_modules(ORCUS REQUIRED IMPORTED_TARGET liborcus-0.17)
 endif()
 
 # SQLCipher declares sqlite3_key only for codec builds.

@@ -66,6 +66,8 @@ int main(int argc, char* argv[])
         return 2;
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
     ProgramStart::SetDesktopIdentity(QStringLiteral("org.lumora.Lumora"));
+    // Without Qt's translations (a hand-built Qt) its dialogs speak English; they work the same.
+    ProgramStart::InstallQtTranslations(app);
     ApplySkin(app, QStringLiteral("魅惑黑红"));
     QtPrompter prompter;
 

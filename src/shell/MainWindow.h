@@ -66,7 +66,7 @@ protected:
 
 private:
     void BuildHeader();
-    void BuildNavigation();
+    void BuildNavigation(QWidget* frame);
     void BuildMenus();
     void OnNavigationSelect(QTreeWidgetItem* item);
     bool RequireAdministrator();

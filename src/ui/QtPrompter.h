@@ -17,6 +17,7 @@ public:
 
     void ShowMessage(QWidget* parent, const QString& title, const QString& text, MessageIcon icon) override;
     bool AskOkCancel(QWidget* parent, const QString& title, const QString& text, MessageIcon icon) override;
+    SaveAnswer AskSaveChanges(QWidget* parent, const QString& title, const QString& text) override;
     std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& prompt,
                                    const QString& initialText) override;
     std::optional<QString> AskOpenFile(QWidget* parent, const QString& title, const QString& directory,

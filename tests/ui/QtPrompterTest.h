@@ -12,10 +12,14 @@ private slots:
     void showMessageShowsTheBox();
     void askOkCancelAnswersTheButton_data();
     void askOkCancelAnswersTheButton();
+    void askSaveChangesAnswersTheButton_data();
+    void askSaveChangesAnswersTheButton();
     void askTextAnswersTheTypedText_data();
     void askTextAnswersTheTypedText();
     void askSaveFileAddsTheFiltersExtension_data();
     void askSaveFileAddsTheFiltersExtension();
     void askOpenFileAnswersTheChosenFile();
     void askOpenFileCancelledAnswersNothing();
+    void fileTypesAreShownOnce();
+    void qtsOwnDialogTextsAreChinese();
 };

@@ -10,6 +10,7 @@ private slots:
     void recordsEveryCallInOrder();
     void answersFromTheScriptInOrder();
     void answersNoWhenTheScriptIsEmpty();
+    void saveQuestionsTakeTheirAnswers();
     void lastMessageSkipsOtherCalls();
     void clearForgetsCallsAndScript();
 };
