@@ -23,6 +23,8 @@ packages=(
     zlib1g-dev libxlsxwriter-dev libgsf-1-dev
     # orcus: the anchor the .xlsx reading benchmark measures against
     liborcus-dev libboost-dev
+    # backups of the data folder: .zip archives
+    libarchive-dev
     # the school server: libpq for the program, PostgreSQL and openssl for scripts/school-server.sh
     libpq-dev postgresql openssl
     # reading the Access files of the earlier Windows version (mdbtools: mdb-export for the tests)
