@@ -5,8 +5,9 @@
 #              library names (debian/rules adds them to the package's dependencies)
 set -euo pipefail
 
-# What the programs need at run time beside their libraries: the Chinese font the windows use.
-runtime=(fonts-noto-cjk)
+# What the programs need at run time beside their libraries: the Chinese font the windows use, and
+# Qt's translations, so that its own dialogs speak Chinese.
+runtime=(fonts-noto-cjk qt6-translations-l10n)
 
 if [[ "${1:-}" == "--runtime" ]]; then
     printf '%s\n' "${runtime[@]}"
@@ -19,16 +20,21 @@ packages=(
     g++ cmake ninja-build pkg-config ccache clang libclang-rt-14-dev clang-format
     # libraries
     qt6-base-dev libqt6test6 libsqlcipher-dev libsodium-dev libicu-dev
-    libfreexl-dev liborcus-dev libboost-dev libxlsxwriter-dev libgsf-1-dev
+    zlib1g-dev libxlsxwriter-dev libgsf-1-dev
+    # orcus: the anchor the .xlsx reading benchmark measures against
+    liborcus-dev libboost-dev
+    # backups of the data folder: .zip archives
+    libarchive-dev
     # the school server: libpq for the program, PostgreSQL and openssl for scripts/school-server.sh
     libpq-dev postgresql openssl
     # reading the Access files of the earlier Windows version (mdbtools: mdb-export for the tests)
     mdbtools-dev
     # the icons, rendered from their SVG at build time
     librsvg2-bin
-    # tests and benchmarks (dbus-daemon: a private bus for the file-manager tests; poppler-utils:
-    # the printed PDFs read back as text, fonts and page images)
-    libgtest-dev libbenchmark-dev dbus-daemon poppler-utils
+    # tests and benchmarks (dbus-daemon: a private bus for the file-manager tests; tzdata: the
+    # zones the date tests run under; poppler-utils: the printed PDFs read back as text, fonts and
+    # page images)
+    libgtest-dev libbenchmark-dev dbus-daemon tzdata poppler-utils
     python3 python3-xlrd python3-xlwt python3-openpyxl mdbtools
     # a virtual display for machines without one (xvfb-run)
     xvfb xauth

@@ -44,6 +44,8 @@ int main(int argc, char* argv[])
         return 2;
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
     ProgramStart::SetDesktopIdentity(QStringLiteral("org.lumora.Tavlo"));
+    // Without Qt's translations (a hand-built Qt) its dialogs speak English; they work the same.
+    ProgramStart::InstallQtTranslations(app);
     QtPrompter prompter;
 
     // As in Lumora: an installed program's directory is never its data directory.

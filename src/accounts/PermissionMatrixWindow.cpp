@@ -1,5 +1,6 @@
 #include "PermissionMatrixWindow.h"
 
+#include "AccessibleChoice.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
 #include "FileServices.h"
@@ -17,8 +18,10 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -44,6 +47,9 @@ PermissionMatrixWindow::PermissionMatrixWindow(ProgramState& state, Prompter& pr
     : QDialog(parent)
     , m_state(state)
     , m_prompter(prompter)
+    // Without a skin: a light red that dark text reads well on.
+    , m_deniedBackground(0xf6d0d4)
+    , m_deniedText(0x6b0f1f)
 {
     setWindowTitle(QStringLiteral("权限管理"));
     resize(800, 328);
@@ -61,13 +67,18 @@ PermissionMatrixWindow::PermissionMatrixWindow(ProgramState& state, Prompter& pr
     m_addAccount->setObjectName(QStringLiteral("按钮1"));
     m_addAccount->setToolTip(QStringLiteral("新建账号"));
     m_addAccount->setAutoDefault(false);
-    m_addAccount->setMaximumWidth(m_addAccount->sizeHint().height() + 8);
     groupLayout->addWidget(groupLabel);
     groupLayout->addWidget(m_group);
     groupLayout->addWidget(m_addAccount);
     tabs->setCornerWidget(groupBar, Qt::TopRightCorner);
 
-    m_grid = new QTableWidget(tabs);
+    // The grid on a page of its own, with the chooser beside it rather than inside it: a table
+    // shows its cells to the accessibility interface, never the widgets in its viewport.
+    auto* page = new QWidget(tabs);
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    m_grid = new QTableWidget(page);
+    pageLayout->addWidget(m_grid);
     m_grid->setObjectName(QStringLiteral("超级列表框1"));
     m_grid->setAccessibleName(QStringLiteral("权限表"));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -76,19 +87,30 @@ PermissionMatrixWindow::PermissionMatrixWindow(ProgramState& state, Prompter& pr
     m_grid->verticalHeader()->hide();
     // The action column is narrower than the style's smallest section.
     m_grid->horizontalHeader()->setMinimumSectionSize(1);
-    SetGridRowHeight(m_grid, kRowHeight);
-    tabs->addTab(m_grid, QStringLiteral("权限管理"));
+    tabs->addTab(page, QStringLiteral("权限管理"));
 
-    // The chooser lives in the grid's viewport, so that it scrolls with the cell it covers.
-    m_chooser = new QComboBox(m_grid->viewport());
+    m_chooser = new QComboBox(page);
     m_chooser->setObjectName(QStringLiteral("组合框1"));
-    m_chooser->setAccessibleName(QStringLiteral("权限"));
+    AccessibleChoice::Name(m_chooser, QStringLiteral("权限"));
+    m_chooser->setAccessibleDescription(QStringLiteral("所选操作对这一类记录是允许还是禁止"));
     m_chooser->addItems({kAllowed, kDenied});
     m_chooser->setCurrentIndex(0);
-    SetComboEditHeight(m_chooser, kRowHeight);
     m_chooser->hide();
+    FitRowsToChooser();
     m_chooser->installEventFilter(this);
     m_grid->installEventFilter(this);
+    // The chooser follows the cell it covers when the grid scrolls.
+    for (QScrollBar* bar : {m_grid->horizontalScrollBar(), m_grid->verticalScrollBar()}) {
+        connect(bar, &QScrollBar::valueChanged, this, [this] {
+            if (m_choosing)
+                PlaceChooser();
+        });
+    }
+    // A choice goes into the cell at once; the table is written when the chooser is left.
+    connect(m_chooser, &QComboBox::activated, this, [this] {
+        if (m_choosing)
+            SetCell(m_choiceRow, m_choiceColumn, m_chooser->currentText());
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -149,23 +171,82 @@ void PermissionMatrixWindow::LoadGrid(const QString& group)
                     const int row = m_grid->rowCount();
                     m_grid->insertRow(row);
                     for (int field = 0; field < fieldCount; ++field)
-                        m_grid->setItem(row, field, new QTableWidgetItem(records.GetText(field)));
+                        SetCell(row, field, records.GetText(field));
                     records.MoveNext();
                 }
             } else if (fieldCount > 0) {
                 for (const QString& action : PermissionActions()) {
                     const int row = m_grid->rowCount();
                     m_grid->insertRow(row);
-                    m_grid->setItem(row, 0, new QTableWidgetItem(action));
+                    SetCell(row, 0, action);
                     for (int field = 1; field < fieldCount; ++field)
-                        m_grid->setItem(row, field, new QTableWidgetItem(kAllowed));
+                        SetCell(row, field, kAllowed);
                 }
             }
         }
     }
     records.Close();
     connection.Close();
+    FitRowsToChooser();
+    FitWidthToHeaders();
     ApplyColumnWidths();
+}
+
+void PermissionMatrixWindow::SetCell(int row, int column, const QString& text)
+{
+    auto* cell = new QTableWidgetItem(text);
+    ColourCell(cell);
+    m_grid->setItem(row, column, cell);
+}
+
+void PermissionMatrixWindow::ColourCell(QTableWidgetItem* cell) const
+{
+    if (cell->text() == kDenied && m_deniedBackground.isValid()) {
+        cell->setBackground(m_deniedBackground);
+        cell->setForeground(m_deniedText.isValid() ? QBrush(m_deniedText) : QBrush());
+    } else {
+        cell->setBackground(QBrush());
+        cell->setForeground(QBrush());
+    }
+}
+
+void PermissionMatrixWindow::SetDeniedBackground(const QColor& colour)
+{
+    m_deniedBackground = colour;
+    for (int row = 0; row < m_grid->rowCount(); ++row) {
+        for (int column = 0; column < m_grid->columnCount(); ++column) {
+            if (QTableWidgetItem* cell = m_grid->item(row, column))
+                ColourCell(cell);
+        }
+    }
+}
+
+void PermissionMatrixWindow::SetDeniedText(const QColor& colour)
+{
+    m_deniedText = colour;
+    SetDeniedBackground(m_deniedBackground);
+}
+
+void PermissionMatrixWindow::FitRowsToChooser()
+{
+    const int height = std::max(kRowHeight, m_chooser->minimumSizeHint().height());
+    SetGridRowHeight(m_grid, height);
+    SetComboEditHeight(m_chooser, height);
+}
+
+void PermissionMatrixWindow::FitWidthToHeaders()
+{
+    const int columns = m_grid->columnCount();
+    if (columns < 2)
+        return;
+    const QHeaderView* header = m_grid->horizontalHeader();
+    int widest = 0;
+    for (int column = 1; column < columns; ++column)
+        widest = std::max(widest, header->sectionSizeHint(column));
+    const int first = std::max(kActionColumnWidth, header->sectionSizeHint(0));
+    // The window never gets so narrow that a title is cut: the grid's page, which the grid fills,
+    // holds every column at its title's width.
+    m_grid->parentWidget()->setMinimumWidth(first + (columns - 1) * widest + 2 * m_grid->frameWidth());
 }
 
 void PermissionMatrixWindow::ApplyColumnWidths()
@@ -173,9 +254,11 @@ void PermissionMatrixWindow::ApplyColumnWidths()
     const int columns = m_grid->columnCount();
     if (columns == 0)
         return;
-    m_grid->setColumnWidth(0, kActionColumnWidth);
+    // 35 pixels for the action names, or what their title needs at the font in use.
+    const int first = std::max(kActionColumnWidth, m_grid->horizontalHeader()->sectionSizeHint(0));
+    m_grid->setColumnWidth(0, first);
     if (columns > 1) {
-        const int width = std::max(0, (m_grid->width() - kActionColumnWidth) / (columns - 1));
+        const int width = std::max(0, (m_grid->width() - first) / (columns - 1));
         for (int column = 1; column < columns; ++column)
             m_grid->setColumnWidth(column, width);
     }
@@ -202,8 +285,9 @@ void PermissionMatrixWindow::BeginCellChoice(int row, int column)
 
 void PermissionMatrixWindow::PlaceChooser()
 {
-    m_chooser->setGeometry(m_grid->columnViewportPosition(m_choiceColumn), m_grid->rowViewportPosition(m_choiceRow),
-                           m_grid->columnWidth(m_choiceColumn), m_grid->rowHeight(m_choiceRow));
+    const QPoint cell(m_grid->columnViewportPosition(m_choiceColumn), m_grid->rowViewportPosition(m_choiceRow));
+    m_chooser->setGeometry(QRect(m_grid->viewport()->mapTo(m_chooser->parentWidget(), cell),
+                                 QSize(m_grid->columnWidth(m_choiceColumn), m_grid->rowHeight(m_choiceRow))));
 }
 
 bool PermissionMatrixWindow::TakeChooserValue()
@@ -214,7 +298,7 @@ bool PermissionMatrixWindow::TakeChooserValue()
     m_choosing = false;
     m_chooser->hide();
     if (m_choiceRow < m_grid->rowCount() && m_choiceColumn < m_grid->columnCount())
-        m_grid->setItem(m_choiceRow, m_choiceColumn, new QTableWidgetItem(m_chooser->currentText()));
+        SetCell(m_choiceRow, m_choiceColumn, m_chooser->currentText());
     return true;
 }
 
@@ -264,9 +348,24 @@ void PermissionMatrixWindow::done(int result)
 bool PermissionMatrixWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_chooser && event->type() == QEvent::FocusOut) {
-        // The chooser's own list takes the focus while it is open: that is no hand-back.
-        if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+        // Opening the chooser's own list takes the focus twice, for the popup and then for the list
+        // in it: neither is a hand-back. Ending the choice there closed the list as it opened.
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && !m_chooser->view()->isVisible())
             EndCellChoice();
+    } else if (watched == m_chooser && event->type() == QEvent::KeyPress
+               && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        // Esc leaves the cell as it was, and the window open.
+        m_choosing = false;
+        m_chooser->hide();
+        m_grid->setFocus(Qt::OtherFocusReason);
+        return true;
+    } else if (watched == m_grid && event->type() == QEvent::KeyPress && !m_choosing) {
+        // The keyboard's way to a cell's chooser, for those who do not use the mouse.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2 || key == Qt::Key_Space) {
+            BeginCellChoice(m_grid->currentRow(), m_grid->currentColumn());
+            return true;
+        }
     } else if (watched == m_grid && event->type() == QEvent::Resize) {
         ApplyColumnWidths();
     }

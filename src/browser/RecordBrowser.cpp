@@ -1,5 +1,6 @@
 #include "RecordBrowser.h"
 
+#include "AccessibleChoice.h"
 #include "DateText.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
@@ -49,9 +50,11 @@ QPushButton* Button(const QString& name, const QString& text, QWidget* parent)
     return button;
 }
 
+// A choice without a label of its own, heard by what it is for.
 QComboBox* Choice(const QString& name, const QStringList& items, const QString& accessibleName, QWidget* parent)
 {
-    auto* combo = Named(new QComboBox(parent), name, accessibleName);
+    auto* combo = Named(new QComboBox(parent), name);
+    AccessibleChoice::Name(combo, accessibleName);
     combo->addItems(items);
     return combo;
 }
@@ -145,8 +148,9 @@ RecordBrowser::RecordBrowser(ProgramState& state, Prompter& prompter, ModalRunne
         = Named(new QLineEdit(QStringLiteral("1"), pagingBar), QStringLiteral("编辑框1"), QStringLiteral("跳转页码"));
     m_pageNumber->setFixedWidth(48);
     m_jumpButton = Button(QStringLiteral("按钮_跳转"), QStringLiteral("跳  转"), pagingBar);
-    m_pageLabel = Named(new QLabel(QStringLiteral("-/-"), pagingBar), QStringLiteral("透明标签_分页提示"),
-                        QStringLiteral("分页提示"));
+    // A label is read out by its text; a name would replace "1/4 ＆80条" with the word "分页提示".
+    m_pageLabel = Named(new QLabel(QStringLiteral("-/-"), pagingBar), QStringLiteral("透明标签_分页提示"));
+    m_pageLabel->setAccessibleDescription(QStringLiteral("分页提示：当前页/总页数 ＆记录数"));
     auto* pagingRow = new QHBoxLayout(pagingBar);
     pagingRow->setContentsMargins(2, 2, 2, 2);
     for (QWidget* w :
@@ -176,6 +180,7 @@ RecordBrowser::RecordBrowser(ProgramState& state, Prompter& prompter, ModalRunne
     connect(m_lastPageButton, &QPushButton::clicked, this, [this] { MovePage(PageCommand::Last); });
     connect(m_jumpButton, &QPushButton::clicked, this, [this] { MovePage(PageCommand::Jump); });
     connect(m_searchButton, &QPushButton::clicked, this, &RecordBrowser::RunSearch);
+    connect(m_searchText, &QLineEdit::returnPressed, this, &RecordBrowser::RunSearch);
     connect(m_clearConditionsButton, &QPushButton::clicked, this, &RecordBrowser::ClearConditions);
     connect(m_classFilter, &QComboBox::textActivated, this, &RecordBrowser::ApplyClassFilter);
     connect(m_toolbar, &QToolBar::actionTriggered, this,
@@ -248,11 +253,12 @@ void RecordBrowser::LoadFirstPage(const QString& kind)
     LoadFirstPage(TableQuery(kind), *page);
 }
 
-void RecordBrowser::LoadFirstPage(const ListQuery& source, PageState& page)
+QString RecordBrowser::LoadFirstPage(const ListQuery& source, PageState& page)
 {
     m_shownQuery = source;
     DbRecordset records;
-    const bool opened = OpenSource(records, source);
+    QString why;
+    const bool opened = OpenSource(records, source, &why);
     const int count = opened ? records.RecordCount() : 0;
     page.currentPage = count > 0 ? 1 : 0;
     page.rowsPerPage = RowsPerPage();
@@ -261,12 +267,11 @@ void RecordBrowser::LoadFirstPage(const ListQuery& source, PageState& page)
     m_grid->setRowCount(0);
     if (count > 0)
         FillRows(records, page.rowsPerPage);
-    m_fieldChoice->clear();
-    if (opened)
-        RefillFieldChoice(records);
+    RefillFieldChoice(records, opened);
     WritePageLabel(page, true);
     records.Close();
     records.Connection().Close();
+    return why;
 }
 
 void RecordBrowser::MovePage(PageCommand command)
@@ -310,9 +315,7 @@ void RecordBrowser::MovePage(PageCommand command)
     }
     m_grid->setFocus();
     m_grid->selectRow(0);
-    m_fieldChoice->clear();
-    if (opened)
-        RefillFieldChoice(records);
+    RefillFieldChoice(records, opened);
     WritePageLabel(page, command != PageCommand::First);
     records.Close();
     records.Connection().Close();
@@ -359,23 +362,40 @@ void RecordBrowser::RunSearch()
         query.statement
             += QStringLiteral(" where ") + Bracketed(column->name) + u' ' + comparison + QStringLiteral(" ?");
         const QString value = m_searchText->text();
+        QString refusal;
         if (column->type == ColumnType::Integer) {
             bool isNumber = false;
             const int number = value.trimmed().toInt(&isNumber);
             query.opens = isNumber;
             query.values << number;
+            refusal = QStringLiteral("%1必须是整数：%2");
         } else if (column->type == ColumnType::Date) {
             const auto date = DateText::Parse(value.trimmed());
             query.opens = date.has_value();
             query.values << (date ? date->date() : QDate());
+            refusal = QStringLiteral("%1必须是日期，例如2015-3-7：%2");
         } else {
             query.values << value;
         }
+        // Nothing can equal a word where a number or a date belongs: the list shows no records,
+        // and the person is told why.
+        if (!query.opens)
+            m_prompter.ShowMessage(this, QStringLiteral("系统提示"), refusal.arg(column->name, value),
+                                   MessageIcon::Warning);
     }
     if (sorts)
         query.statement += QStringLiteral(" order by ") + Bracketed(column->name) + u' ' + order;
     m_listQuery = query;
-    LoadFirstPage(m_listQuery, *m_state.Page(kind->name));
+    ShowQuery(m_listQuery, *m_state.Page(kind->name));
+}
+
+void RecordBrowser::ShowQuery(const ListQuery& query, PageState& page)
+{
+    const QString why = LoadFirstPage(query, page);
+    if (!why.isEmpty()) {
+        m_prompter.ShowMessage(this, QStringLiteral("出错啦"), QStringLiteral("查询没有完成：%1").arg(why),
+                               MessageIcon::Warning);
+    }
 }
 
 void RecordBrowser::ApplyClassFilter(const QString& entry)
@@ -394,7 +414,7 @@ void RecordBrowser::ApplyClassFilter(const QString& entry)
         query.shownClass = entry;
     }
     m_listQuery = query;
-    LoadFirstPage(m_listQuery, *m_state.Page(kind->name));
+    ShowQuery(m_listQuery, *m_state.Page(kind->name));
 }
 
 void RecordBrowser::ClearConditions()
@@ -489,6 +509,16 @@ void RecordBrowser::EndCellEdit()
     LoadFirstPage(kind->name);
 }
 
+void RecordBrowser::CancelCellEdit()
+{
+    if (!m_editing)
+        return;
+    // Cleared first: hiding the focused editor takes its focus away, which would end the edit.
+    m_editing = false;
+    m_cellEditor->hide();
+    m_grid->setFocus(Qt::OtherFocusReason);
+}
+
 bool RecordBrowser::StoreCellEdit(const RecordKind& kind, const QString& text)
 {
     const QString column = kind.ColumnNames().value(m_cellHit.column);
@@ -531,6 +561,22 @@ bool RecordBrowser::ChangeRecords(const QString& statement, const QVariantList& 
     return RunStatement(m_state.user.semester.database, QString(), statement, values).isEmpty();
 }
 
+std::optional<int> RecordBrowser::CountRecords(const QString& statement, const QVariantList& values) const
+{
+    DbConnection connection;
+    if (!connection.OpenDatabaseFile(m_state.user.semester.database, QString(), false))
+        return std::nullopt;
+    DbRecordset records;
+    records.Bind(connection);
+    std::optional<int> count;
+    if (records.Open(statement, values)) {
+        count = records.GetInteger(QStringLiteral("数目"));
+        records.Close();
+    }
+    connection.Close();
+    return count;
+}
+
 void RecordBrowser::OpenStudentForm(int row)
 {
     if (m_entryForm)
@@ -553,6 +599,10 @@ bool RecordBrowser::eventFilter(QObject* watched, QEvent* event)
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                 EndCellEdit();
+                return true;
+            }
+            if (key == Qt::Key_Escape) {
+                CancelCellEdit();
                 return true;
             }
         } else if (event->type() == QEvent::FocusOut
@@ -609,15 +659,23 @@ int RecordBrowser::RowsPerPage() const
     return std::max(rows, 1);
 }
 
-bool RecordBrowser::OpenSource(DbRecordset& records, const ListQuery& source) const
+bool RecordBrowser::OpenSource(DbRecordset& records, const ListQuery& source, QString* why) const
 {
+    // A query built from a word where a number belongs matches nothing; it was refused already.
     if (!source.opens)
         return false;
     DbConnection connection;
-    if (!connection.OpenDatabaseFile(m_state.user.semester.database, QString(), false))
+    if (!connection.OpenDatabaseFile(m_state.user.semester.database, QString(), false)) {
+        if (why)
+            *why = QStringLiteral("记录数据库无法打开：%1").arg(connection.LastErrorText());
         return false;
+    }
     records.Bind(connection);
-    return records.Open(source.statement, source.values);
+    if (records.Open(source.statement, source.values))
+        return true;
+    if (why)
+        *why = QStringLiteral("记录数据库拒绝了查询：%1").arg(connection.LastErrorText());
+    return false;
 }
 
 void RecordBrowser::FillRows(DbRecordset& records, int rowsPerPage)
@@ -635,12 +693,21 @@ void RecordBrowser::FillRows(DbRecordset& records, int rowsPerPage)
     }
 }
 
-void RecordBrowser::RefillFieldChoice(const DbRecordset& records)
+void RecordBrowser::RefillFieldChoice(const DbRecordset& records, bool opened)
 {
-    const int fieldCount = records.FieldCount();
-    for (int field = 0; field < fieldCount; ++field)
-        m_fieldChoice->addItem(records.FieldName(field));
-    m_fieldChoice->setCurrentIndex(0);
+    QStringList fields;
+    if (opened) {
+        const int fieldCount = records.FieldCount();
+        for (int field = 0; field < fieldCount; ++field)
+            fields << records.FieldName(field);
+    } else if (const RecordKind* kind = FindRecordKind(m_columnsKind)) {
+        fields = kind->ColumnNames();
+    }
+    // The field searched on stays chosen, so that the next search asks about it again.
+    const QString chosen = m_fieldChoice->currentText();
+    m_fieldChoice->clear();
+    m_fieldChoice->addItems(fields);
+    m_fieldChoice->setCurrentIndex(std::max(0, static_cast<int>(fields.indexOf(chosen))));
 }
 
 void RecordBrowser::WritePageLabel(const PageState& page, bool withCount)
@@ -655,6 +722,13 @@ void RecordBrowser::ApplyFontStep(int position)
 {
     QFont font(QStringLiteral("宋体"), kFirstFontPoints + position);
     m_grid->setFont(font);
+    FitRowsToFont();
+}
+
+void RecordBrowser::FitRowsToFont()
+{
     // Rows follow the font; the header's default size is what the page size is measured from.
-    m_grid->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 6);
+    // The cell editor (in the grid, with the grid's font) lies over a row and two pixels more.
+    const int rowHeight = std::max(m_grid->fontMetrics().height() + 6, m_cellEditor->minimumSizeHint().height() - 2);
+    m_grid->verticalHeader()->setDefaultSectionSize(rowHeight);
 }

@@ -9,6 +9,8 @@
 #include <QVariantList>
 #include <QWidget>
 
+#include <optional>
+
 class DbRecordset;
 class ModalRunner;
 class ProgramState;
@@ -54,8 +56,9 @@ public:
     void RefillClassFilter(const QString& kind);
     // Loads the first page of a kind's whole table.
     void LoadFirstPage(const QString& kind);
-    // Loads the first page of a query on the kind shown; page is that kind's paging.
-    void LoadFirstPage(const ListQuery& source, PageState& page);
+    // Loads the first page of a query on the kind shown; page is that kind's paging. A source that
+    // cannot be read shows no records; the answer says why, empty when it was read.
+    QString LoadFirstPage(const ListQuery& source, PageState& page);
     // Every page command, search and class filter first asks the permission check for 查看 on the
     // kind shown.
     void MovePage(PageCommand command);
@@ -79,6 +82,8 @@ public:
     // Ends an edit in progress: the text goes into the cell and the kind's table, and the kind is
     // shown again from its first page. Without an edit in progress it does nothing.
     void EndCellEdit();
+    // Ends an edit in progress without storing it: the cell keeps its text.
+    void CancelCellEdit();
 
     int RowHeight() const { return m_rowHeight; }
     const ListQuery& CurrentListQuery() const { return m_listQuery; }
@@ -118,6 +123,9 @@ private:
     // Runs a statement that changes the semester's record database; false when the database could
     // not be opened or refused it.
     bool ChangeRecords(const QString& statement, const QVariantList& values) const;
+    // The 数目 of a "select count(*) as [数目] ..." statement; nothing when the database could not
+    // be opened or refused it.
+    std::optional<int> CountRecords(const QString& statement, const QVariantList& values) const;
     // Writes the edited text of the hit column into the kind's table; false when the database
     // could not be opened or refused the statement.
     bool StoreCellEdit(const RecordKind& kind, const QString& text);
@@ -129,11 +137,19 @@ private:
     // The current record kind when the grid shows its columns, else nullptr.
     const RecordKind* CurrentKind() const;
     int RowsPerPage() const;
-    // Opens the semester's record database and the source on it; false when either fails.
-    bool OpenSource(DbRecordset& records, const ListQuery& source) const;
+    // Opens the semester's record database and the source on it; false when either fails, with
+    // the reason in why when asked for.
+    bool OpenSource(DbRecordset& records, const ListQuery& source, QString* why = nullptr) const;
     // Appends up to rowsPerPage rows from the record set's position on.
     void FillRows(DbRecordset& records, int rowsPerPage);
-    void RefillFieldChoice(const DbRecordset& records);
+    // The field names of the source shown; a source that could not be read offers the shown kind's
+    // columns, so that the search bar stays usable.
+    void RefillFieldChoice(const DbRecordset& records, bool opened);
+    // Runs a search or class-filter query, and says why when its source could not be read.
+    void ShowQuery(const ListQuery& query, PageState& page);
+    // Rows as high as the grid's font asks, and never lower than the cell editor laid over a row
+    // needs to show a whole line of it.
+    void FitRowsToFont();
     void WritePageLabel(const PageState& page, bool withCount);
     void ApplyFontStep(int position);
     static ListQuery TableQuery(const QString& kind);

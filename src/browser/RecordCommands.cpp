@@ -1,6 +1,7 @@
 // The record toolbar's commands: entry forms, the editing hint, deleting, printing, and the
 // exchange of a kind's table with Excel workbooks.
 
+#include "BackgroundTask.h"
 #include "ModalRunner.h"
 #include "PermissionCheck.h"
 #include "PrintPreviewWindow.h"
@@ -14,6 +15,7 @@
 #include "StudentForm.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QTableWidget>
 #include <QToolBar>
@@ -104,17 +106,44 @@ void RecordBrowser::DeleteSelectedRecord(const RecordKind& kind)
     const int row = m_grid->currentRow();
     if (row >= 0 && m_grid->selectionModel()->isRowSelected(row)) {
         const QStringList columnNames = kind.ColumnNames();
+        const auto cellText = [&](const QString& column) {
+            const QTableWidgetItem* item = m_grid->item(row, static_cast<int>(columnNames.indexOf(column)));
+            return item ? item->text() : QString();
+        };
         QStringList keyTexts;
-        for (const QString& keyColumn : kind.keyColumns) {
-            const QTableWidgetItem* item = m_grid->item(row, static_cast<int>(columnNames.indexOf(keyColumn)));
-            keyTexts << (item ? item->text() : QString());
-        }
+        for (const QString& keyColumn : kind.keyColumns)
+            keyTexts << cellText(keyColumn);
         QVariantList values;
-        const QString statement = QStringLiteral("delete from [") + kind.name + QStringLiteral("] where ")
-            + KeyCondition(kind, keyTexts, values);
-        if (!ChangeRecords(statement, values)) {
-            m_prompter.ShowMessage(this, kFailureTitle, QStringLiteral("没有删除：记录数据库无法打开或拒绝了删除。"),
+        const QString condition = KeyCondition(kind, keyTexts, values);
+        const std::optional<int> matching = CountRecords(QStringLiteral("select count(*) as [数目] from [") + kind.name
+                                                             + QStringLiteral("] where ") + condition,
+                                                         values);
+        if (!matching) {
+            m_prompter.ShowMessage(this, kFailureTitle, QStringLiteral("没有删除：记录数据库无法打开或拒绝了查询。"),
                                    MessageIcon::Warning);
+            return;
+        }
+        if (*matching > 0) {
+            // The record named as a person knows it: by name (or class) and the columns that key it.
+            QStringList named {columnNames.contains(u"姓名") ? QStringLiteral("姓名") : QStringLiteral("班级")};
+            named += kind.keyColumns;
+            QStringList description;
+            for (const QString& column : named)
+                description << column + u'：' + cellText(column);
+            const QString question = *matching == 1
+                ? QStringLiteral("确定删除这条记录吗？\n%1").arg(description.join(QStringLiteral("，")))
+                : QStringLiteral("有 %1 条记录的%2都与所选记录相同，删除将把这 %1 条记录一起删除：\n%3\n确定删除吗？")
+                      .arg(QString::number(*matching), kind.keyColumns.join(u'、'),
+                           description.join(QStringLiteral("，")));
+            if (!m_prompter.AskOkCancel(this, kHintTitle, question, MessageIcon::Question))
+                return;
+            const QString statement
+                = QStringLiteral("delete from [") + kind.name + QStringLiteral("] where ") + condition;
+            if (!ChangeRecords(statement, values)) {
+                m_prompter.ShowMessage(this, kFailureTitle,
+                                       QStringLiteral("没有删除：记录数据库无法打开或拒绝了删除。"),
+                                       MessageIcon::Warning);
+            }
         }
     }
     LoadFirstPage(kind.name);
@@ -129,15 +158,26 @@ void RecordBrowser::ImportWorkbook(const RecordKind& kind)
                                                                m_state.paths.simpleDirectory, WorkbookFilters());
     if (!path)
         return;
-    RecordExchange::Result result;
-    {
-        const std::unique_ptr<ProgressMonitor> progress = m_prompter.BeginProgress(
-            this, QStringLiteral("导入"),
-            QStringLiteral("正在把“%1”导入%2……").arg(QFileInfo(*path).fileName(), kind.name));
-        result = RecordExchange::ImportRows(
-            kind, m_state.user.semester.database, *path,
-            [&progress](qint64 done, qint64 total) { return progress->Advance(done, total); });
-    }
+    const QString reading = QStringLiteral("正在读取“%1”……").arg(QFileInfo(*path).fileName());
+    const QString importing = QStringLiteral("正在把“%1”导入%2……").arg(QFileInfo(*path).fileName(), kind.name);
+    const QString database = m_state.user.semester.database;
+    const RecordExchange::Result result
+        = BackgroundTask(m_prompter, this, QStringLiteral("导入"), reading)
+              .Run<RecordExchange::Result>([&](TaskProgress& progress) {
+                  return RecordExchange::ImportRows(
+                      kind, database, *path,
+                      [&](qint64 done, qint64 total) { return progress.Report(importing, done, total); },
+                      [&](qint64 identical) {
+                          // The question is the window's: the import waits for the answer.
+                          return AskOnWindowThread(this, [&] {
+                              return m_prompter.AskOkCancel(
+                                  this, kHintTitle,
+                                  QStringLiteral("%1 条记录与已有记录完全相同，仍然导入吗？").arg(identical),
+                                  MessageIcon::Question);
+                          });
+                      },
+                      [&](qint64 done, qint64 total) { return progress.ReportShare(reading, done, total); });
+              });
     switch (result.outcome) {
     case RecordExchange::Result::Done:
         ShowKind(kind.name);
@@ -147,7 +187,7 @@ void RecordBrowser::ImportWorkbook(const RecordKind& kind)
         m_prompter.ShowMessage(this, {}, QStringLiteral("导入已取消，没有添加任何记录。"), MessageIcon::Information);
         break;
     case RecordExchange::Result::Failed:
-        m_prompter.ShowMessage(this, kFailureTitle, QStringLiteral("导入没有完成，没有添加任何记录。\n") + result.error,
+        m_prompter.ShowMessage(this, kFailureTitle, QStringLiteral("导入没有完成，没有添加任何记录。\n") + result.cause,
                                MessageIcon::Warning);
         break;
     }
@@ -159,24 +199,26 @@ void RecordBrowser::ExportWorkbook(const RecordKind& kind)
                                                                m_state.paths.simpleDirectory, WorkbookFilters());
     if (!path)
         return;
-    RecordExchange::Result result;
-    {
-        const std::unique_ptr<ProgressMonitor> progress = m_prompter.BeginProgress(
-            this, QStringLiteral("导出"),
-            QStringLiteral("正在把%1导出到“%2”……").arg(kind.name, QFileInfo(*path).fileName()));
-        result = RecordExchange::ExportRows(
-            kind, m_state.user.semester.database, *path,
-            [&progress](qint64 done, qint64 total) { return progress->Advance(done, total); });
-    }
+    const QString exporting = QStringLiteral("正在把%1导出到“%2”……").arg(kind.name, QFileInfo(*path).fileName());
+    const QString database = m_state.user.semester.database;
+    const RecordExchange::Result result
+        = BackgroundTask(m_prompter, this, QStringLiteral("导出"), exporting)
+              .Run<RecordExchange::Result>([&](TaskProgress& progress) {
+                  return RecordExchange::ExportRows(kind, database, *path, [&](qint64 done, qint64 total) {
+                      return progress.Report(exporting, done, total);
+                  });
+              });
     switch (result.outcome) {
     case RecordExchange::Result::Done:
-        m_prompter.ShowMessage(this, {}, QStringLiteral("导出成功"), MessageIcon::Information);
+        m_prompter.ShowMessage(this, {},
+                               QStringLiteral("导出成功，文件保存在：\n%1").arg(QDir::toNativeSeparators(*path)),
+                               MessageIcon::Information);
         break;
     case RecordExchange::Result::Cancelled:
         m_prompter.ShowMessage(this, {}, QStringLiteral("导出已取消，没有写入文件。"), MessageIcon::Information);
         break;
     case RecordExchange::Result::Failed:
-        m_prompter.ShowMessage(this, kFailureTitle, QStringLiteral("导出没有完成，没有写入文件。\n") + result.error,
+        m_prompter.ShowMessage(this, kFailureTitle, QStringLiteral("导出没有完成，没有写入文件。\n") + result.cause,
                                MessageIcon::Warning);
         break;
     }

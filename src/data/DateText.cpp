@@ -130,10 +130,15 @@ std::optional<QDateTime> FromParts(const Parts& parts)
 {
     if (!IsValid(parts))
         return std::nullopt;
-    return QDateTime(QDate(parts.year, parts.month, parts.day), QTime(parts.hour, parts.minute, parts.second));
+    return CalendarValue(QDate(parts.year, parts.month, parts.day), QTime(parts.hour, parts.minute, parts.second));
 }
 
 } // namespace
+
+QDateTime CalendarValue(const QDate& date, const QTime& time)
+{
+    return QDateTime(date, time, Qt::UTC);
+}
 
 QString Stored(const QDateTime& value)
 {
@@ -163,8 +168,7 @@ std::optional<std::string> StoredFromUtf8(std::string_view text)
     Parts parts;
     if (!ParseParts<std::string_view>(text, parts, "年", "月", "日"))
         return std::nullopt;
-    // No QDateTime here: making one asks the C library for the local time zone, which costs
-    // more than the rest of the check that every stored date goes through.
+    // No QDateTime here: this check runs on every stored date, and the parts are all it needs.
     if (!IsValid(parts))
         return std::nullopt;
     char buffer[32];
@@ -201,7 +205,7 @@ QDateTime FromSerial(double serial)
     const double fraction = std::fabs(serial - whole);
     const QDate date = kSerialEpoch.addDays(static_cast<qint64>(whole));
     const int msecs = static_cast<int>(std::llround(fraction * 86400000.0));
-    return QDateTime(date, QTime(0, 0)).addMSecs(msecs);
+    return CalendarValue(date).addMSecs(msecs);
 }
 
 } // namespace DateText

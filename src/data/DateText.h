@@ -8,7 +8,15 @@
 #include <string_view>
 
 // Dates as the database keeps them and as the programs write them into texts.
+//
+// A date with its time of day is a calendar value, not a moment: "2018-11-04 00:00" is that
+// day at midnight wherever the program runs, even in a zone whose clocks skip that midnight.
+// Every QDateTime made here is therefore in UTC, which has no gaps; callers read it through
+// date() and time() and never convert it to local time.
 namespace DateText {
+
+// The calendar value of a day and a time of day (midnight when none is given).
+QDateTime CalendarValue(const QDate& date, const QTime& time = QTime(0, 0));
 
 // The stored form of a DATE value: "yyyy-MM-dd", or "yyyy-MM-dd HH:mm:ss" when it has a time
 // of day. Stored dates therefore sort and compare as dates.

@@ -100,7 +100,11 @@ std::vector<RecordKind> MakeKinds()
                  "是否住校 TEXT,所任职务 TEXT,特长爱好 TEXT,政治面貌 TEXT,联系方式 TEXT,家庭地址 TEXT"),
          {QStringLiteral("学号"), QStringLiteral("出生日期"), QStringLiteral("家庭地址")},
          {},
-         {QStringLiteral("学号")}},
+         {QStringLiteral("学号")},
+         {},
+         // A student number names one student of the semester: deleting or rewriting by it
+         // must never reach another.
+         QStringLiteral("学号")},
         {QStringLiteral("考勤管理"),
          QStringLiteral("考勤管理操作界面"),
          Columns("班级 INTEGER,姓名 TEXT,学号 INTEGER,日期 DATE,状态 TEXT,原因 TEXT"),

@@ -75,6 +75,9 @@ struct RecordKind
     QStringList keyColumns = {};
     // The class records' entry form; the register has a form of its own and leaves this empty.
     EntryForm entryForm = {};
+    // A column no two records of the table may share a value in, checked whenever a record is
+    // added (files of earlier versions may still hold duplicates); empty for none.
+    QString uniqueColumn = {};
 
     QStringList ColumnNames() const;
     // nullptr when the kind has no column of that name.

@@ -9,11 +9,13 @@
 #include "Prompter.h"
 #include "RecordKinds.h"
 #include "Statements.h"
+#include "WheelNeedsFocus.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,6 +27,8 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -45,6 +49,18 @@ QString InputText(const QWidget* input)
     return {};
 }
 
+// Student numbers run to ten digits (2023030101); the number choice shows them whole.
+constexpr int kNumberDigits = 10;
+
+// A box wide enough for the sample text, with the margins and frame the style gives it: the
+// difference between its usual width and the seventeen "x" that width is made of.
+void FitWidthTo(QLineEdit* box, const QString& sample)
+{
+    const QFontMetrics metrics = box->fontMetrics();
+    const int frame = box->sizeHint().width() - 17 * metrics.horizontalAdvance(u'x');
+    box->setMinimumWidth(std::max(60, metrics.horizontalAdvance(sample) + std::max(frame, 0)));
+}
+
 QWidget* MakeInput(const FormInput& input)
 {
     QWidget* widget = nullptr;
@@ -56,6 +72,11 @@ QWidget* MakeInput(const FormInput& input)
     case FormInput::Choice: {
         auto* choice = new QComboBox;
         choice->addItems(input.items);
+        WheelNeedsFocus::Install(choice);
+        // Never narrower than its longest item when the form opens (the picker has filled it by
+        // then), nor than a ten-digit number.
+        if (input.type == FormInput::Number)
+            choice->setMinimumContentsLength(kNumberDigits);
         widget = choice;
         break;
     }
@@ -73,7 +94,11 @@ QWidget* MakeInput(const FormInput& input)
         break;
     }
     widget->setObjectName(input.control);
-    widget->setMinimumWidth(60);
+    // A choice keeps the width its items ask for; a box gets one that shows what it is for.
+    if (input.type == FormInput::Date)
+        FitWidthTo(static_cast<QLineEdit*>(widget), QStringLiteral("2015-12-25 "));
+    else if (qobject_cast<QLineEdit*>(widget))
+        widget->setMinimumWidth(60);
     widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return widget;
 }
@@ -120,6 +145,8 @@ RecordForm::RecordForm(ProgramState& state, Prompter& prompter, const RecordKind
     picked.officerChoice = inputOfType(FormInput::Officer);
     picked.dateBox = m_dateBox;
     new ClassStudentPicker(m_state.user.semester.database, picked, today, this);
+    // The form's size, or what its inputs need for what they show (longer names, a larger font).
+    resize(QSize(m_kind.entryForm.width, m_kind.entryForm.height).expandedTo(minimumSizeHint()));
 }
 
 void RecordForm::BuildControls()
@@ -147,8 +174,9 @@ void RecordForm::BuildControls()
         const Qt::Alignment labelAlignment = input.type == FormInput::LongText ? Qt::AlignTop : Qt::AlignVCenter;
         grid->addWidget(label, row, column++, Qt::AlignRight | labelAlignment);
 
-        // A long box takes the rest of its row.
-        const int span = input.type == FormInput::LongText ? 2 * kUpperRowInputs - column : 1;
+        // A long box, and the form's last input (原因, 任务, 备注), take the rest of their row.
+        const bool takesTheRow = input.type == FormInput::LongText || i + 1 == form.inputs.size();
+        const int span = takesTheRow ? 2 * kUpperRowInputs - column : 1;
         if (input.type == FormInput::Archive) {
             m_archiveBox = qobject_cast<QLineEdit*>(widget);
             auto* browse = new QPushButton(QStringLiteral("浏览文件"));
@@ -193,7 +221,6 @@ void RecordForm::BuildControls()
     layout->addWidget(tabs, 1);
     layout->addLayout(buttons);
     layout->addWidget(statusBar);
-    resize(form.width, form.height);
 }
 
 void RecordForm::Refuse(const QString& reason)

@@ -8,6 +8,7 @@
 #include "Prompter.h"
 #include "RecordKinds.h"
 #include "Statements.h"
+#include "WheelNeedsFocus.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -26,29 +27,43 @@ const QString kErrorTitle = QStringLiteral("出错啦");
 
 constexpr int kColumnCount = 14;
 
+// Inputs are at least 176 x 20 pixels, and as high as a line of their font with the frame the
+// style draws around it: a fixed 20 pixels would clip the glyphs of a larger font.
+constexpr int kInputWidth = 176;
+constexpr int kInputHeight = 20;
+
+template <typename Input> Input* SizedInput(Input* input, const QString& name)
+{
+    input->setObjectName(name);
+    input->setMinimumSize(kInputWidth, kInputHeight);
+    input->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return input;
+}
+
 QLineEdit* MakeBox(const QString& name)
 {
-    auto* box = new QLineEdit;
-    box->setObjectName(name);
-    box->setFixedSize(176, 20);
-    return box;
+    return SizedInput(new QLineEdit, name);
 }
 
 QComboBox* MakeChoice(const QString& name, const QStringList& items)
 {
-    auto* choice = new QComboBox;
-    choice->setObjectName(name);
-    choice->setFixedSize(176, 20);
+    auto* choice = SizedInput(new QComboBox, name);
     choice->addItems(items);
+    WheelNeedsFocus::Install(choice);
     choice->setCurrentIndex(0);
     return choice;
 }
 
-// A two-item choice keeps its first item only for exactly that text; anything else, even an
-// empty cell, stands for the second.
-void SelectFirstOrSecond(QComboBox* choice, const QString& cell)
+// A stored value is shown as it is: one that is not among the items (imported, or written by an
+// earlier version) becomes an item of its own, so that confirming the form stores it unchanged.
+void SelectStored(QComboBox* choice, const QString& cell)
 {
-    choice->setCurrentIndex(cell == choice->itemText(0) ? 0 : 1);
+    int index = choice->findText(cell, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0) {
+        choice->addItem(cell);
+        index = choice->count() - 1;
+    }
+    choice->setCurrentIndex(index);
 }
 
 std::optional<int> WholeNumber(const QString& text)
@@ -143,7 +158,8 @@ void StudentForm::BuildControls()
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs);
     layout->addLayout(buttons);
-    setFixedSize(562, 361);
+    // 562 x 361 pixels, or what a larger font needs.
+    setFixedSize(sizeHint().expandedTo(QSize(562, 361)));
 }
 
 void StudentForm::FillFromRow(const QStringList& row)
@@ -152,17 +168,15 @@ void StudentForm::FillFromRow(const QStringList& row)
     m_classBox->setText(cell(0));
     m_nameBox->setText(cell(1));
     m_numberBox->setText(cell(2));
-    SelectFirstOrSecond(m_sexChoice, cell(3));
+    SelectStored(m_sexChoice, cell(3));
     m_birthBox->setText(cell(4));
     m_formerNameBox->setText(cell(5));
-    SelectFirstOrSecond(m_nationChoice, cell(6));
-    SelectFirstOrSecond(m_typeChoice, cell(7));
-    SelectFirstOrSecond(m_boardingChoice, cell(8));
+    SelectStored(m_nationChoice, cell(6));
+    SelectStored(m_typeChoice, cell(7));
+    SelectStored(m_boardingChoice, cell(8));
     m_dutyBox->setText(cell(9));
     m_hobbyBox->setText(cell(10));
-    const int politics = m_politicsChoice->findText(cell(11));
-    if (politics >= 0)
-        m_politicsChoice->setCurrentIndex(politics);
+    SelectStored(m_politicsChoice, cell(11));
     m_contactBox->setText(cell(12));
     m_addressBox->setText(cell(13));
 }
@@ -215,6 +229,30 @@ QString StudentForm::Write(const QString& statement, const QVariantList& values)
     return RunStatement(m_state.user.semester.database, QString(), statement, values);
 }
 
+std::optional<QString> StudentForm::NumberHolder(int number, QString& error) const
+{
+    DbConnection connection;
+    if (!connection.OpenDatabaseFile(m_state.user.semester.database, QString(), false)) {
+        error = connection.LastErrorText();
+        return std::nullopt;
+    }
+    DbRecordset records;
+    records.Bind(connection);
+    std::optional<QString> holder;
+    if (!records.Open(QStringLiteral("select [班级], [姓名] from [学生信息] where [学号] = ?"),
+                      QVariantList {number})) {
+        error = connection.LastErrorText();
+    } else {
+        holder = records.AtEof()
+            ? QString()
+            : QStringLiteral("%1 班的%2")
+                  .arg(records.GetText(QStringLiteral("班级")), records.GetText(QStringLiteral("姓名")));
+        records.Close();
+    }
+    connection.Close();
+    return holder;
+}
+
 void StudentForm::Confirm()
 {
     // Asked again at the write: the rights may have changed since the form opened.
@@ -245,6 +283,21 @@ void StudentForm::Confirm()
             = QStringLiteral("insert into [学生信息] (%1) values (%2)").arg(columns, marks.join(QStringLiteral(", ")));
     }
 
+    if (!m_modify) {
+        // A number names one student: a second one with it could later be changed or deleted in
+        // the other's place.
+        QString error;
+        const std::optional<QString> holder = NumberHolder(values->at(2).toInt(), error);
+        if (!holder) {
+            Refuse(QStringLiteral("保存学生信息失败：%1").arg(error));
+            return;
+        }
+        if (!holder->isEmpty()) {
+            Refuse(QStringLiteral("学号 %1 已经登记给了 %2，同一学期里学号不能重复，没有添加。")
+                       .arg(values->at(2).toString(), *holder));
+            return;
+        }
+    }
     const QString reason = Write(statement, bound);
     if (!reason.isEmpty()) {
         Refuse(QStringLiteral("保存学生信息失败：%1").arg(reason));

@@ -8,7 +8,9 @@
 #include "TreeImages.h"
 
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -16,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -128,14 +131,16 @@ LessonNotesWindow::LessonNotesWindow(ProgramState& state, Prompter& prompter, QW
     layout->addLayout(left, 2);
     layout->addLayout(right, 3);
 
-    connect(m_systems, &QComboBox::activated, this, [this](int index) { LoadSystemTree(m_systems->itemText(index)); });
+    connect(m_systems, &QComboBox::activated, this, &LessonNotesWindow::OnSystemChosen);
     connect(m_newSystem, &QPushButton::clicked, this, &LessonNotesWindow::NewSystem);
     connect(m_tree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& position) {
         if (QMenu* menu = PrepareContextMenu(position))
             menu->popup(m_tree->viewport()->mapToGlobal(position));
     });
-    connect(m_tree, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* current) { OnItemSelected(current); });
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, &LessonNotesWindow::OnCurrentItemChanged);
+    // A click on another item is asked about before the tree acts on it, so that 取消 leaves the
+    // selection exactly as it was.
+    m_tree->viewport()->installEventFilter(this);
     connect(addItem, &QAction::triggered, this, [this] { AddItem(false); });
     connect(addSubItem, &QAction::triggered, this, [this] { AddItem(true); });
     connect(deleteItem, &QAction::triggered, this, &LessonNotesWindow::DeleteItem);
@@ -288,6 +293,9 @@ QMenu* LessonNotesWindow::PrepareContextMenu(const QPoint& viewportPosition)
     QTreeWidgetItem* item = m_tree->itemAt(viewportPosition);
     if (!item)
         return nullptr;
+    // The person may choose to stay with the unsaved notes of the item before.
+    if (item != m_tree->currentItem() && !ConfirmLeavingChapter())
+        return nullptr;
     m_tree->setCurrentItem(item);
     const bool titleAmongOthers = item == m_tree->topLevelItem(0) && TreeItems().size() > 1;
     return titleAmongOthers ? m_internalMenu : m_fileMenu;
@@ -295,6 +303,8 @@ QMenu* LessonNotesWindow::PrepareContextMenu(const QPoint& viewportPosition)
 
 void LessonNotesWindow::NewSystem()
 {
+    if (!ConfirmLeavingChapter())
+        return;
     const auto name = m_prompter.AskText(
         this, QStringLiteral("新建教材体系"),
         QStringLiteral("比如你是数学老师，但是又兼带某校本课程，那么你就可以建两套教材体系，一个是数学，"
@@ -367,6 +377,9 @@ void LessonNotesWindow::DeleteItem()
                                 QStringLiteral("确定删除该项目后，该目录下的所有文件和目录都将被删除！！！"),
                                 MessageIcon::Question))
         return;
+    // Asked before the item goes: afterwards there is no item to go back to.
+    if (!ConfirmLeavingChapter())
+        return;
     const QString directory = ChapterPath(selected);
     delete selected;
     // The files go only once the tree no longer names them.
@@ -378,6 +391,9 @@ void LessonNotesWindow::RenameItem()
 {
     QTreeWidgetItem* selected = m_tree->currentItem();
     if (!selected || RefuseTitleItem(selected, QStringLiteral("修改名称")))
+        return;
+    // The new name shows its own notes.
+    if (!ConfirmLeavingChapter())
         return;
     const auto name
         = m_prompter.AskText(this, QStringLiteral("修改名称"), QStringLiteral("请输入修改后的名称"), QString());
@@ -404,6 +420,8 @@ void LessonNotesWindow::RenameItem()
 
 void LessonNotesWindow::ClearTree()
 {
+    if (!ConfirmLeavingChapter())
+        return;
     if (!m_prompter.AskOkCancel(
             this, kSystemTip,
             QStringLiteral("清空将删除当前教材体系的目录，连同导入到各章节中的全部课程资源文件！！！"
@@ -418,28 +436,131 @@ void LessonNotesWindow::ClearTree()
     TextbookDirectories::RemoveInside(m_textbookRoot, m_systemDirectory);
 }
 
+bool LessonNotesWindow::HasUnsavedNotes() const
+{
+    return !m_currentChapter.isEmpty()
+        && (m_summary->toPlainText() != m_storedNotes.summary
+            || m_reflection->toPlainText() != m_storedNotes.reflection);
+}
+
+bool LessonNotesWindow::ConfirmLeavingChapter()
+{
+    if (!HasUnsavedNotes())
+        return true;
+    const bool summary = m_summary->toPlainText() != m_storedNotes.summary;
+    const bool reflection = m_reflection->toPlainText() != m_storedNotes.reflection;
+    const QString notes = summary && reflection ? QStringLiteral("内容简介和教学反思")
+        : summary                               ? QStringLiteral("内容简介")
+                                                : QStringLiteral("教学反思");
+    switch (m_prompter.AskSaveChanges(this, kSystemTip,
+                                      QStringLiteral("“%1”的%2还没有保存，要保存吗？").arg(m_currentChapter, notes))) {
+    case SaveAnswer::Save:
+        // A note that cannot be saved keeps the person here, with the text as typed.
+        if (summary && !SaveNote(BooksDatabase::Note::Summary))
+            return false;
+        return !HasUnsavedNotes() || SaveNote(BooksDatabase::Note::Reflection);
+    case SaveAnswer::Discard:
+        ShowNotes(m_storedNotes);
+        return true;
+    case SaveAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
+void LessonNotesWindow::OnCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous)
+{
+    if (m_restoringSelection)
+        return;
+    // A change the click filter did not see (a key) is asked about now. When the person stays,
+    // the item is put back once the key has done with the selection: put back at once, the view
+    // would still select the item the key moved to.
+    if (previous && current != previous && !ConfirmLeavingChapter()) {
+        const int stay = TreeIndex(previous);
+        QMetaObject::invokeMethod(
+            this,
+            [this, stay] {
+                const std::vector<QTreeWidgetItem*> items = TreeItems();
+                if (stay < 0 || stay >= static_cast<int>(items.size()))
+                    return;
+                m_restoringSelection = true;
+                m_tree->setCurrentItem(items[static_cast<size_t>(stay)]);
+                m_restoringSelection = false;
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    OnItemSelected(current);
+}
+
+void LessonNotesWindow::OnSystemChosen(int index)
+{
+    if (!ConfirmLeavingChapter()) {
+        const QSignalBlocker blocker(m_systems);
+        const QTreeWidgetItem* title = m_tree->topLevelItem(0);
+        m_systems->setCurrentIndex(title ? m_systems->findText(title->text(0)) : -1);
+        return;
+    }
+    LoadSystemTree(m_systems->itemText(index));
+    // The chapter shown belonged to the other system: its notes give way to the new tree.
+    m_currentChapter.clear();
+    ShowNotes({});
+    BlankFileList();
+}
+
 void LessonNotesWindow::OnItemSelected(QTreeWidgetItem* item)
 {
     if (!item)
         return;
     m_currentChapter = item->text(0);
-    const std::optional<ChapterNotes> notes = m_books.Notes(m_currentChapter);
-    m_summary->setPlainText(notes ? notes->summary : QString());
-    m_reflection->setPlainText(notes ? notes->reflection : QString());
+    ShowNotes(m_books.Notes(m_currentChapter).value_or(ChapterNotes {}));
     ShowFiles(ItemPath(item));
 }
 
-void LessonNotesWindow::SaveNote(BooksDatabase::Note note)
+void LessonNotesWindow::ShowNotes(const ChapterNotes& notes)
+{
+    m_storedNotes = notes;
+    m_summary->setPlainText(notes.summary);
+    m_reflection->setPlainText(notes.reflection);
+}
+
+bool LessonNotesWindow::SaveNote(BooksDatabase::Note note)
 {
     if (m_currentChapter.isEmpty())
-        return;
+        return true;
     const ChapterNotes typed {m_summary->toPlainText(), m_reflection->toPlainText()};
     QString error;
     if (!m_books.SaveNote(m_currentChapter, note, typed, &error)) {
         ReportFailure(note == BooksDatabase::Note::Summary ? QStringLiteral("内容简介没有保存")
                                                            : QStringLiteral("教学反思没有保存"),
                       error);
+        return false;
     }
+    // A chapter without a row gets both notes at once; read back what is stored now.
+    m_storedNotes = m_books.Notes(m_currentChapter).value_or(ChapterNotes {});
+    return true;
+}
+
+void LessonNotesWindow::done(int result)
+{
+    if (!ConfirmLeavingChapter())
+        return;
+    QDialog::done(result);
+}
+
+bool LessonNotesWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_tree->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const QTreeWidgetItem* item = m_tree->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (item && item != m_tree->currentItem() && !ConfirmLeavingChapter())
+            return true;
+    } else if (watched == m_tree->viewport() && event->type() == QEvent::ContextMenu) {
+        // A right click whose press was refused above brings no menu for the item it missed.
+        const QTreeWidgetItem* item = m_tree->itemAt(static_cast<QContextMenuEvent*>(event)->pos());
+        if (item && item != m_tree->currentItem())
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void LessonNotesWindow::ImportResource()

@@ -53,12 +53,21 @@ public:
     QString ChapterPath(const QTreeWidgetItem* item) const;
 
     QString CurrentSystemDirectory() const { return m_systemDirectory; }
+    // Whether a note of the current chapter holds text that its save button has not stored.
+    bool HasUnsavedNotes() const;
     QString CurrentChapterName() const { return m_currentChapter; }
     // The directory the file list shows; empty when it is blank.
     QString ListedDirectory() const { return m_listedDirectory; }
 
+    // Every way of closing comes here: unsaved notes are asked about first, and 取消 keeps the
+    // window open.
+    void done(int result) override;
+
 signals:
     void closed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void RefreshSystems();
@@ -75,8 +84,15 @@ private:
     void RenameItem();
     void ClearTree();
 
+    // Before the notes shown give way to others: asks whether to save unsaved ones. False when
+    // the person chose to stay, or the save failed (and was reported).
+    bool ConfirmLeavingChapter();
+    void OnCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+    void OnSystemChosen(int index);
     void OnItemSelected(QTreeWidgetItem* item);
-    void SaveNote(BooksDatabase::Note note);
+    void ShowNotes(const ChapterNotes& notes);
+    // Saves one note of the current chapter; false after the failure has been reported.
+    bool SaveNote(BooksDatabase::Note note);
     void ImportResource();
     void RevealListedFile(QListWidgetItem* entry);
     void ShowFiles(const QString& directory);
@@ -88,6 +104,10 @@ private:
     QString m_textbookRoot;
     QString m_systemDirectory;
     QString m_currentChapter;
+    // The notes of the current chapter as stored: the boxes differ from them while unsaved.
+    ChapterNotes m_storedNotes;
+    // Set while the tree's selection is put back after the person chose to stay.
+    bool m_restoringSelection = false;
     QString m_listedDirectory;
 
     QComboBox* m_systems = nullptr;

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "BackupCommands.h"
 #include "LessonNotesWindow.h"
 #include "LinkLabel.h"
 #include "LoginDialog.h"
@@ -71,6 +72,7 @@ MainWindow::MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& run
     , m_state(state)
     , m_prompter(prompter)
     , m_runner(runner)
+    , m_backups(std::make_unique<BackupCommands>(state, prompter, runner))
 {
     setWindowTitle(QStringLiteral("Lumora"));
     setObjectName(QStringLiteral("主窗口"));
@@ -92,7 +94,7 @@ MainWindow::MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& run
     leftFrame->setFrameShape(QFrame::StyledPanel);
     auto* leftLayout = new QVBoxLayout(leftFrame);
     leftLayout->setContentsMargins(4, 4, 4, 4);
-    BuildNavigation();
+    BuildNavigation(leftFrame);
     leftLayout->addWidget(m_navigation);
     leftFrame->setFixedWidth(190);
     body->addWidget(leftFrame);
@@ -102,9 +104,11 @@ MainWindow::MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& run
     m_workArea->setAccessibleName(QStringLiteral("工作区"));
     // The work area keeps its four pages; only the first is in use, so its tabs stay hidden.
     auto* recordPage = new QWidget(m_workArea);
+    m_workArea->addTab(recordPage, QStringLiteral("0"));
     auto* recordLayout = new QVBoxLayout(recordPage);
     m_breadcrumb = Label(QStringLiteral("透明标签4"), QStringLiteral("导航菜单 >.."), recordPage);
-    m_breadcrumb->setAccessibleName(QStringLiteral("当前位置"));
+    // Labels are read out by their text: an accessible name would be read in its place.
+    m_breadcrumb->setAccessibleDescription(QStringLiteral("当前位置"));
     recordLayout->addWidget(m_breadcrumb);
     // Toolbars of the design that carry no command.
     for (const char* name : {"工具条_导航", "工具条1"}) {
@@ -115,7 +119,6 @@ MainWindow::MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& run
     m_browser = new RecordBrowser(m_state, m_prompter, m_runner, recordPage);
     connect(m_browser, &RecordBrowser::navigationResetRequested, this, &MainWindow::SelectNavigationRoot);
     recordLayout->addWidget(m_browser, 1);
-    m_workArea->addTab(recordPage, QStringLiteral("0"));
     for (const char* tab : {"1", "2", "3"})
         m_workArea->addTab(new QWidget(m_workArea), QString::fromLatin1(tab));
     m_workArea->tabBar()->hide();
@@ -159,10 +162,28 @@ MainWindow::MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& run
     });
 }
 
+MainWindow::~MainWindow() = default;
+
 void MainWindow::BuildMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
     file->addAction(QStringLiteral("新建"));
+    file->addSeparator();
+    // Backups hold every teacher's records and the accounts: the administrator's.
+    connect(file->addAction(QStringLiteral("备份全部数据")), &QAction::triggered, this, [this] {
+        if (RequireAdministrator())
+            m_backups->BackUpNow(this);
+    });
+    connect(file->addAction(QStringLiteral("从备份恢复")), &QAction::triggered, this, [this] {
+        if (!RequireAdministrator() || !m_backups->RestoreFromBackup(this))
+            return;
+        m_restartRequested = true;
+        EndProgram();
+    });
+    connect(file->addAction(QStringLiteral("自动备份设置…")), &QAction::triggered, this, [this] {
+        if (RequireAdministrator())
+            m_backups->ChangeSettings(this);
+    });
     file->addSeparator();
     QAction* quit = file->addAction(QStringLiteral("退出"));
     connect(quit, &QAction::triggered, this, &MainWindow::EndProgram);
@@ -202,7 +223,7 @@ void MainWindow::BuildHeader()
     m_welcome = Label(
         QStringLiteral("透明标签3"),
         QStringLiteral("欢迎使用本软件，反馈交流群：%1（官方唯一）！").arg(m_state.settings.feedbackGroup), notice);
-    m_welcome->setAccessibleName(QStringLiteral("公告"));
+    m_welcome->setAccessibleDescription(QStringLiteral("公告"));
     bottom->addWidget(m_welcome, 1);
     auto* website = new LinkLabel(QStringLiteral("超级链接框1"), QStringLiteral("访问官网"), notice);
     auto* switchSemester = new LinkLabel(QStringLiteral("超级链接框2"), QStringLiteral("切换学期"), notice);
@@ -226,9 +247,9 @@ void MainWindow::BuildHeader()
     connect(logout, &LinkLabel::activated, this, &MainWindow::Logout);
 }
 
-void MainWindow::BuildNavigation()
+void MainWindow::BuildNavigation(QWidget* frame)
 {
-    m_navigation = new QTreeWidget(centralWidget());
+    m_navigation = new QTreeWidget(frame);
     m_navigation->setObjectName(QStringLiteral("树型框1"));
     m_navigation->setAccessibleName(QStringLiteral("导航菜单"));
     m_navigation->setHeaderHidden(true);

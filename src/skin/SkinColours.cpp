@@ -56,6 +56,8 @@ SkinColours CrimsonOnBlack()
     c.scrollTrack = QColor(0x161012);
     c.scrollHandle = QColor(0x5a2e38);
     c.scrollHandleHover = QColor(0x8b2a42);
+    c.denied = QColor(0x6e1027);
+    c.deniedText = QColor(0xffe3e9);
     c.radius = 3;
     c.imageFolder = QStringLiteral("crimson");
     return c;
@@ -103,6 +105,8 @@ SkinColours CoolBlue()
     c.scrollTrack = QColor(0xe4ebf3);
     c.scrollHandle = QColor(0xa9bdd4);
     c.scrollHandleHover = QColor(0x6f95c2);
+    c.denied = QColor(0xfbd3d9);
+    c.deniedText = QColor(0x7c0f22);
     c.radius = 4;
     c.imageFolder = QStringLiteral("blue");
     return c;
@@ -151,6 +155,8 @@ QList<QPair<QString, QString>> SkinColours::Variables() const
         {QStringLiteral("scrollTrack"), scrollTrack},
         {QStringLiteral("scrollHandle"), scrollHandle},
         {QStringLiteral("scrollHandleHover"), scrollHandleHover},
+        {QStringLiteral("denied"), denied},
+        {QStringLiteral("deniedText"), deniedText},
     };
     QList<QPair<QString, QString>> variables;
     variables.reserve(colours.size() + 2);

@@ -51,6 +51,8 @@ struct SkinColours
     QColor scrollTrack;
     QColor scrollHandle;
     QColor scrollHandleHover;
+    QColor denied; // a permission cell that says 禁止
+    QColor deniedText;
     int radius = 0; // corner radius in pixels
     QString imageFolder; // under :/skin; its images are drawn in this skin's text colours
 

@@ -1,5 +1,6 @@
 #include "TavloMainWindow.h"
 
+#include "BackgroundTask.h"
 #include "DbTool.h"
 #include "LinkLabel.h"
 #include "ModalRunner.h"
@@ -194,7 +195,12 @@ void TavloMainWindow::ExportWorkbook()
     for (const QString& type : TavloStorage::TimetableTypes())
         leaveOut << TavloStorage::ParameterTable(type);
     QString error;
-    if (!DbTool().ExportTables(m_databasePath, QString(), workbook, leaveOut, error)) {
+    const QString database = m_databasePath;
+    // Two small tables: written in a moment, too short for a progress window, but off the
+    // window's thread all the same, so that the window never stops painting.
+    const bool exported = BackgroundTask(this).Run<bool>(
+        [&](TaskProgress&) { return DbTool().ExportTables(database, QString(), workbook, leaveOut, error); });
+    if (!exported) {
         ReportFailure(QStringLiteral("课表没有导出，没有写入“%1”").arg(QDir::toNativeSeparators(workbook)), error);
         return;
     }

@@ -3,10 +3,13 @@
 #include "GridTools.h"
 #include "TimetableStore.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -36,7 +39,6 @@ TimetableGrid::TimetableGrid(Rules rules, CellHit& hit, QWidget* parent)
     setColumnWidth(0, kPeriodColumnWidth);
     for (int column = 1; column < columnCount(); ++column)
         setColumnWidth(column, m_rules.weekdayColumnWidth);
-    SetGridRowHeight(this, kRowHeight);
 
     // The chooser lives in the viewport, so that it scrolls with the cell it covers.
     m_chooser = new QComboBox(viewport());
@@ -47,6 +49,13 @@ TimetableGrid::TimetableGrid(Rules rules, CellHit& hit, QWidget* parent)
     m_chooser->hide();
     m_chooser->installEventFilter(this);
     viewport()->installEventFilter(this);
+    FitRowsToChooser();
+}
+
+void TimetableGrid::FitRowsToChooser()
+{
+    SetGridRowHeight(this, std::max(kRowHeight, m_chooser->minimumSizeHint().height()));
+    SetComboEditHeight(m_chooser, MeasureRowPitch(this));
 }
 
 void TimetableGrid::SetRows(const QList<QStringList>& rows)
@@ -156,9 +165,12 @@ bool TimetableGrid::ClearAt(QPoint viewportPoint)
 
 bool TimetableGrid::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_chooser && event->type() == QEvent::FocusOut) {
-        // The chooser's own list takes the focus while it is open: that is no hand-back.
-        if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+    if (watched == m_chooser && event->type() == QEvent::StyleChange) {
+        FitRowsToChooser();
+    } else if (watched == m_chooser && event->type() == QEvent::FocusOut) {
+        // Opening the chooser's own list takes the focus twice, for the popup and then for the list
+        // in it: neither is a hand-back. Ending the choice there closed the list as it opened.
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && !m_chooser->view()->isVisible())
             EndChoice();
     } else if (watched == viewport() && event->type() == QEvent::MouseButtonDblClick) {
         const auto* mouse = static_cast<QMouseEvent*>(event);

@@ -66,6 +66,9 @@ private:
     bool MayEditHitCell() const;
     bool MayClearHitCell() const;
     void PlaceChooser();
+    // Rows kRowHeight pixels high, or as high as the chooser needs to show a whole line in the
+    // style of the moment (Tavlo's skins change it while the grid is up).
+    void FitRowsToChooser();
 
     Rules m_rules;
     CellHit& m_hit;

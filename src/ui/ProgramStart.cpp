@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QLockFile>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -138,6 +141,19 @@ bool ClaimDataDirectory(QLockFile& lock, Prompter& prompter, const QString& prog
                              .arg(program, QDir::toNativeSeparators(root)),
                          MessageIcon::Warning);
     return false;
+}
+
+QTranslator* InstallQtTranslations(QCoreApplication& app)
+{
+    auto* translator = new QTranslator(&app);
+    const QLocale chinese(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China);
+    if (!translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        || !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return nullptr;
+    }
+    return translator;
 }
 
 } // namespace ProgramStart

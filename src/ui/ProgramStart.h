@@ -4,7 +4,9 @@
 #include <QStringList>
 
 class Prompter;
+class QCoreApplication;
 class QLockFile;
+class QTranslator;
 
 // What Lumora and Tavlo both check before their first window.
 namespace ProgramStart {
@@ -48,5 +50,10 @@ void SetDesktopIdentity(const QString& desktopId);
 // the lock (a file in the data directory); when another running program holds it, says so and
 // answers false.
 bool ClaimDataDirectory(QLockFile& lock, Prompter& prompter, const QString& program, const QString& root);
+
+// Qt's own dialogs and buttons (the file dialogs, their questions and complaints) in the
+// interface's language, Simplified Chinese, whatever the machine's locale. Answers the translator
+// installed, owned by the application; nullptr when Qt's translations are not installed.
+QTranslator* InstallQtTranslations(QCoreApplication& app);
 
 } // namespace ProgramStart

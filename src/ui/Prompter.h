@@ -17,6 +17,14 @@ enum class MessageIcon
     Information = 64,
 };
 
+// The answer to a question whether to keep changes that are not saved yet.
+enum class SaveAnswer
+{
+    Save, // 保存
+    Discard, // 不保存
+    Cancel, // 取消: stay where the changes are
+};
+
 // The progress of a long task that the person may cancel.
 class ProgressMonitor
 {
@@ -25,6 +33,9 @@ public:
 
     // Shows done of total; answers false once the person has cancelled.
     virtual bool Advance(qint64 done, qint64 total) = 0;
+    // Moves the bar to done of total without showing the count, for work measured in a unit a
+    // person does not count (bytes of a file read); answers false once the person has cancelled.
+    virtual bool AdvanceBar(qint64 done, qint64 total) = 0;
     // Replaces the text above the bar, for a task that goes through several steps.
     virtual void SetLabel(const QString& label) = 0;
 };
@@ -47,6 +58,9 @@ public:
     virtual std::optional<int> AskChoice(QWidget* parent, const QString& title, const QString& text,
                                          const QStringList& choices)
         = 0;
+    // A question with 保存, 不保存 and 取消 about changes that would otherwise be lost. Closing the
+    // box answers Cancel, which loses nothing.
+    virtual SaveAnswer AskSaveChanges(QWidget* parent, const QString& title, const QString& text) = 0;
     // An input box; answers nothing when cancelled.
     virtual std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& prompt,
                                            const QString& initialText)

@@ -76,20 +76,25 @@ public:
         m_dialog.setValue(0);
     }
 
-    bool Advance(qint64 done, qint64 total) override
-    {
-        const int shift = total > std::numeric_limits<int>::max() ? 16 : 0;
-        m_dialog.setMaximum(static_cast<int>(total >> shift));
-        m_dialog.setLabelText(m_label + Counted(done, total));
-        // Modal, setValue also lets the dialog take the person's click on 取消.
-        m_dialog.setValue(static_cast<int>(done >> shift));
-        return !m_dialog.wasCanceled();
-    }
+    bool Advance(qint64 done, qint64 total) override { return Show(m_label + Counted(done, total), done, total); }
+
+    bool AdvanceBar(qint64 done, qint64 total) override { return Show(m_label, done, total); }
 
     void SetLabel(const QString& label) override { m_label = label; }
 
 private:
     static QString Counted(qint64 done, qint64 total) { return QStringLiteral("\n%1 / %2").arg(done).arg(total); }
+
+    bool Show(const QString& label, qint64 done, qint64 total)
+    {
+        const int shift = total > std::numeric_limits<int>::max() ? 16 : 0;
+        m_dialog.setMaximum(static_cast<int>(total >> shift));
+        if (m_dialog.labelText() != label)
+            m_dialog.setLabelText(label);
+        // Modal, setValue also lets the dialog take the person's click on 取消.
+        m_dialog.setValue(static_cast<int>(done >> shift));
+        return !m_dialog.wasCanceled();
+    }
 
     QProgressDialog m_dialog;
     QString m_label;
@@ -98,6 +103,8 @@ private:
 void PrepareFileDialog(QFileDialog& dialog, const QStringList& filters)
 {
     const QStringList qtFilters = FileFilters::ToQtFilters(filters);
+    // The name already shows its patterns ("Excel文件（*.xls）"); the ones Qt matches by stay unseen.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     if (!qtFilters.isEmpty()) {
         dialog.setNameFilters(qtFilters);
         dialog.selectNameFilter(qtFilters.first());
@@ -172,6 +179,24 @@ std::optional<int> QtPrompter::AskChoice(QWidget* parent, const QString& title, 
     if (chosen < 0)
         return std::nullopt;
     return static_cast<int>(chosen);
+}
+
+SaveAnswer QtPrompter::AskSaveChanges(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox box(parent);
+    PrepareBox(box, title, text, MessageIcon::Question);
+    box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    box.button(QMessageBox::Save)->setText(QStringLiteral("保存"));
+    box.button(QMessageBox::Discard)->setText(QStringLiteral("不保存"));
+    box.button(QMessageBox::Cancel)->setText(CancelText);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.exec();
+    if (box.clickedButton() == box.button(QMessageBox::Save))
+        return SaveAnswer::Save;
+    if (box.clickedButton() == box.button(QMessageBox::Discard))
+        return SaveAnswer::Discard;
+    return SaveAnswer::Cancel;
 }
 
 std::optional<QString> QtPrompter::AskText(QWidget* parent, const QString& title, const QString& prompt,

@@ -19,6 +19,7 @@ public:
     bool AskOkCancel(QWidget* parent, const QString& title, const QString& text, MessageIcon icon) override;
     std::optional<int> AskChoice(QWidget* parent, const QString& title, const QString& text,
                                  const QStringList& choices) override;
+    SaveAnswer AskSaveChanges(QWidget* parent, const QString& title, const QString& text) override;
     std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& prompt,
                                    const QString& initialText) override;
     std::optional<QString> AskOpenFile(QWidget* parent, const QString& title, const QString& directory,

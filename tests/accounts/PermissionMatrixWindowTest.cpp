@@ -4,9 +4,13 @@
 #include "PermissionCheck.h"
 #include "ScriptedPrompter.h"
 #include "SemesterFixture.h"
+#include "Skin.h"
+#include "SkinColours.h"
 #include "TestApplication.h"
 #include "UserManagerWindow.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QHeaderView>
@@ -54,6 +58,8 @@ private slots:
     {
         QStringList failures;
         QVERIFY2(m_semester.Prepare(failures), qPrintable(failures.join(u'\n')));
+        m_plainSheet = qApp->styleSheet();
+        m_plainPalette = QApplication::palette();
     }
 
     void init()
@@ -67,6 +73,8 @@ private slots:
     {
         m_window.reset();
         m_semester.Stop();
+        qApp->setStyleSheet(m_plainSheet);
+        QApplication::setPalette(m_plainPalette);
     }
 
     void newSemesterShowsSevenAllowedRowsAndWritesThemOnClose()
@@ -82,8 +90,9 @@ private slots:
             headers << Grid()->horizontalHeaderItem(column)->text();
         QCOMPARE(headers.join(u','), QString(PermissionTableColumns()).remove(QStringLiteral(" TEXT")));
         QCOMPARE(GridTexts(), AllAllowed());
+        // 25 pixels, or what the chooser laid over a row needs to show a whole line.
         for (int row = 0; row < Grid()->rowCount(); ++row)
-            QCOMPARE(Grid()->rowHeight(row), 25);
+            QCOMPARE(Grid()->rowHeight(row), std::max(25, Chooser()->minimumSizeHint().height()));
         QVERIFY(!Chooser()->isVisible());
         QVERIFY(AccountFiles::PermissionRows(*m_state, QStringLiteral("管理员")).isEmpty());
 
@@ -141,9 +150,10 @@ private slots:
         QVERIFY(Chooser()->isVisible());
         QCOMPARE(Chooser()->currentText(), shownInChooser);
         // Over the cell, grid lines included: the whole row's height.
-        QCOMPARE(Chooser()->geometry(),
-                 QRect(Grid()->columnViewportPosition(kStudentColumn), Grid()->rowViewportPosition(kDeleteRow),
-                       Grid()->columnWidth(kStudentColumn), 25));
+        const QPoint cell(Grid()->columnViewportPosition(kStudentColumn), Grid()->rowViewportPosition(kDeleteRow));
+        QCOMPARE(QRect(Chooser()->mapTo(m_window.get(), QPoint(0, 0)), Chooser()->size()),
+                 QRect(Grid()->viewport()->mapTo(m_window.get(), cell),
+                       QSize(Grid()->columnWidth(kStudentColumn), Grid()->rowHeight(kDeleteRow))));
         if (!choice.isEmpty())
             Chooser()->setCurrentText(choice);
         LeaveChooser();
@@ -157,6 +167,142 @@ private slots:
         Open();
         QCOMPARE(GridTexts(), saved);
         QVERIFY(m_prompter->calls().empty());
+    }
+
+    // As a person uses it: a double click on the cell, a click on the chooser (on its text or on
+    // its arrow) opens its list with both items whole, a click on 禁止 puts that into the cell, and
+    // a click elsewhere stores the grid. Every event goes through the window, as the mouse's do.
+    void chooserWorksWithTheMouse_data()
+    {
+        QTest::addColumn<bool>("onArrow");
+        QTest::newRow("click on its text") << false;
+        QTest::newRow("click on its arrow") << true;
+    }
+
+    void chooserWorksWithTheMouse()
+    {
+        QFETCH(bool, onArrow);
+        Open();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        const QPoint cell = Grid()->visualItemRect(Grid()->item(kDeleteRow, kStudentColumn)).center();
+        QTest::mouseDClick(m_window->windowHandle(), Qt::LeftButton, {},
+                           Grid()->viewport()->mapTo(m_window.get(), cell));
+        QVERIFY(Chooser()->isVisible());
+        QTRY_VERIFY(Chooser()->hasFocus());
+
+        const QPoint at
+            = onArrow ? QPoint(Chooser()->width() - 6, Chooser()->height() / 2) : Chooser()->rect().center();
+        Click(Chooser(), at);
+        QAbstractItemView* list = Chooser()->view();
+        QTRY_VERIFY(list->isVisible());
+        QVERIFY(Chooser()->isVisible());
+        QCOMPARE(list->model()->rowCount(), 2);
+        // Each item wholly in sight: a line of the font high, its word wide.
+        for (int row = 0; row < 2; ++row) {
+            const QModelIndex item = list->model()->index(row, 0);
+            const QRect shown = list->visualRect(item) & list->viewport()->rect();
+            QVERIFY(shown.height() >= list->fontMetrics().height());
+            QVERIFY(shown.width() >= list->fontMetrics().horizontalAdvance(item.data().toString()));
+        }
+
+        // LUMORA_SCREENSHOT_DIR keeps the open list for a look.
+        const QString directory = qEnvironmentVariable("LUMORA_SCREENSHOT_DIR");
+        if (!directory.isEmpty()) {
+            QVERIFY(m_window->grab().save(directory + QStringLiteral("/permission-chooser-window.png")));
+            QVERIFY(list->window()->grab().save(directory + QStringLiteral("/permission-chooser-list.png")));
+        }
+        Click(list->viewport(), (list->visualRect(list->model()->index(1, 0)) & list->viewport()->rect()).center());
+        QTRY_VERIFY(!list->isVisible());
+        QVERIFY(Chooser()->isVisible());
+        QCOMPARE(Grid()->item(kDeleteRow, kStudentColumn)->text(), kDenied);
+        QVERIFY(AccountFiles::PermissionRows(*m_state, QStringLiteral("管理员")).isEmpty());
+
+        Click(Grid()->viewport(), Grid()->visualItemRect(Grid()->item(0, 3)).center());
+        QTRY_VERIFY(!Chooser()->isVisible());
+        const QList<QStringList> saved = WithCell(AllAllowed(), kDeleteRow, kStudentColumn, kDenied);
+        QCOMPARE(GridTexts(), saved);
+        QCOMPARE(AccountFiles::PermissionRows(*m_state, QStringLiteral("管理员")), saved);
+        QVERIFY(m_prompter->calls().empty());
+    }
+
+    // For those who use no mouse: F2 on a cell opens its chooser, which the accessibility interface
+    // finds from the window down (a grid shows only its cells there), names, and opens; a key
+    // chooses, and leaving stores.
+    void chooserIsReachableThroughAccessibility()
+    {
+        Open();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        Grid()->setFocus();
+        Grid()->setCurrentCell(kDeleteRow, kStudentColumn);
+        QTest::keyClick(Grid(), Qt::Key_F2);
+        QVERIFY(Chooser()->isVisible());
+
+        QAccessibleInterface* chooser
+            = FindAccessible(QAccessible::queryAccessibleInterface(m_window.get()), Chooser());
+        QVERIFY(chooser);
+        QCOMPARE(chooser->role(), QAccessible::ComboBox);
+        QCOMPARE(chooser->text(QAccessible::Name), QStringLiteral("权限"));
+        QCOMPARE(chooser->text(QAccessible::Value), kAllowed);
+        QAccessibleActionInterface* actions = chooser->actionInterface();
+        QVERIFY(actions);
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+        actions->doAction(QAccessibleActionInterface::showMenuAction());
+        QTRY_VERIFY(Chooser()->view()->isVisible());
+        QTest::keyClick(Chooser()->view(), Qt::Key_Down);
+        QTest::keyClick(Chooser()->view(), Qt::Key_Return);
+        QTRY_VERIFY(!Chooser()->view()->isVisible());
+        QCOMPARE(chooser->text(QAccessible::Value), kDenied);
+
+        QTest::keyClick(Chooser(), Qt::Key_Tab);
+        QTRY_VERIFY(!Chooser()->isVisible());
+        QCOMPARE(AccountFiles::PermissionRows(*m_state, QStringLiteral("管理员")),
+                 WithCell(AllAllowed(), kDeleteRow, kStudentColumn, kDenied));
+        // Esc gives a choice up and leaves the window open.
+        QTest::keyClick(Grid(), Qt::Key_F2);
+        QVERIFY(Chooser()->isVisible());
+        QTest::keyClick(Chooser(), Qt::Key_Down);
+        QTest::keyClick(Chooser(), Qt::Key_Escape);
+        QVERIFY(!Chooser()->isVisible());
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(Grid()->item(kDeleteRow, kStudentColumn)->text(), kDenied);
+    }
+
+    // In the skin: every title whole, 禁止 in the skin's colours, "＋" with room for its sign.
+    void readableInTheSkin_data()
+    {
+        QTest::addColumn<QString>("skin");
+        for (const QString& skin : SkinNames())
+            QTest::newRow(qPrintable(skin)) << skin;
+    }
+
+    void readableInTheSkin()
+    {
+        QFETCH(QString, skin);
+        const auto& skins = AllSkinColours();
+        const auto colours
+            = std::find_if(skins.begin(), skins.end(), [&](const SkinColours& c) { return c.name == skin; });
+        QVERIFY(colours != skins.end());
+        QVERIFY(ApplySkin(*qApp, skin));
+        Store(QStringLiteral("管理员"), WithCell(AllAllowed(), kDeleteRow, kStudentColumn, kDenied));
+        Open();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+
+        const QHeaderView* header = Grid()->horizontalHeader();
+        for (int column = 0; column < Grid()->columnCount(); ++column)
+            QVERIFY2(Grid()->columnWidth(column) >= header->sectionSizeHint(column),
+                     qPrintable(QString::number(column)));
+        QCOMPARE(Grid()->item(kDeleteRow, kStudentColumn)->background().color(), colours->denied);
+        QCOMPARE(Grid()->item(kDeleteRow, kStudentColumn)->foreground().color(), colours->deniedText);
+        QCOMPARE(Grid()->item(kDeleteRow, kStudentColumn + 1)->background().style(), Qt::NoBrush);
+        auto* plus = m_window->findChild<QPushButton*>(QStringLiteral("按钮1"));
+        QVERIFY(plus->width() >= plus->sizeHint().width());
+        QVERIFY(Grid()->rowHeight(0) >= Chooser()->minimumSizeHint().height());
+
+        const QString directory = qEnvironmentVariable("LUMORA_SCREENSHOT_DIR");
+        if (!directory.isEmpty())
+            QVERIFY(m_window->grab().save(directory + QStringLiteral("/permission-matrix-%1.png").arg(skin)));
     }
 
     void theActionNamesAreNeverEdited()
@@ -320,6 +466,27 @@ private:
         QTest::mouseDClick(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     }
 
+    // A left click at a point of the widget, through the widget's window as the mouse's clicks go.
+    static void Click(QWidget* widget, const QPoint& at)
+    {
+        QWidget* window = widget->window();
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, at));
+    }
+
+    // The interface of the widget below the given one in the accessibility tree, or nullptr.
+    static QAccessibleInterface* FindAccessible(QAccessibleInterface* from, const QWidget* widget, int depth = 0)
+    {
+        if (!from || depth > 12)
+            return nullptr;
+        if (from->object() == widget)
+            return from;
+        for (int child = 0; child < from->childCount(); ++child) {
+            if (QAccessibleInterface* found = FindAccessible(from->child(child), widget, depth + 1))
+                return found;
+        }
+        return nullptr;
+    }
+
     // The focus moves elsewhere, as when the person clicks outside the chooser.
     void LeaveChooser()
     {
@@ -347,6 +514,8 @@ private:
     ProgramState* m_state = nullptr;
     std::unique_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<PermissionMatrixWindow> m_window;
+    QString m_plainSheet;
+    QPalette m_plainPalette;
 };
 
 LUMORA_TEST_MAIN(PermissionMatrixWindowTest)

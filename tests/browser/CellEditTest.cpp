@@ -187,6 +187,44 @@ private slots:
         QCOMPARE(Cell(1, QStringLiteral("任务")), QStringLiteral("擦窗"));
     }
 
+    // The three ways an edit ends: Enter and a click elsewhere store the text, Esc gives it up
+    // and the cell shows what it held.
+    void theEditEndsByEnterClickOrEsc_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("Enter") << "Enter"
+                               << "擦窗";
+        QTest::newRow("click elsewhere") << "click"
+                                         << "擦窗";
+        QTest::newRow("Esc") << "Esc"
+                             << "拖地";
+    }
+
+    void theEditEndsByEnterClickOrEsc()
+    {
+        QFETCH(QString, end);
+        QFETCH(QString, stored);
+        Insert(QStringLiteral("值日卫生"), {{1, "张三", 12, "星期一", "扫地"}, {1, "张三", 12, "星期二", "拖地"}});
+        Show(QStringLiteral("值日卫生"));
+        DoubleClick(1, QStringLiteral("任务"));
+        QVERIFY(Editor()->hasFocus());
+        TypeText(Editor(), QStringLiteral("擦窗"));
+        if (end == u"Enter")
+            QTest::keyClick(Editor(), Qt::Key_Return);
+        else if (end == u"Esc")
+            QTest::keyClick(Editor(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(m_browser->findChild<QLineEdit*>(QStringLiteral("编辑框_查找")), Qt::LeftButton);
+        QVERIFY(!Editor()->isVisible());
+        QCOMPARE(Stored(QStringLiteral("值日卫生"), QStringLiteral("任务")), QStringList({"扫地", stored}));
+        QCOMPARE(Cell(1, QStringLiteral("任务")), stored);
+        QVERIFY(m_prompter->calls().empty());
+        // A later click elsewhere ends nothing more.
+        QTest::mouseClick(m_browser->Grid()->viewport(), Qt::LeftButton);
+        QCOMPARE(Stored(QStringLiteral("值日卫生"), QStringLiteral("任务")), QStringList({"扫地", stored}));
+    }
+
     void anotherSelectedRowDoesNotChangeTheRecordEdited()
     {
         Insert(QStringLiteral("奖惩记录"),
@@ -366,7 +404,6 @@ private:
         };
         return QStringLiteral("editor ") + text(editor) + QStringLiteral(", cell ") + text(cell);
     }
-
 
     SemesterFixture m_semester;
     ProgramState* m_state = nullptr;

@@ -10,6 +10,7 @@
 #include "TestApplication.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -234,6 +235,22 @@ private slots:
         QCOMPARE(Cell(0, QStringLiteral("状态")), QStringLiteral("迟到"));
     }
 
+    // A day whose midnight the zone skips (São Paulo, 2018-11-04) shows as that day; ctest runs
+    // this under that zone too.
+    void aDayWhoseMidnightIsSkippedShowsAsItself()
+    {
+        DbConnection connection;
+        QVERIFY(connection.OpenDatabaseFile(m_state->user.semester.database, QString(), false));
+        DbRecordset records;
+        records.Bind(connection);
+        records.Open(QStringLiteral("insert into [考勤管理] ([班级], [姓名], [学号], [日期]) values (?, ?, ?, ?)"),
+                     {1, QStringLiteral("张三"), 1, QDate(2018, 11, 4)});
+        QCOMPARE(connection.LastErrorText(), QString());
+        connection.Close();
+        Show(QStringLiteral("考勤管理"));
+        QCOMPARE(Cell(0, QStringLiteral("日期")), QStringLiteral("2018-11-4"));
+    }
+
     void pageSizeFollowsTheRowHeight_data()
     {
         QTest::addColumn<int>("gridHeight");
@@ -281,31 +298,33 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("message"); // the one message shown; empty for none
         QTest::newRow("number equal") << "学号"
                                       << "等于(=)"
                                       << "无(*)"
                                       << "12"
-                                      << "1/1 ＆2条" << QStringList {"王五", "张三"};
+                                      << "1/1 ＆2条" << QStringList {"王五", "张三"} << "";
         QTest::newRow("name descending") << "姓名"
                                          << "无(*)"
                                          << "降序(DESC)"
                                          << "ignored"
-                                         << "1/1 ＆5条" << QStringList {"张三", "王五", "李四", "古丽'娜", "艾米"};
+                                         << "1/1 ＆5条" << QStringList {"张三", "王五", "李四", "古丽'娜", "艾米"}
+                                         << "";
         QTest::newRow("apostrophe") << "姓名"
                                     << "等于(=)"
                                     << "无(*)"
                                     << "古丽'娜"
-                                    << "1/1 ＆1条" << QStringList {"古丽'娜"};
+                                    << "1/1 ＆1条" << QStringList {"古丽'娜"} << "";
         QTest::newRow("number below, ascending") << "学号"
                                                  << "小于(<)"
                                                  << "升序(ASC)"
                                                  << "8"
-                                                 << "1/1 ＆3条" << QStringList {"李四", "艾米", "古丽'娜"};
+                                                 << "1/1 ＆3条" << QStringList {"李四", "艾米", "古丽'娜"} << "";
         QTest::newRow("no number") << "学号"
                                    << "大于(>)"
                                    << "无(*)"
                                    << "abc"
-                                   << "0/0 ＆0条" << QStringList {};
+                                   << "0/0 ＆0条" << QStringList {} << "学号必须是整数：abc";
     }
 
     void searchShowsTheMatchingStudents()
@@ -316,6 +335,7 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QString, label);
         QFETCH(QStringList, names);
+        QFETCH(QString, message);
         for (const Student& student : kNamedStudents)
             Insert(QStringLiteral("学生信息"), student);
         Show(QStringLiteral("学生信息"));
@@ -323,7 +343,110 @@ private slots:
         QCOMPARE(m_state->user.currentAction, QStringLiteral("查询"));
         QCOMPARE(PageLabel(), label);
         QCOMPARE(Column(QStringLiteral("姓名")), names);
+        if (message.isEmpty()) {
+            QVERIFY(m_prompter->calls().empty());
+        } else {
+            // A word where a number belongs finds nothing, and the person is told why.
+            QCOMPARE(m_prompter->calls().size(), size_t(1));
+            QCOMPARE(m_prompter->calls().front().text, message);
+            QCOMPARE(m_prompter->calls().front().icon, MessageIcon::Warning);
+        }
+    }
+
+    // The field searched on stays chosen for the next search, whether 查询 was clicked or Enter
+    // pressed in the value box.
+    void searchKeepsItsFieldAndRunsOnEnter_data()
+    {
+        QTest::addColumn<bool>("enter");
+        QTest::newRow("查询 clicked") << false;
+        QTest::newRow("Enter in the value box") << true;
+    }
+
+    void searchKeepsItsFieldAndRunsOnEnter()
+    {
+        QFETCH(bool, enter);
+        for (const Student& student : kNamedStudents)
+            Insert(QStringLiteral("学生信息"), student);
+        Show(QStringLiteral("学生信息"));
+        auto* fields = m_browser->findChild<QComboBox*>(QStringLiteral("组合框_字段名"));
+        for (const QString& name : {QStringLiteral("艾米"), QStringLiteral("李四")}) {
+            fields->setCurrentIndex(fields->findText(QStringLiteral("姓名")));
+            auto* conditions = m_browser->findChild<QComboBox*>(QStringLiteral("组合框_条件"));
+            conditions->setCurrentIndex(conditions->findText(QStringLiteral("等于(=)")));
+            auto* value = m_browser->findChild<QLineEdit*>(QStringLiteral("编辑框_查找"));
+            value->setText(name);
+            if (enter)
+                QTest::keyClick(value, Qt::Key_Return);
+            else
+                QTest::mouseClick(m_browser->findChild<QPushButton*>(QStringLiteral("按钮_查询")), Qt::LeftButton);
+            QCOMPARE(Column(QStringLiteral("姓名")), QStringList {name});
+            QCOMPARE(fields->currentText(), QStringLiteral("姓名"));
+            QCOMPARE(fields->count(), 14);
+        }
         QVERIFY(m_prompter->calls().empty());
+    }
+
+    // A search whose source cannot be read (the file is held by another program) says why, and
+    // leaves the bar as it was: the next search, once the file is free, finds the students.
+    void unreadableSourceIsReportedAndTheBarStaysUsable_data()
+    {
+        QTest::addColumn<bool>("classFilter");
+        QTest::newRow("search") << false;
+        QTest::newRow("class filter") << true;
+    }
+
+    void unreadableSourceIsReportedAndTheBarStaysUsable()
+    {
+        QFETCH(bool, classFilter);
+        for (const Student& student : kNamedStudents)
+            Insert(QStringLiteral("学生信息"), student);
+        Show(QStringLiteral("学生信息"));
+        DbConnection holder;
+        QVERIFY(holder.OpenDatabaseFile(m_state->user.semester.database, QString(), false));
+        auto* filter = m_browser->findChild<QComboBox*>(QStringLiteral("组合框1"));
+        if (classFilter)
+            emit filter->textActivated(QStringLiteral("3"));
+        else
+            Search(QStringLiteral("学号"), QStringLiteral("等于(=)"), QStringLiteral("无(*)"), QStringLiteral("12"));
+        holder.Close();
+
+        QCOMPARE(m_prompter->calls().size(), size_t(1));
+        QCOMPARE(m_prompter->calls().front().title, QStringLiteral("出错啦"));
+        QVERIFY2(m_prompter->calls().front().text.startsWith(QStringLiteral("查询没有完成：记录数据库无法打开：")),
+                 qPrintable(m_prompter->calls().front().text));
+        QCOMPARE(PageLabel(), QStringLiteral("0/0 ＆0条"));
+        auto* fields = m_browser->findChild<QComboBox*>(QStringLiteral("组合框_字段名"));
+        QCOMPARE(fields->count(), 14);
+        QCOMPARE(fields->currentText(), classFilter ? QStringLiteral("班级") : QStringLiteral("学号"));
+        QCOMPARE(m_browser->findChild<QComboBox*>(QStringLiteral("组合框_条件"))->count(), 4);
+
+        Search(QStringLiteral("学号"), QStringLiteral("等于(=)"), QStringLiteral("无(*)"), QStringLiteral("12"));
+        QCOMPARE(PageLabel(), QStringLiteral("1/1 ＆2条"));
+        QCOMPARE(Column(QStringLiteral("姓名")), QStringList({"王五", "张三"}));
+        QCOMPARE(m_prompter->calls().size(), size_t(1));
+    }
+
+    // A screen reader reads a label's text; the choices without a label of their own say what
+    // they are.
+    void screenReadersHearTheBar()
+    {
+        for (const Student& student : kNamedStudents)
+            Insert(QStringLiteral("学生信息"), student);
+        Show(QStringLiteral("学生信息"));
+        const QList<QPair<QString, QString>> choices = {{QStringLiteral("组合框_字段名"), QStringLiteral("查询字段")},
+                                                        {QStringLiteral("组合框_条件"), QStringLiteral("查询条件")},
+                                                        {QStringLiteral("组合框_排序"), QStringLiteral("排序方式")}};
+        for (const auto& [control, name] : choices) {
+            QAccessibleInterface* choice
+                = QAccessible::queryAccessibleInterface(m_browser->findChild<QComboBox*>(control));
+            QVERIFY(choice);
+            QCOMPARE(choice->text(QAccessible::Name), name);
+        }
+        auto* label = m_browser->findChild<QLabel*>(QStringLiteral("透明标签_分页提示"));
+        QCOMPARE(label->accessibleName(), QString());
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(label);
+        QVERIFY(read);
+        QCOMPARE(read->text(QAccessible::Name), QStringLiteral("1/1 ＆5条"));
     }
 
     void searchOnAClassRecordKind()
@@ -566,7 +689,6 @@ private:
             texts << Cell(row, column);
         return texts;
     }
-
 
     SemesterFixture m_semester;
     ProgramState* m_state = nullptr;

@@ -12,12 +12,15 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -38,6 +41,28 @@ QDate Day(int day)
 {
     return QDate(2015, 3, day);
 }
+
+// Calls back at each paint of a widget.
+class PaintCounter : public QObject
+{
+public:
+    PaintCounter(QWidget* widget, std::function<void()> painted)
+        : m_painted(std::move(painted))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_painted;
+};
 
 } // namespace
 
@@ -135,6 +160,7 @@ private slots:
         // Rows show in stored order: the grid's row is the inserted one.
         m_browser->Grid()->selectRow(selected);
 
+        m_prompter->pushOk();
         m_browser->RunRecordCommand(Delete);
 
         QList<QVariantList> expected;
@@ -142,7 +168,9 @@ private slots:
             expected << rows[index];
         QCOMPARE(StoredRows(kind), expected);
         QCOMPARE(m_browser->Grid()->rowCount(), static_cast<int>(remaining.size()));
-        QVERIFY(m_prompter->calls().empty());
+        // Asked once, before the records went.
+        QCOMPARE(m_prompter->calls().size(), size_t(1));
+        QCOMPARE(m_prompter->calls().front().kind, PromptCall::Kind::OkCancel);
         if (kind == u"学生信息")
             QCOMPARE(ClassFilterItems(), (QStringList {QStringLiteral("全部"), QStringLiteral("2")}));
     }
@@ -174,8 +202,59 @@ private slots:
         Insert(QStringLiteral("考勤管理"), {1, "甲", 5, Day(7), "病假", "a"});
         Show(QStringLiteral("考勤管理"));
         m_browser->Grid()->selectRow(0);
+        m_prompter->pushOk();
         m_browser->RunRecordCommand(Delete);
         QVERIFY(StoredRows(QStringLiteral("考勤管理")).isEmpty());
+    }
+
+    // 删除 names what it is about to delete, or how many records it is, and waits for OK.
+    void deleteAsksFirst_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QList<QVariantList>>("rows");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<int>("remaining");
+
+        const QList<QVariantList> attendance {{1, "甲", 5, Day(7), "病假", "a"}, {1, "乙", 6, Day(7), "病假", "b"}};
+        const QString one = QStringLiteral("确定删除这条记录吗？\n姓名：甲，学号：5，日期：2015-3-7");
+        QTest::newRow("one record, OK") << "考勤管理" << attendance << true << one << 1;
+        QTest::newRow("one record, Cancel") << "考勤管理" << attendance << false << one << 2;
+        // A file of an earlier version may hold one number twice.
+        const QList<QVariantList> sameNumber {{1, "甲", 5, "男", Day(1), "", "", "", "", "", "", "", "", ""},
+                                              {2, "乙", 5, "女", Day(2), "", "", "", "", "", "", "", "", ""}};
+        const QString two = QStringLiteral("有 2 条记录的学号都与所选记录相同，删除将把这 2 条记录一起删除：\n"
+                                           "姓名：甲，学号：5\n确定删除吗？");
+        QTest::newRow("two students of one number, OK") << "学生信息" << sameNumber << true << two << 0;
+        QTest::newRow("two students of one number, Cancel") << "学生信息" << sameNumber << false << two << 2;
+        QTest::newRow("a meeting by its class and day")
+            << "班会记录" << QList<QVariantList> {{3, Day(9), "班规", "", ""}} << true
+            << QStringLiteral("确定删除这条记录吗？\n班级：3，日期：2015-3-9") << 0;
+    }
+
+    void deleteAsksFirst()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QList<QVariantList>, rows);
+        QFETCH(bool, ok);
+        QFETCH(QString, question);
+        QFETCH(int, remaining);
+        for (const QVariantList& row : rows)
+            Insert(kind, row);
+        Show(kind);
+        m_browser->Grid()->selectRow(0);
+
+        ok ? m_prompter->pushOk() : m_prompter->pushCancel();
+        m_browser->RunRecordCommand(Delete);
+
+        QCOMPARE(m_prompter->calls().size(), size_t(1));
+        const PromptCall& asked = m_prompter->calls().front();
+        QCOMPARE(asked.kind, PromptCall::Kind::OkCancel);
+        QCOMPARE(asked.title, QStringLiteral("系统提示"));
+        QCOMPARE(asked.icon, MessageIcon::Question);
+        QCOMPARE(asked.text, question);
+        QCOMPARE(StoredRows(kind).size(), remaining);
+        QCOMPARE(m_browser->Grid()->rowCount(), remaining);
     }
 
     void addOpensTheKindsFormOnce_data()
@@ -278,6 +357,43 @@ private slots:
         QCOMPARE(m_prompter->calls().size(), size_t(1));
     }
 
+    // 导入 reads the workbook off the window's thread: the window repaints meanwhile, and 取消
+    // stops the read itself, before a single row is imported.
+    void cancellingDuringTheReadStopsItAndTheWindowRepaints()
+    {
+        const QString kind = QStringLiteral("考勤管理");
+        Show(kind);
+        const QString workbook = m_semester.Root() + QStringLiteral("/全年考勤.xlsx");
+        QList<QStringList> rows;
+        for (int i = 0; i < 100000; ++i)
+            rows << QStringList {QString::number(1 + i % 9), QStringLiteral("学生%1").arg(i % 50),
+                                 QString::number(i),         QStringLiteral("2015-3-%1").arg(1 + i % 28),
+                                 QStringLiteral("迟到"),     QString()};
+        QVERIFY(WriteAttendance(workbook, rows));
+
+        int paints = 0;
+        bool importing = false;
+        PaintCounter counter(m_browser->Grid()->viewport(), [&] { paints += importing ? 1 : 0; });
+        QTimer repaint;
+        connect(&repaint, &QTimer::timeout, m_browser->Grid()->viewport(),
+                [this] { m_browser->Grid()->viewport()->update(); });
+        repaint.start(5);
+
+        m_prompter->pushText(workbook);
+        m_prompter->cancelProgressAtFirstBar();
+        importing = true;
+        m_browser->RunRecordCommand(Import);
+        importing = false;
+
+        QCOMPARE(m_prompter->lastMessage()->text, QStringLiteral("导入已取消，没有添加任何记录。"));
+        QVERIFY(!m_prompter->barProgress().empty());
+        // No row was counted: the import never got past the read.
+        for (const auto& [done, total] : m_prompter->progress())
+            QCOMPARE(total, qint64(0));
+        QCOMPARE(StoredRows(kind).size(), 0);
+        QVERIFY2(paints > 0, "the grid was not repainted while the workbook was read");
+    }
+
     void exportWritesTheKindShownAndSaysSoOnlyOnSuccess()
     {
         const QString kind = QStringLiteral("考勤管理");
@@ -288,7 +404,8 @@ private slots:
         m_prompter->pushText(workbook);
         m_browser->RunRecordCommand(Export);
         QCOMPARE(m_prompter->calls().front().kind, PromptCall::Kind::SaveFile);
-        QCOMPARE(m_prompter->lastMessage()->text, QStringLiteral("导出成功"));
+        QCOMPARE(m_prompter->lastMessage()->text,
+                 QStringLiteral("导出成功，文件保存在：\n") + QDir::toNativeSeparators(workbook));
         Workbook::Sheet sheet;
         QString error;
         QVERIFY2(Workbook::ReadSheet(workbook, QStringLiteral("Sheet1"), sheet, error), qPrintable(error));
@@ -300,6 +417,82 @@ private slots:
         m_prompter->pushText(m_semester.Root() + QStringLiteral("/没有这个目录/导出.xls"));
         m_browser->RunRecordCommand(Export);
         QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("出错啦"));
+    }
+
+    // 学号 names one student of the semester: an import that would give a number a second student
+    // adds nothing, and says which row, which number and who has it. "没有添加任何记录" is said once.
+    void importRefusesATakenNumber_data()
+    {
+        QTest::addColumn<QList<QStringList>>("sheet"); // 班级, 姓名, 学号 of each row
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("taken by a registered student")
+            << QList<QStringList> {{"2", "李四", "13"}, {"2", "赵六", "12"}}
+            << QStringList {QStringLiteral("第 3 行的学号 12 已经登记给了 1 班的王五")};
+        QTest::newRow("twice in the workbook") << QList<QStringList> {{"2", "李四", "13"}, {"2", "赵六", "13"}}
+                                               << QStringList {QStringLiteral("第 3 行的学号 13 与第 2 行的相同")};
+    }
+
+    void importRefusesATakenNumber()
+    {
+        QFETCH(QList<QStringList>, sheet);
+        QFETCH(QStringList, said);
+        const QString kind = QStringLiteral("学生信息");
+        Insert(kind, {1, "王五", 12, "男", Day(1), "", "", "", "", "", "", "", "", ""});
+        Show(kind);
+        const QString workbook = m_semester.Root() + QStringLiteral("/学生.xlsx");
+        QVERIFY(WriteSheet(workbook, kind, sheet));
+
+        m_prompter->pushText(workbook);
+        m_browser->RunRecordCommand(Import);
+
+        const QString text = m_prompter->lastMessage()->text;
+        QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("出错啦"));
+        for (const QString& part : said)
+            QVERIFY2(text.contains(part), qPrintable(text));
+        QCOMPARE(text.count(QStringLiteral("没有添加任何记录")), 1);
+        QVERIFY2(!text.contains(QStringLiteral("没有导入任何记录")), qPrintable(text));
+        QCOMPARE(StoredRows(kind).size(), 1);
+    }
+
+    // The same workbook imported again: the identical rows are counted and asked about first.
+    void importAsksBeforeRepeatingIdenticalRows_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("records");
+        QTest::newRow("imported again") << true << 4;
+        QTest::newRow("cancelled") << false << 2;
+    }
+
+    void importAsksBeforeRepeatingIdenticalRows()
+    {
+        QFETCH(bool, ok);
+        QFETCH(int, records);
+        const QString kind = QStringLiteral("考勤管理");
+        Show(kind);
+        const QString workbook = m_semester.Root() + QStringLiteral("/考勤.xls");
+        QVERIFY(WriteAttendance(
+            workbook, {{"1", "甲", "5", "2015-3-7", "病假", "发烧"}, {"1", "乙", "6", "2015-3-7", "事假", ""}}));
+        m_prompter->pushText(workbook);
+        m_browser->RunRecordCommand(Import);
+        QCOMPARE(m_prompter->lastMessage()->text, QStringLiteral("导入成功"));
+
+        m_prompter->clear();
+        m_prompter->pushText(workbook);
+        ok ? m_prompter->pushOk() : m_prompter->pushCancel();
+        m_browser->RunRecordCommand(Import);
+
+        std::vector<PromptCall> questions;
+        for (const PromptCall& call : m_prompter->calls()) {
+            if (call.kind == PromptCall::Kind::OkCancel)
+                questions.push_back(call);
+        }
+        QCOMPARE(questions.size(), size_t(1));
+        QCOMPARE(questions.front().text, QStringLiteral("2 条记录与已有记录完全相同，仍然导入吗？"));
+        QCOMPARE(questions.front().icon, MessageIcon::Question);
+        QCOMPARE(m_prompter->lastMessage()->text,
+                 ok ? QStringLiteral("导入成功") : QStringLiteral("导入已取消，没有添加任何记录。"));
+        QCOMPARE(StoredRows(kind).size(), records);
+        QCOMPARE(m_prompter->remainingAnswers(), 0);
     }
 
 private:
@@ -380,6 +573,27 @@ private:
         for (int i = 0; i < filter->count(); ++i)
             items << filter->itemText(i);
         return items;
+    }
+
+    // A workbook of the kind whose rows give the first columns as text cells, the rest empty.
+    static bool WriteSheet(const QString& path, const QString& kind, const QList<QStringList>& rows)
+    {
+        qsizetype next = 0;
+        const QStringList header = FindRecordKind(kind)->ColumnNames();
+        Workbook::SheetSource sheet {QStringLiteral("Sheet1"), header, [&](Workbook::Row& row) {
+                                         if (next == rows.size())
+                                             return false;
+                                         row.assign(static_cast<size_t>(header.size()), Workbook::Cell());
+                                         for (qsizetype i = 0; i < rows[next].size(); ++i)
+                                             row[static_cast<size_t>(i)] = Workbook::Cell::FromText(rows[next][i]);
+                                         ++next;
+                                         return true;
+                                     }};
+        QString error;
+        const bool written = Workbook::WriteWorkbook(path, {sheet}, error);
+        if (!written)
+            qWarning("%s", qPrintable(error));
+        return written;
     }
 
     // A 考勤管理 workbook of text cells under the kind's header.

@@ -1,3 +1,4 @@
+#include "DateText.h"
 #include "RecordKinds.h"
 #include "TestSupport.h"
 
@@ -121,17 +122,46 @@ TEST_F(DbRecordsetTest, DatesSortCompareAndReadBackAsDates)
     Insert("考勤管理", {1, "甲", 1, "2015-10-2", "", ""});
     Insert("考勤管理", {1, "乙", 2, QDate(2015, 3, 7), "", ""});
     Insert("考勤管理", {1, "丙", 3, "2015/3/15", "", ""});
-    Insert("考勤管理", {1, "丁", 4, QDateTime(QDate(2015, 3, 7), QTime(8, 30)), "", ""});
+    Insert("考勤管理", {1, "丁", 4, DateText::CalendarValue(QDate(2015, 3, 7), QTime(8, 30)), "", ""});
     EXPECT_EQ(Column("select * from 考勤管理 order by 日期", "姓名"), (QStringList {"乙", "丁", "丙", "甲"}));
     EXPECT_EQ(Column("select * from 考勤管理 where 日期 = ?", "姓名", {QDate(2015, 3, 15)}), QStringList {"丙"});
     EXPECT_EQ(Column("select * from 考勤管理 where 日期 > ?", "姓名", {QDate(2015, 3, 7)}),
               (QStringList {"甲", "丙", "丁"}));
     ASSERT_TRUE(m_records.Open("select * from 考勤管理 where 姓名 = '甲'"));
-    EXPECT_EQ(m_records.GetDate("日期"), QDateTime(QDate(2015, 10, 2), QTime(0, 0)));
+    EXPECT_EQ(m_records.GetDate("日期"), DateText::CalendarValue(QDate(2015, 10, 2)));
     EXPECT_EQ(m_records.GetText("日期"), "2015-10-2");
     EXPECT_EQ(m_records.FieldType("日期"), 7);
     ASSERT_TRUE(m_records.Open("select * from 考勤管理 where 姓名 = '丁'"));
-    EXPECT_EQ(m_records.GetDate("日期"), QDateTime(QDate(2015, 3, 7), QTime(8, 30)));
+    EXPECT_EQ(m_records.GetDate("日期"), DateText::CalendarValue(QDate(2015, 3, 7), QTime(8, 30)));
+}
+
+// A day whose midnight some zones skip (São Paulo 2018-11-04) is kept, read and shown as that
+// day at midnight; ctest runs this under such zones too.
+TEST_F(DbRecordsetTest, DaysWhoseMidnightAZoneSkipsStayTheirDay)
+{
+    Insert("考勤管理", {1, "甲", 1, "2018-11-4", "", ""});
+    Insert("考勤管理", {1, "乙", 2, QDate(2021, 3, 22), "", ""});
+    Insert("考勤管理", {1, "丙", 3, DateText::CalendarValue(QDate(2019, 3, 10), QTime(0, 30)), "", ""});
+    const struct
+    {
+        const char* name;
+        QDate date;
+        QTime time;
+        const char* text;
+    } cases[] = {
+        {"甲", QDate(2018, 11, 4), QTime(0, 0), "2018-11-4"},
+        {"乙", QDate(2021, 3, 22), QTime(0, 0), "2021-3-22"},
+        {"丙", QDate(2019, 3, 10), QTime(0, 30), "2019-3-10 0:30:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_records.Open("select * from 考勤管理 where 姓名 = ?", {QString::fromUtf8(c.name)}));
+        const QDateTime date = m_records.GetDate("日期");
+        EXPECT_EQ(date.date(), c.date);
+        EXPECT_EQ(date.time(), c.time);
+        EXPECT_EQ(m_records.GetText("日期"), QString::fromUtf8(c.text));
+    }
+    EXPECT_EQ(Column("select * from 考勤管理 where 日期 = ?", "姓名", {QDate(2018, 11, 4)}), QStringList {"甲"});
 }
 
 TEST_F(DbRecordsetTest, GettersConvertAsTheEarlierProgramsDid)

@@ -8,6 +8,7 @@
 #include "ScriptedPrompter.h"
 #include "SemesterFixture.h"
 #include "TestApplication.h"
+#include "TypeText.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -320,6 +322,46 @@ private slots:
             QCOMPARE(browse->text(), QStringLiteral("浏览文件"));
     }
 
+    // At the form's size: a student number of ten digits and a whole date fit their inputs, and
+    // the last input (原因, 任务, 备注) reaches to the right edge of the entry area.
+    void longValuesShowWhole_data() { KindsTable(); }
+
+    void longValuesShowWhole()
+    {
+        QFETCH(QString, kind);
+        const EntryForm& form = FindRecordKind(kind)->entryForm;
+        Register({"1,杜梓萱,2023030102"});
+        Open(kind);
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        if (QComboBox* number = Choice("组合框_学号")) {
+            QCOMPARE(number->currentText(), QStringLiteral("2023030102"));
+            // What the choice needs around its text: its width for one digit, less that digit.
+            QComboBox oneDigit;
+            oneDigit.setFont(number->font());
+            oneDigit.addItem(QStringLiteral("0"));
+            const QFontMetrics metrics = number->fontMetrics();
+            const int around = oneDigit.minimumSizeHint().width() - metrics.boundingRect(QStringLiteral("0")).width();
+            QVERIFY2(number->width() >= around + metrics.boundingRect(number->currentText()).width(),
+                     qPrintable(QStringLiteral("%1 < %2").arg(number->width()).arg(around)));
+        }
+        if (QLineEdit* date = Box("编辑框_日期"))
+            QVERIFY(date->width() >= date->fontMetrics().horizontalAdvance(QStringLiteral("2015-12-25")) + 12);
+        const auto rightEdge = [this](const QString& control) {
+            QWidget* input = Input(control);
+            return input->mapTo(m_form.get(), QPoint(input->width(), 0)).x();
+        };
+        // The upper row ends with its fourth input, or the button beside it.
+        auto* browse = m_form->findChild<QPushButton*>(QStringLiteral("按钮_浏览"));
+        const int rightmost = browse ? browse->mapTo(m_form.get(), QPoint(browse->width(), 0)).x()
+                                     : rightEdge(form.inputs.at(3).control);
+        QVERIFY2(std::abs(rightEdge(form.inputs.back().control) - rightmost) <= 2,
+                 qPrintable(QStringLiteral("%1 against %2 in %3")
+                                .arg(rightEdge(form.inputs.back().control))
+                                .arg(rightmost)
+                                .arg(m_form->width())));
+    }
+
     void dutyRosterOffersFourDays()
     {
         Open(QStringLiteral("值日卫生"));
@@ -462,6 +504,86 @@ private slots:
         QCOMPARE(InputText(Input(control)), text);
         if (!dropTable)
             QCOMPARE(Rows(*FindRecordKind(kind)), QList<QStringList> {});
+    }
+
+    // A confirm the database refuses (here: the file is held by another connection) leaves every
+    // input as the person set it, by keys as a person does; the retry then stores exactly that.
+    // Before, a retried expense of 收支明细 could be stored as 收入.
+    void refusedEntryKeepsEveryChoice_data() { KindsTable(); }
+
+    void refusedEntryKeepsEveryChoice()
+    {
+        QFETCH(QString, kind);
+        const RecordKind& recordKind = *FindRecordKind(kind);
+        Register({"1,张三,11", "2,李四,21"});
+        Open(kind);
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QStringList entered;
+        for (const FormInput& input : recordKind.entryForm.inputs) {
+            QWidget* widget = Input(input.control);
+            if (auto* choice = qobject_cast<QComboBox*>(widget)) {
+                // The last item: the second class, the other funds direction, the last reason.
+                if (input.type == FormInput::Class || input.type == FormInput::Choice) {
+                    choice->setFocus();
+                    while (choice->currentIndex() < choice->count() - 1)
+                        QTest::keyClick(choice, Qt::Key_Down);
+                }
+            } else if (input.type == FormInput::Date) {
+                Box("编辑框_日期")->selectAll();
+                QTest::keyClicks(widget, QStringLiteral("2015-12-25"));
+            } else if (recordKind.FindColumn(input.column)->type == ColumnType::Integer) {
+                Box(qPrintable(input.control))->selectAll();
+                QTest::keyClicks(widget, QStringLiteral("12"));
+            } else if (qobject_cast<QLineEdit*>(widget)) {
+                TypeText(widget, QStringLiteral("补"));
+            }
+        }
+        for (const FormInput& input : recordKind.entryForm.inputs)
+            entered << InputText(Input(input.control));
+        QCOMPARE(entered.at(0), QStringLiteral("2"));
+
+        DbConnection holder;
+        QVERIFY(holder.OpenDatabaseFile(m_state->user.semester.database, QString(), false));
+        Confirm();
+        holder.Close();
+        QVERIFY(m_prompter->lastMessage());
+        QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("出错啦"));
+        QStringList shown;
+        for (const FormInput& input : recordKind.entryForm.inputs)
+            shown << InputText(Input(input.control));
+        QCOMPARE(shown, entered);
+
+        m_prompter->clear();
+        Confirm();
+        QVERIFY(m_prompter->calls().empty());
+        QCOMPARE(Rows(recordKind), QList<QStringList> {entered});
+    }
+
+    // A roll of the wheel over a choice the person is not working in changes nothing: the expense
+    // stays an expense. In the choice itself, the wheel chooses as usual.
+    void wheelChangesOnlyAFocusedChoice()
+    {
+        Register(kTwoClasses);
+        Open(QStringLiteral("收支明细"));
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QComboBox* direction = Choice("组合框_收支");
+        direction->setFocus();
+        QTest::keyClick(direction, Qt::Key_Down);
+        QCOMPARE(direction->currentText(), QStringLiteral("支出"));
+        Box("编辑框_金额")->setFocus();
+        const auto roll = [direction] {
+            const QPointF at = direction->rect().center();
+            QWheelEvent wheel(at, direction->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(direction, &wheel);
+        };
+        roll();
+        QCOMPARE(direction->currentText(), QStringLiteral("支出"));
+        direction->setFocus();
+        roll();
+        QCOMPARE(direction->currentText(), QStringLiteral("收入"));
     }
 
     void archivingCopiesEachFileOnceIntoTheMeetingsDay()

@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -113,7 +114,9 @@ private slots:
         QWidget* widget = m_form->findChild<QWidget*>(input);
         QVERIFY(widget);
         QCOMPARE(found->buddy(), widget);
-        QCOMPARE(widget->size(), QSize(176, 20));
+        // 176 x 20 at least, and as high as a line of the font with the frame around it.
+        QVERIFY(widget->width() >= 176);
+        QCOMPARE(widget->height(), std::max(20, widget->sizeHint().height()));
         const int middle = m_form->width() / 2;
         QCOMPARE(widget->mapTo(m_form.get(), QPoint(0, 0)).x() < middle, leftColumn);
     }
@@ -173,30 +176,31 @@ private slots:
         QTest::newRow("女") << 3 << "女"
                             << "组合框1"
                             << "女";
+        // A value outside the items is kept, as an item of its own: confirming stores it unchanged.
         QTest::newRow("empty sex") << 3 << ""
                                    << "组合框1"
-                                   << "女";
+                                   << "";
         QTest::newRow("男 with a blank") << 3 << "男 "
                                          << "组合框1"
-                                         << "女";
+                                         << "男 ";
         QTest::newRow("汉族") << 6 << "汉族"
                               << "组合框2"
                               << "汉族";
         QTest::newRow("other nation") << 6 << "回族"
                                       << "组合框2"
-                                      << "非汉族";
+                                      << "回族";
         QTest::newRow("本地生") << 7 << "本地生"
                                 << "组合框3"
                                 << "本地生";
         QTest::newRow("other type") << 7 << ""
                                     << "组合框3"
-                                    << "借读生";
+                                    << "";
         QTest::newRow("住校") << 8 << "住校"
                               << "组合框4"
                               << "住校";
         QTest::newRow("other boarding") << 8 << "走读"
                                         << "组合框4"
-                                        << "不住校";
+                                        << "走读";
         QTest::newRow("党员") << 11 << "党员"
                               << "组合框5"
                               << "党员";
@@ -205,10 +209,10 @@ private slots:
                               << "群众";
         QTest::newRow("other politics") << 11 << "少先队员"
                                         << "组合框5"
-                                        << "团员";
+                                        << "少先队员";
         QTest::newRow("empty politics") << 11 << ""
                                         << "组合框5"
-                                        << "团员";
+                                        << "";
     }
 
     void modifyModeChoosesTwoItemChoices()
@@ -226,6 +230,59 @@ private slots:
         row[cell] = text;
         Open(kModify, row);
         QCOMPARE(Choice(choice)->currentText(), shown);
+    }
+
+    // The 回族 round trip: a student opened and confirmed unchanged keeps every stored value,
+    // also those no choice lists, and the choices still offer their own items besides.
+    void storedValuesOutsideTheChoicesSurviveAConfirm()
+    {
+        QStringList row = GridRow(1, QStringLiteral("王子涵"), 12);
+        row[3] = QStringLiteral("男");
+        row[6] = QStringLiteral("回族");
+        row[7] = QStringLiteral("走读生");
+        row[8] = QStringLiteral("否");
+        row[11] = QStringLiteral("少先队员");
+        Insert(row);
+        Open(kModify, row);
+        QCOMPARE(Choices(), (QStringList {"男", "回族", "走读生", "否", "少先队员"}));
+        QCOMPARE(Choice(QStringLiteral("组合框2"))->count(), 3);
+        QCOMPARE(Choice(QStringLiteral("组合框2"))->itemText(1), QStringLiteral("非汉族"));
+        QSignalSpy changed(m_form.get(), &StudentForm::recordsChanged);
+        Confirm();
+        QCOMPARE(Stored(), QList<QStringList> {row});
+        ExpectSuccess(changed);
+    }
+
+    // 学号 names one student of the semester: a second student with a taken number is refused,
+    // naming the number and who has it, and the form keeps what was typed.
+    void addRefusesATakenNumber()
+    {
+        Insert(GridRow(1, QStringLiteral("王五"), 12));
+        Open(kAdd);
+        QSignalSpy changed(m_form.get(), &StudentForm::recordsChanged);
+        Type(QStringLiteral("编辑框1"), QStringLiteral("2"));
+        Type(QStringLiteral("编辑框2"), QStringLiteral("赵六"));
+        Type(QStringLiteral("编辑框3"), QStringLiteral("12"));
+        Choice(QStringLiteral("组合框1"))->setCurrentIndex(1);
+        Confirm();
+        QCOMPARE(m_prompter->calls().size(), size_t(1));
+        const PromptCall shown = m_prompter->calls().at(0);
+        QCOMPARE(shown.title, QStringLiteral("出错啦"));
+        QCOMPARE(shown.icon, MessageIcon::Warning);
+        QCOMPARE(shown.text, QStringLiteral("学号 12 已经登记给了 1 班的王五，同一学期里学号不能重复，没有添加。"));
+        QCOMPARE(Stored(), QList<QStringList> {GridRow(1, QStringLiteral("王五"), 12)});
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(m_form->isVisible());
+        QCOMPARE(Box(QStringLiteral("编辑框2"))->text(), QStringLiteral("赵六"));
+        QCOMPARE(Choice(QStringLiteral("组合框1"))->currentText(), QStringLiteral("女"));
+
+        // Another number goes in.
+        m_prompter->clear();
+        Box(QStringLiteral("编辑框3"))->clear();
+        Type(QStringLiteral("编辑框3"), QStringLiteral("13"));
+        Confirm();
+        QCOMPARE(Stored().size(), 2);
+        ExpectSuccess(changed);
     }
 
     void modifyRewritesEveryRowWithTheNumber()
@@ -461,7 +518,6 @@ private:
         connection.Close();
         return rows;
     }
-
 
     SemesterFixture m_semester;
     ProgramState* m_state = nullptr;

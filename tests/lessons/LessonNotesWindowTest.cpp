@@ -4,6 +4,7 @@
 #include "DbRecordset.h"
 #include "FileServices.h"
 #include "LessonNotesWindow.h"
+#include "TypeText.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -666,6 +667,11 @@ void LessonNotesWindowTest::savingNotes()
     QCOMPARE(StoredRows(QStringLiteral("配套说明")), QStringList({stored}));
     QVERIFY(m_prompter->calls().empty());
 
+    // With a row, the other note was typed and not saved: it is given up on leaving. Without one,
+    // both notes went in at once.
+    QCOMPARE(window->HasUnsavedNotes(), hasRow);
+    if (hasRow)
+        m_prompter->pushSaveAnswer(SaveAnswer::Discard);
     // Shown unchanged when the item is selected again.
     Tree(*window)->setCurrentItem(window->TreeItems()[0]);
     Tree(*window)->setCurrentItem(window->TreeItems()[1]);
@@ -703,6 +709,75 @@ void LessonNotesWindowTest::savingBeforeSelectingStoresNothing()
     Click(*window, "按钮_保存反思");
     QCOMPARE(StoredRows(QStringLiteral("配套说明")), QStringList());
     QVERIFY(m_prompter->calls().empty());
+}
+
+// A typed note is never lost by leaving its chapter: clicking another chapter, moving there by
+// key, or closing the window asks 保存 / 不保存 / 取消 first.
+void LessonNotesWindowTest::unsavedNotesAreAskedAbout_data()
+{
+    QTest::addColumn<QString>("leave"); // "click", "key" or "close"
+    QTest::addColumn<int>("answer"); // a SaveAnswer
+    QTest::addColumn<QString>("stored"); // 配套说明 afterwards
+    QTest::addColumn<bool>("left");
+
+    const QString saved = QStringLiteral("第一章|新简介|旧反思|");
+    const QString kept = QStringLiteral("第一章|旧简介|旧反思|");
+    for (const char* leave : {"click", "key", "close"}) {
+        QTest::addRow("%s, 保存", leave) << leave << int(SaveAnswer::Save) << saved << true;
+        QTest::addRow("%s, 不保存", leave) << leave << int(SaveAnswer::Discard) << kept << true;
+        QTest::addRow("%s, 取消", leave) << leave << int(SaveAnswer::Cancel) << kept << false;
+    }
+}
+
+void LessonNotesWindowTest::unsavedNotesAreAskedAbout()
+{
+    QFETCH(QString, leave);
+    QFETCH(int, answer);
+    QFETCH(QString, stored);
+    QFETCH(bool, left);
+    StoreSystem(QStringLiteral("数学"),
+                {QStringLiteral("数学|-1|0"), QStringLiteral("第一章|-1|1"), QStringLiteral("第二章|-1|1")});
+    QVERIFY(Books().SaveNote(QStringLiteral("第一章"), BooksDatabase::Note::Summary,
+                             {QStringLiteral("旧简介"), QStringLiteral("旧反思")}));
+    const auto window = Open();
+    QTreeWidget* tree = Tree(*window);
+    const auto items = window->TreeItems();
+    tree->setCurrentItem(items[1]);
+    QPlainTextEdit* summary = Box(*window, "编辑框_简介");
+    summary->selectAll();
+    TypeText(summary, QStringLiteral("新简介"));
+    QVERIFY(window->HasUnsavedNotes());
+    QVERIFY(m_prompter->calls().empty());
+
+    m_prompter->pushSaveAnswer(static_cast<SaveAnswer>(answer));
+    if (leave == u"click") {
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(items[2]).center());
+    } else if (leave == u"key") {
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_Down);
+    } else {
+        window->close();
+    }
+    QCoreApplication::processEvents();
+
+    QCOMPARE(m_prompter->calls().size(), size_t(1));
+    const PromptCall& asked = m_prompter->calls().front();
+    QCOMPARE(asked.kind, PromptCall::Kind::SaveChanges);
+    QCOMPARE(asked.title, kTip);
+    QCOMPARE(asked.text, QStringLiteral("“第一章”的内容简介还没有保存，要保存吗？"));
+    QCOMPARE(StoredRows(QStringLiteral("配套说明")), QStringList({stored}));
+    if (leave == u"close") {
+        QCOMPARE(window->isVisible(), !left);
+    } else {
+        QCOMPARE(tree->currentItem(), left ? items[2] : items[1]);
+        QCOMPARE(tree->selectedItems(), QList<QTreeWidgetItem*>({tree->currentItem()}));
+        QCOMPARE(window->CurrentChapterName(), tree->currentItem()->text(0));
+    }
+    // Staying keeps the typed text; leaving shows what the chapter left holds.
+    if (!left)
+        QCOMPARE(summary->toPlainText(), QStringLiteral("新简介"));
+    else if (leave != u"close")
+        QCOMPARE(summary->toPlainText(), QString());
 }
 
 void LessonNotesWindowTest::importResource_data()

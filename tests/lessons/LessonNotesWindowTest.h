@@ -43,6 +43,8 @@ private slots:
     void savingNotes();
     void equalItemTextsShareNotes();
     void savingBeforeSelectingStoresNothing();
+    void unsavedNotesAreAskedAbout_data();
+    void unsavedNotesAreAskedAbout();
     void importResource_data();
     void importResource();
     void revealListedFile_data();

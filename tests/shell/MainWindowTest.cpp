@@ -9,6 +9,7 @@
 #include "Skin.h"
 #include "TestApplication.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -198,6 +199,29 @@ private slots:
         for (const char* name : {"超级列表框1", "树型框1", "透明标签4", "组合框1", "按钮_首页", "编辑框_修改",
                                  "工具条_导航1", "滑块条1", "组合框_字段名", "按钮_查询", "状态条1", "选择夹1"})
             QVERIFY2(m_window->findChild<QWidget*>(QString::fromUtf8(name)), name);
+    }
+
+    // A label that shows text is read by its text: a name would be read in its place ("分页提示"
+    // for "1/1 ＆0条").
+    void screenReadersHearWhatLabelsShow_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::newRow("breadcrumb") << "透明标签4";
+        QTest::newRow("welcome line") << "透明标签3";
+        QTest::newRow("page label") << "透明标签_分页提示";
+    }
+
+    void screenReadersHearWhatLabelsShow()
+    {
+        QFETCH(QString, label);
+        QVERIFY(m_window->SelectNavigationItem(QStringLiteral("考勤管理")));
+        auto* shown = m_window->findChild<QLabel*>(label);
+        QVERIFY(shown);
+        QVERIFY(!shown->text().isEmpty());
+        QCOMPARE(shown->accessibleName(), QString());
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(shown);
+        QVERIFY(read);
+        QCOMPARE(read->text(QAccessible::Name), shown->text());
     }
 
     // Both skins draw the whole window; LUMORA_SCREENSHOT_DIR keeps the pictures for a look.

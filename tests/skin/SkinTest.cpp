@@ -121,6 +121,7 @@ const TextOnBackground ReadablePairs[] = {
     {"link under the mouse", &SkinColours::linkHover, &SkinColours::window},
     {"group title", &SkinColours::emphasis, &SkinColours::window},
     {"tooltip", &SkinColours::tooltipText, &SkinColours::tooltip},
+    {"denied permission", &SkinColours::deniedText, &SkinColours::denied},
 };
 
 } // namespace

@@ -24,6 +24,11 @@ void ScriptedPrompter::pushChoice(int index)
     m_script.push_back({true, {}, index});
 }
 
+void ScriptedPrompter::pushSaveAnswer(SaveAnswer answer)
+{
+    m_script.push_back({answer != SaveAnswer::Cancel, {}, -1, answer});
+}
+
 void ScriptedPrompter::pushText(const std::optional<QString>& text)
 {
     m_script.push_back({text.has_value(), text.value_or(QString()), -1});
@@ -32,7 +37,8 @@ void ScriptedPrompter::pushText(const std::optional<QString>& text)
 std::optional<PromptCall> ScriptedPrompter::lastMessage() const
 {
     for (auto call = m_calls.rbegin(); call != m_calls.rend(); ++call) {
-        if (call->kind == PromptCall::Kind::Message || call->kind == PromptCall::Kind::OkCancel)
+        if (call->kind == PromptCall::Kind::Message || call->kind == PromptCall::Kind::OkCancel
+            || call->kind == PromptCall::Kind::SaveChanges)
             return *call;
     }
     return std::nullopt;
@@ -43,6 +49,7 @@ void ScriptedPrompter::clear()
     m_calls.clear();
     m_script.clear();
     m_progress.clear();
+    m_barProgress.clear();
     m_progressLabels.clear();
 }
 
@@ -66,6 +73,15 @@ std::optional<int> ScriptedPrompter::AskChoice(QWidget* /*parent*/, const QStrin
     if (!answer || !answer->accepted || answer->choice < 0 || answer->choice >= choices.size())
         return std::nullopt;
     return answer->choice;
+}
+
+SaveAnswer ScriptedPrompter::AskSaveChanges(QWidget* /*parent*/, const QString& title, const QString& text)
+{
+    m_calls.push_back({PromptCall::Kind::SaveChanges, BoxTitle(title), text, MessageIcon::Question, {}, {}, {}, {}});
+    const std::optional<Answer> answer = NextAnswer();
+    if (!answer || !answer->accepted)
+        return SaveAnswer::Cancel;
+    return answer->save;
 }
 
 std::optional<QString> ScriptedPrompter::AskText(QWidget* /*parent*/, const QString& title, const QString& prompt,
@@ -98,10 +114,13 @@ namespace {
 class RecordedProgress : public ProgressMonitor
 {
 public:
-    RecordedProgress(std::vector<std::pair<qint64, qint64>>& log, QStringList& labels, int cancelAt)
+    RecordedProgress(std::vector<std::pair<qint64, qint64>>& log, std::vector<std::pair<qint64, qint64>>& barLog,
+                     QStringList& labels, int cancelAt, bool cancelAtFirstBar)
         : m_log(log)
+        , m_barLog(barLog)
         , m_labels(labels)
         , m_cancelAt(cancelAt)
+        , m_cancelAtFirstBar(cancelAtFirstBar)
     {
     }
 
@@ -110,15 +129,30 @@ public:
     bool Advance(qint64 done, qint64 total) override
     {
         m_log.emplace_back(done, total);
+        return Count();
+    }
+
+    bool AdvanceBar(qint64 done, qint64 total) override
+    {
+        m_barLog.emplace_back(done, total);
+        if (m_cancelAtFirstBar)
+            m_cancelled = true;
+        return Count();
+    }
+
+private:
+    bool Count()
+    {
         if (++m_advances == m_cancelAt)
             m_cancelled = true;
         return !m_cancelled;
     }
 
-private:
     std::vector<std::pair<qint64, qint64>>& m_log;
+    std::vector<std::pair<qint64, qint64>>& m_barLog;
     QStringList& m_labels;
     int m_cancelAt;
+    bool m_cancelAtFirstBar;
     int m_advances = 0;
     bool m_cancelled = false;
 };
@@ -130,8 +164,10 @@ std::unique_ptr<ProgressMonitor> ScriptedPrompter::BeginProgress(QWidget* /*pare
 {
     m_calls.push_back({PromptCall::Kind::Progress, title, label, MessageIcon::None, {}, {}, {}, {}});
     const int cancelAt = m_cancelAt;
+    const bool cancelAtFirstBar = m_cancelAtFirstBar;
     m_cancelAt = -1;
-    return std::make_unique<RecordedProgress>(m_progress, m_progressLabels, cancelAt);
+    m_cancelAtFirstBar = false;
+    return std::make_unique<RecordedProgress>(m_progress, m_barProgress, m_progressLabels, cancelAt, cancelAtFirstBar);
 }
 
 void ScriptedPrompter::RevealFile(QWidget* /*parent*/, const QString& path)

@@ -15,6 +15,7 @@ struct PromptCall
         Message, // ShowMessage
         OkCancel, // AskOkCancel
         Choice, // AskChoice
+        SaveChanges, // AskSaveChanges
         Text, // AskText
         OpenFile, // AskOpenFile
         SaveFile, // AskSaveFile
@@ -37,9 +38,10 @@ struct PromptCall
 
 // A Prompter for tests: records every call in order and answers from a script filled before the
 // action. ShowMessage and RevealFile take no answer from the script. AskOkCancel takes the next
-// answer's yes/no; AskChoice its choice; AskText and the file and folder dialogs take its text, or
-// nothing when it is a cancel.
-// With the script empty, AskOkCancel answers false and the others answer nothing.
+// answer's yes/no; AskChoice its choice; AskSaveChanges its 保存/不保存/取消 (pushOk: 保存,
+// pushCancel: 取消); AskText and the file and folder dialogs take its text, or nothing when it is a
+// cancel. With the script empty, AskOkCancel answers false, AskSaveChanges 取消 and the others
+// nothing.
 class ScriptedPrompter : public Prompter
 {
 public:
@@ -47,19 +49,25 @@ public:
     void pushCancel();
     // The choice taken at the next AskChoice, by its index.
     void pushChoice(int index);
+    void pushSaveAnswer(SaveAnswer answer);
     // A text for an input box or a file dialog; nothing means the person cancelled.
     void pushText(const std::optional<QString>& text);
 
     const std::vector<PromptCall>& calls() const { return m_calls; }
-    // The last message box (ShowMessage or AskOkCancel), if one was shown.
+    // The last message box (ShowMessage, AskOkCancel or AskSaveChanges), if one was shown.
     std::optional<PromptCall> lastMessage() const;
     // Answers pushed but not yet used: a test that scripted more than was asked has a fault.
     int remainingAnswers() const { return static_cast<int>(m_script.size()); }
     // The next progress window cancels at its advance number `advance` (1 for the first); -1, the
     // default, never cancels.
     void cancelProgressAt(int advance) { m_cancelAt = advance; }
-    // Every (done, total) the progress windows were given, in order.
+    // The next progress window cancels at its first advance of the bar alone (AdvanceBar): the
+    // first report of work such as reading a file.
+    void cancelProgressAtFirstBar() { m_cancelAtFirstBar = true; }
+    // Every (done, total) the progress windows were given with a count, in order.
     const std::vector<std::pair<qint64, qint64>>& progress() const { return m_progress; }
+    // Every (done, total) they were given for the bar alone (AdvanceBar), in order.
+    const std::vector<std::pair<qint64, qint64>>& barProgress() const { return m_barProgress; }
     // Every label a progress window was given after it began, in order.
     const QStringList& progressLabels() const { return m_progressLabels; }
     // Forgets the calls and the unused answers.
@@ -69,6 +77,7 @@ public:
     bool AskOkCancel(QWidget* parent, const QString& title, const QString& text, MessageIcon icon) override;
     std::optional<int> AskChoice(QWidget* parent, const QString& title, const QString& text,
                                  const QStringList& choices) override;
+    SaveAnswer AskSaveChanges(QWidget* parent, const QString& title, const QString& text) override;
     std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& prompt,
                                    const QString& initialText) override;
     std::optional<QString> AskOpenFile(QWidget* parent, const QString& title, const QString& directory,
@@ -86,6 +95,7 @@ private:
         bool accepted = false;
         QString text;
         int choice = -1;
+        SaveAnswer save = SaveAnswer::Save;
     };
 
     std::optional<Answer> NextAnswer();
@@ -94,8 +104,9 @@ private:
                                    const QStringList& filters);
 
     std::vector<PromptCall> m_calls;
-    std::vector<std::pair<qint64, qint64>> m_progress;
+    std::vector<std::pair<qint64, qint64>> m_progress, m_barProgress;
     QStringList m_progressLabels;
     int m_cancelAt = -1;
+    bool m_cancelAtFirstBar = false;
     std::deque<Answer> m_script;
 };

@@ -5,6 +5,7 @@
 #include <QFocusEvent>
 #include <QTableWidget>
 #include <QTest>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -57,6 +58,13 @@ protected:
         const QPoint at = CellCenter(row, column);
         QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseDClick(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    // A left click at a point of the widget, through its window as the mouse's clicks go.
+    static void ClickThroughWindow(QWidget* widget, const QPoint& at)
+    {
+        QWidget* window = widget->window();
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, widget->mapTo(window, at));
     }
 
     // The focus moves elsewhere, as when the person clicks outside the chooser.

@@ -10,6 +10,7 @@
 #include "TimetableGridDriver.h"
 #include "TimetableStore.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QHeaderView>
@@ -86,8 +87,10 @@ private slots:
         QCOMPARE(Grid()->columnWidth(0), 47);
         QCOMPARE(Grid()->columnWidth(7), 87);
         QCOMPARE(GridTexts(), EmptyRows());
+        // 19 pixels, or what the chooser laid over a row needs to show a whole line.
+        const int rowHeight = std::max(19, Chooser()->minimumSizeHint().height());
         for (int row = 0; row < Grid()->rowCount(); ++row)
-            QCOMPARE(Grid()->rowHeight(row), 19);
+            QCOMPARE(Grid()->rowHeight(row), rowHeight);
         QCOMPARE(ChooserEntries(), QStringList({"1班", "2班", "3班"}));
         QCOMPARE(TimetableFiles::Values(Database(), kParameters), QStringList({"1班", "2班", "3班"}));
         QVERIFY(TimetableFiles::Rows(Database(), kPersonal).isEmpty());
@@ -98,7 +101,7 @@ private slots:
         QVERIFY(Chooser()->isVisible());
         // Over the cell, as high as the row.
         QCOMPARE(Chooser()->geometry(), Grid()->visualItemRect(Grid()->item(0, 1)).adjusted(0, 0, 1, 1));
-        QCOMPARE(Chooser()->height(), 19);
+        QCOMPARE(Chooser()->height(), rowHeight);
         Chooser()->setCurrentIndex(1);
         LeaveChooser();
 
@@ -251,6 +254,27 @@ private slots:
         Chooser()->setCurrentIndex(2);
         m_window.reset();
         QCOMPARE(TimetableFiles::Rows(Database(), kPersonal), WithCell(EmptyRows(), 13, 7, QStringLiteral("3班")));
+    }
+
+    // As a person uses it: a double click on the cell, a click on the chooser opens its list, a
+    // click on an entry chooses it, and a click on another cell stores the timetable.
+    void theChooserWorksWithTheMouse()
+    {
+        Open();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QTest::mouseDClick(m_window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                           Grid()->viewport()->mapTo(m_window.get(), CellCenter(2, 3)));
+        QVERIFY(Chooser()->isVisible());
+        ClickThroughWindow(Chooser(), Chooser()->rect().center());
+        QAbstractItemView* list = Chooser()->view();
+        QTRY_VERIFY(list->isVisible());
+        ClickThroughWindow(list->viewport(), list->visualRect(list->model()->index(1, 0)).center());
+        QTRY_VERIFY(!list->isVisible());
+        QVERIFY(Chooser()->isVisible());
+        ClickThroughWindow(Grid()->viewport(), CellCenter(5, 5));
+        QTRY_VERIFY(!Chooser()->isVisible());
+        QCOMPARE(TimetableFiles::Rows(Database(), kPersonal), WithCell(EmptyRows(), 2, 3, QStringLiteral("2班")));
     }
 
     void aFailedSaveIsReportedAndKeepsTheTable()

@@ -1,5 +1,6 @@
 #include "QtPrompterTest.h"
 
+#include "ProgramStart.h"
 #include "QtPrompter.h"
 #include "TypeText.h"
 
@@ -13,9 +14,11 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include <functional>
 
@@ -203,6 +206,45 @@ void QtPrompterTest::askChoiceAnswersTheChosenButton()
              (QStringList {QStringLiteral("取消"), QStringLiteral("学生信息列表"), QStringLiteral("班级花名册")}));
 }
 
+void QtPrompterTest::askSaveChangesAnswersTheButton_data()
+{
+    QTest::addColumn<QString>("press"); // a button's text, or "Esc"
+    QTest::addColumn<int>("answer");
+
+    QTest::newRow("保存") << QStringLiteral("保存") << int(SaveAnswer::Save);
+    QTest::newRow("不保存") << QStringLiteral("不保存") << int(SaveAnswer::Discard);
+    QTest::newRow("取消") << QStringLiteral("取消") << int(SaveAnswer::Cancel);
+    QTest::newRow("Esc") << QStringLiteral("Esc") << int(SaveAnswer::Cancel);
+}
+
+void QtPrompterTest::askSaveChangesAnswersTheButton()
+{
+    QFETCH(QString, press);
+    QFETCH(int, answer);
+
+    QString seenText;
+    QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
+    QStringList seenButtons;
+    WhenModalShows([&](QWidget& modal) {
+        auto* box = qobject_cast<QMessageBox*>(&modal);
+        QVERIFY(box);
+        seenText = box->text();
+        seenIcon = box->icon();
+        seenButtons = ButtonTexts(*box);
+        if (press == u"Esc")
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            ButtonWithText(*box, press)->click();
+    });
+    const SaveAnswer answered = QtPrompter().AskSaveChanges(nullptr, QStringLiteral("系统提示"),
+                                                            QStringLiteral("“第一章”的内容简介还没有保存，要保存吗？"));
+
+    QCOMPARE(int(answered), answer);
+    QCOMPARE(seenText, QStringLiteral("“第一章”的内容简介还没有保存，要保存吗？"));
+    QCOMPARE(seenIcon, QMessageBox::Question);
+    QCOMPARE(seenButtons, (QStringList {QStringLiteral("不保存"), QStringLiteral("保存"), QStringLiteral("取消")}));
+}
+
 void QtPrompterTest::askTextAnswersTheTypedText_data()
 {
     QTest::addColumn<QString>("typed");
@@ -292,7 +334,8 @@ void QtPrompterTest::askSaveFileAddsTheFiltersExtension()
     QCOMPARE(seenFilters,
              (QStringList {QStringLiteral("Excel文件（*.xls） (*.xls)"),
                            QStringLiteral("Excel 2007文件（*.xlsx） (*.xlsx)")}));
-    QCOMPARE(seenSelected, seenFilters.value(0));
+    // The first type is chosen; the dialog names it as the person reads it, without Qt's patterns.
+    QCOMPARE(seenSelected, ExcelFilters.value(0));
     QCOMPARE(Described(answered), Described(std::optional<QString>(dir.filePath(saved))));
 }
 
@@ -333,4 +376,56 @@ void QtPrompterTest::askOpenFileCancelledAnswersNothing()
         = QtPrompter().AskOpenFile(nullptr, QStringLiteral("导入学生信息"), QDir::tempPath(), ExcelFilters);
 
     QCOMPARE(Described(answered), Described(std::optional<QString>()));
+}
+
+// The type list shows each type as the program names it, once: "Excel文件（*.xls）", not that
+// name followed by Qt's own pattern list.
+void QtPrompterTest::fileTypesAreShownOnce()
+{
+    QStringList shown;
+    WhenModalShows([&](QWidget& modal) {
+        auto* types = modal.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        QVERIFY(types);
+        for (int i = 0; i < types->count(); ++i)
+            shown << types->itemText(i);
+        qobject_cast<QDialog*>(&modal)->reject();
+    });
+    QtPrompter().AskOpenFile(nullptr, QStringLiteral("导入学生信息"), QDir::tempPath(), ExcelFilters);
+    QCOMPARE(shown, ExcelFilters);
+}
+
+// With Qt's translations installed, as both programs do at start, what Qt's own dialogs say
+// themselves is Chinese too: here the complaint about a file name that names no file.
+void QtPrompterTest::qtsOwnDialogTextsAreChinese()
+{
+    QTranslator* translator = ProgramStart::InstallQtTranslations(*qApp);
+    QVERIFY2(translator, "Qt's Chinese translations are not installed (qt6-translations-l10n)");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+
+    QString complaint;
+    QStringList buttons;
+    WhenModalShows([&](QWidget& modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(&modal);
+        QVERIFY(dialog);
+        buttons = ButtonTexts(*dialog);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        TypeText(name, QStringLiteral("没有这个文件.xls"));
+        WhenModalShows([&](QWidget& box) {
+            if (auto* message = qobject_cast<QMessageBox*>(&box)) {
+                complaint = message->text();
+                message->accept();
+            }
+        });
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    QtPrompter().AskOpenFile(nullptr, QStringLiteral("导入学生信息"), dir.path(), ExcelFilters);
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+
+    QVERIFY2(complaint.contains(QStringLiteral("没有这个文件.xls")), qPrintable(complaint));
+    QVERIFY2(!complaint.contains(QStringLiteral("File not found")), qPrintable(complaint));
+    static const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}]{4,}"));
+    QVERIFY2(complaint.remove(QStringLiteral("没有这个文件.xls")).contains(chinese), qPrintable(complaint));
 }

@@ -14,10 +14,14 @@ private slots:
     void askOkCancelAnswersTheButton();
     void askChoiceAnswersTheChosenButton_data();
     void askChoiceAnswersTheChosenButton();
+    void askSaveChangesAnswersTheButton_data();
+    void askSaveChangesAnswersTheButton();
     void askTextAnswersTheTypedText_data();
     void askTextAnswersTheTypedText();
     void askSaveFileAddsTheFiltersExtension_data();
     void askSaveFileAddsTheFiltersExtension();
     void askOpenFileAnswersTheChosenFile();
     void askOpenFileCancelledAnswersNothing();
+    void fileTypesAreShownOnce();
+    void qtsOwnDialogTextsAreChinese();
 };

@@ -91,6 +91,24 @@ void ScriptedPrompterTest::answersNoWhenTheScriptIsEmpty()
     QCOMPARE(prompter.calls().size(), std::size_t {4});
 }
 
+// 保存 / 不保存 / 取消: pushOk answers 保存, pushCancel and an empty script 取消, which loses nothing.
+void ScriptedPrompterTest::saveQuestionsTakeTheirAnswers()
+{
+    ScriptedPrompter prompter;
+    prompter.pushSaveAnswer(SaveAnswer::Discard);
+    prompter.pushOk();
+    prompter.pushCancel();
+    const QString text = QStringLiteral("“第一章”的内容简介还没有保存，要保存吗？");
+    QCOMPARE(int(prompter.AskSaveChanges(nullptr, QString(), text)), int(SaveAnswer::Discard));
+    QCOMPARE(int(prompter.AskSaveChanges(nullptr, QString(), text)), int(SaveAnswer::Save));
+    QCOMPARE(int(prompter.AskSaveChanges(nullptr, QString(), text)), int(SaveAnswer::Cancel));
+    QCOMPARE(int(prompter.AskSaveChanges(nullptr, QString(), text)), int(SaveAnswer::Cancel));
+    QCOMPARE(prompter.calls().size(), std::size_t {4});
+    QVERIFY(prompter.calls().back().kind == Kind::SaveChanges);
+    QCOMPARE(prompter.lastMessage()->title, QStringLiteral("信息："));
+    QCOMPARE(prompter.lastMessage()->text, text);
+}
+
 void ScriptedPrompterTest::lastMessageSkipsOtherCalls()
 {
     ScriptedPrompter prompter;

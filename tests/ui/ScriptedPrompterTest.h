@@ -11,6 +11,7 @@ private slots:
     void answersFromTheScriptInOrder();
     void answersChoicesByIndex();
     void answersNoWhenTheScriptIsEmpty();
+    void saveQuestionsTakeTheirAnswers();
     void lastMessageSkipsOtherCalls();
     void clearForgetsCallsAndScript();
 };

@@ -1,6 +1,7 @@
 #include "EngineFunctions.h"
 
 #include "DateText.h"
+#include "PinyinPattern.h"
 #include "StatementTranslator.h"
 
 #define SQLITE_HAS_CODEC 1
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace EngineFunctions {
@@ -118,6 +120,33 @@ void NumberFunction(sqlite3_context* context, int, sqlite3_value** argv)
     sqlite3_result_int(context, NumberOf(argv[0], number) ? 1 : 0);
 }
 
+// pinyin_match(name, typed): does the name match the typed text as PinyinPattern reads it? The
+// typed text is a constant of the statement, so its pattern is prepared for the first row and kept
+// by the engine for the others.
+void PinyinMatchFunction(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* pattern = static_cast<const PinyinPattern*>(sqlite3_get_auxdata(context, 1));
+    std::unique_ptr<PinyinPattern> made;
+    if (!pattern) {
+        const char* typed = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+        made = std::make_unique<PinyinPattern>(QString::fromUtf8(typed, sqlite3_value_bytes(argv[1])));
+        pattern = made.get();
+    }
+    bool matches = false;
+    if (sqlite3_value_type(argv[0]) != SQLITE_NULL) {
+        const char* name = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+        matches = pattern->MatchesUtf8(std::string_view(name, static_cast<size_t>(sqlite3_value_bytes(argv[0]))));
+    }
+    sqlite3_result_int(context, matches ? 1 : 0);
+    // Handed over last: the engine may free it at once when the argument is no constant.
+    if (made)
+        sqlite3_set_auxdata(context, 1, made.release(), [](void* p) { delete static_cast<PinyinPattern*>(p); });
+}
+
 } // namespace
 
 int CompareText(const char* a, int aLength, const char* b, int bLength)
@@ -165,7 +194,10 @@ bool Register(sqlite3* db)
     const int number
         = sqlite3_create_function_v2(db, StatementTranslator::kNumberFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                      nullptr, NumberFunction, nullptr, nullptr, nullptr);
-    return collation == SQLITE_OK && date == SQLITE_OK && integer == SQLITE_OK && number == SQLITE_OK;
+    const int pinyin = sqlite3_create_function_v2(db, kPinyinMatchFunction, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                                  nullptr, PinyinMatchFunction, nullptr, nullptr, nullptr);
+    return collation == SQLITE_OK && date == SQLITE_OK && integer == SQLITE_OK && number == SQLITE_OK
+        && pinyin == SQLITE_OK;
 }
 
 } // namespace EngineFunctions

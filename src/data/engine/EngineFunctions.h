@@ -5,7 +5,8 @@
 struct sqlite3;
 
 // What the engine adds to every connection so that the stored tables behave as the programs
-// expect: the TEXT collation and the date reader of StatementTranslator.
+// expect: the TEXT collation and the date reader of StatementTranslator; and pinyin_match
+// (PinyinPattern.h) for finding names.
 namespace EngineFunctions {
 
 // Registers the collation and the functions on a newly opened connection.

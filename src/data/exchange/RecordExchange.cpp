@@ -1,5 +1,6 @@
 #include "RecordExchange.h"
 
+#include "DateText.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
 #include "RecordKinds.h"
@@ -8,6 +9,7 @@
 #include "XlsxSheetParser.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
@@ -33,11 +35,13 @@ constexpr qint64 kXlsRowsBelowHeader = 65535;
 constexpr qint64 kSmallestInteger = -2147483648LL;
 constexpr qint64 kLargestInteger = 2147483647LL;
 
-Result Failed(const QString& error)
+// consequence closes the error: that nothing was imported, or exported.
+Result Failed(const QString& cause, const QString& consequence)
 {
     Result result;
     result.outcome = Result::Failed;
-    result.error = error;
+    result.cause = cause;
+    result.error = cause + consequence;
     return result;
 }
 
@@ -155,37 +159,242 @@ std::optional<qint64> CountRows(const DbConnection& connection, const RecordKind
 }
 
 const QString kNothingImported = QStringLiteral("，没有导入任何记录。");
+const QString kNothingExported = QStringLiteral("，没有导出。");
+
+Result ImportFailed(const QString& cause)
+{
+    return Failed(cause, kNothingImported);
+}
+
+Result ExportFailed(const QString& cause)
+{
+    return Failed(cause, kNothingExported);
+}
+
+// A row of the sheet with its values in the kind's column order.
+struct SheetRow
+{
+    qint64 excelRow; // counting from 1, the header's row
+    QVariantList values;
+};
+
+// A record's values as one text, the same for a row about to be inserted and for the record it
+// would become: whole numbers, dates as stored and texts as they are. An empty text field reads
+// like an empty text, as the grid shows both; an empty number or date is apart from every value.
+class RecordKey
+{
+public:
+    explicit RecordKey(const RecordKind& kind)
+        : m_kind(kind)
+    {
+    }
+
+    QString Of(const QVariantList& values) const
+    {
+        QString key;
+        for (size_t c = 0; c < m_kind.columns.size(); ++c) {
+            const QVariant& value = values.at(static_cast<qsizetype>(c));
+            if (value.isNull() && m_kind.columns[c].type != ColumnType::Text) {
+                key += kNull;
+                continue;
+            }
+            switch (m_kind.columns[c].type) {
+            case ColumnType::Integer:
+                key += QString::number(value.toLongLong());
+                break;
+            case ColumnType::Date:
+                key += DateText::Stored(value.toDateTime());
+                break;
+            case ColumnType::Text:
+                key += value.toString();
+                break;
+            }
+            key += kSeparator;
+        }
+        return key;
+    }
+
+    QString Of(const DbRecordset& record) const
+    {
+        QString key;
+        for (size_t c = 0; c < m_kind.columns.size(); ++c) {
+            const int field = static_cast<int>(c);
+            if (record.IsNull(field) && m_kind.columns[c].type != ColumnType::Text) {
+                key += kNull;
+                continue;
+            }
+            switch (m_kind.columns[c].type) {
+            case ColumnType::Integer:
+                key += QString::number(static_cast<qint64>(record.GetDouble(field)));
+                break;
+            case ColumnType::Date:
+                key += DateText::Stored(record.GetDate(field));
+                break;
+            case ColumnType::Text:
+                key += record.GetText(field);
+                break;
+            }
+            key += kSeparator;
+        }
+        return key;
+    }
+
+private:
+    // Neither can be part of a value the sheet gives.
+    static constexpr QChar kSeparator = QChar(0x1f);
+    static constexpr QChar kNull = QChar(0x1e);
+
+    const RecordKind& m_kind;
+};
+
+// How many of the rows are identical to a record of the kind's table, or nothing with the error
+// set. The table is read once; only the rows' texts are kept.
+std::optional<qint64> CountIdentical(const DbConnection& connection, const RecordKind& kind,
+                                     const std::vector<SheetRow>& rows, QString& error)
+{
+    const RecordKey keys(kind);
+    QHash<QString, qint64> pending; // rows by their text, with how many rows have it
+    for (const SheetRow& row : rows)
+        ++pending[keys.Of(row.values)];
+    DbRecordset records;
+    records.Bind(connection);
+    if (!records.Open(QStringLiteral("select %1 from [%2]").arg(BracketedColumns(kind), kind.name))) {
+        error = QStringLiteral("无法读取“%1”表：%2").arg(kind.name, connection.LastErrorText());
+        return std::nullopt;
+    }
+    qint64 identical = 0;
+    for (; !records.AtEof() && !pending.isEmpty(); records.MoveNext()) {
+        const auto found = pending.constFind(keys.Of(records));
+        if (found != pending.cend()) {
+            identical += found.value();
+            pending.erase(found);
+        }
+    }
+    records.Close();
+    return identical;
+}
+
+// Who has each value of the kind's unique column, as "3 班的王五"; nothing with the error set.
+std::optional<QHash<qint64, QString>> UniqueHolders(const DbConnection& connection, const RecordKind& kind,
+                                                    QString& error)
+{
+    DbRecordset records;
+    records.Bind(connection);
+    if (!records.Open(QStringLiteral("select [%1], [班级], [姓名] from [%2]").arg(kind.uniqueColumn, kind.name))) {
+        error = QStringLiteral("无法读取“%1”表：%2").arg(kind.name, connection.LastErrorText());
+        return std::nullopt;
+    }
+    QHash<qint64, QString> holders;
+    for (; !records.AtEof(); records.MoveNext()) {
+        if (records.IsNull(0))
+            continue;
+        const auto value = static_cast<qint64>(records.GetDouble(0));
+        if (!holders.contains(value))
+            holders.insert(value, QStringLiteral("%1 班的%2").arg(records.GetText(1), records.GetText(2)));
+    }
+    records.Close();
+    return holders;
+}
+
+// The first row whose value of the kind's unique column a record or an earlier row already has,
+// as an error; empty when there is none.
+QString TakenUniqueValue(const RecordKind& kind, const std::vector<SheetRow>& rows,
+                         const QHash<qint64, QString>& holders)
+{
+    const auto column = static_cast<qsizetype>(kind.ColumnNames().indexOf(kind.uniqueColumn));
+    QHash<qint64, qint64> earlierRows; // value -> the sheet row that has it
+    for (const SheetRow& row : rows) {
+        const QVariant& value = row.values.at(column);
+        if (value.isNull())
+            continue;
+        const qint64 number = value.toLongLong();
+        if (const auto holder = holders.constFind(number); holder != holders.cend()) {
+            return QStringLiteral("工作表“%1”第 %2 行的%3 %4 已经登记给了 %5，同一学期里%3不能重复")
+                .arg(kSheetName, QString::number(row.excelRow), kind.uniqueColumn, QString::number(number),
+                     holder.value());
+        }
+        if (const auto earlier = earlierRows.constFind(number); earlier != earlierRows.cend()) {
+            return QStringLiteral("工作表“%1”第 %2 行的%3 %4 与第 %5 行的相同，同一学期里%3不能重复")
+                .arg(kSheetName, QString::number(row.excelRow), kind.uniqueColumn, QString::number(number),
+                     QString::number(earlier.value()));
+        }
+        earlierRows.insert(number, row.excelRow);
+    }
+    return {};
+}
 
 } // namespace
 
 Result ImportRows(const RecordKind& kind, const QString& databasePath, const QString& workbookPath,
-                  const Progress& progress)
+                  const Progress& progress, const ConfirmIdentical& confirmIdentical,
+                  const Workbook::ReadProgress& reading)
 {
     QString error;
     Workbook::Sheet sheet;
-    if (!SheetCells::ReadImportSheet(workbookPath, sheet, error))
-        return Failed(error + kNothingImported);
+    bool stopped = false;
+    const Workbook::ReadProgress watched = [&](qint64 done, qint64 total) {
+        stopped = reading && !reading(done, total);
+        return !stopped;
+    };
+    if (!SheetCells::ReadImportSheet(workbookPath, sheet, error, watched))
+        return stopped ? Cancelled() : ImportFailed(error);
 
     const qsizetype width = SheetCells::HeaderWidth(sheet.header);
     const auto expected = static_cast<qsizetype>(kind.columns.size());
     if (width != expected) {
-        return Failed(QStringLiteral("工作表“Sheet1”的第 1 行有 %1 列，而“%2”有 %3 列，依次为：%4%5")
-                          .arg(QString::number(width), kind.name, QString::number(expected),
-                               kind.ColumnNames().join(u'、'), kNothingImported));
+        return ImportFailed(
+            QStringLiteral("工作表“Sheet1”的第 1 行有 %1 列，而“%2”有 %3 列，依次为：%4")
+                .arg(QString::number(width), kind.name, QString::number(expected), kind.ColumnNames().join(u'、')));
     }
+
+    // Every row is converted and checked before anything is written, so that the question about
+    // identical rows comes before the writing and a bad row anywhere leaves the table untouched.
+    const RowConverter converter(kind);
+    const auto total = static_cast<qint64>(sheet.rows.size());
+    std::vector<SheetRow> rows;
+    rows.reserve(sheet.rows.size());
+    for (qint64 i = 0; i < total; ++i) {
+        const Workbook::Row& row = sheet.rows[static_cast<size_t>(i)];
+        if (std::all_of(row.begin(), row.end(), IsBlank))
+            continue;
+        SheetRow converted {i + 2, {}};
+        if (!converter.Convert(row, converted.excelRow, converted.values, error))
+            return ImportFailed(error);
+        rows.push_back(std::move(converted));
+    }
+    // The sheet's cells are no longer needed; a large sheet should not be held twice.
+    sheet = {};
 
     DbConnection connection;
     if (!OpenDatabase(connection, databasePath, error))
-        return Failed(error + kNothingImported);
+        return ImportFailed(error);
     if (!CountRows(connection, kind, error))
-        return Failed(error + kNothingImported);
+        return ImportFailed(error);
+    if (!kind.uniqueColumn.isEmpty()) {
+        const std::optional<QHash<qint64, QString>> holders = UniqueHolders(connection, kind, error);
+        if (!holders)
+            return ImportFailed(error);
+        if (const QString taken = TakenUniqueValue(kind, rows, *holders); !taken.isEmpty())
+            return ImportFailed(taken);
+    }
+    if (confirmIdentical) {
+        const std::optional<qint64> identical = CountIdentical(connection, kind, rows, error);
+        if (!identical)
+            return ImportFailed(error);
+        // The question waits for the person: the file is not held meanwhile.
+        connection.Close();
+        if (*identical > 0 && !confirmIdentical(*identical))
+            return Cancelled();
+        if (!OpenDatabase(connection, databasePath, error))
+            return ImportFailed(error);
+    }
 
     const QString insert
         = QStringLiteral("insert into [%1] (%2) values (%3)")
               .arg(kind.name, BracketedColumns(kind),
                    QStringList(static_cast<qsizetype>(kind.columns.size()), QStringLiteral("?")).join(u','));
     if (connection.BeginTransaction() == 0)
-        return Failed(QStringLiteral("无法开始导入：%1").arg(connection.LastErrorText()) + kNothingImported);
+        return ImportFailed(QStringLiteral("无法开始导入：%1").arg(connection.LastErrorText()));
     auto abandon = [&](Result result) {
         connection.RollbackTransaction();
         return result;
@@ -193,33 +402,24 @@ Result ImportRows(const RecordKind& kind, const QString& databasePath, const QSt
 
     DbRecordset inserter;
     inserter.Bind(connection);
-    const RowConverter converter(kind);
-    const auto total = static_cast<qint64>(sheet.rows.size());
-    QVariantList values;
     qint64 imported = 0;
-    for (qint64 i = 0; i < total; ++i) {
-        if (progress && i % kProgressStep == 0 && !progress(i, total))
+    for (const SheetRow& row : rows) {
+        // Reported by the sheet's rows, blank ones included, as the total counts them.
+        const qint64 done = row.excelRow - 2;
+        if (progress && imported % kProgressStep == 0 && !progress(done, total))
             return abandon(Cancelled());
-        const Workbook::Row& row = sheet.rows[static_cast<size_t>(i)];
-        if (std::all_of(row.begin(), row.end(), IsBlank))
-            continue;
-        const qint64 excelRow = i + 2;
-        if (!converter.Convert(row, excelRow, values, error))
-            return abandon(Failed(error + kNothingImported));
         // A statement that gives no rows leaves the record set closed; its outcome is the error text.
-        inserter.Open(insert, values);
+        inserter.Open(insert, row.values);
         if (const QString refused = connection.LastErrorText(); !refused.isEmpty()) {
-            return abandon(Failed(QStringLiteral("工作表“Sheet1”第 %1 行没能写入“%2”：%3")
-                                      .arg(QString::number(excelRow), kind.name, refused)
-                                  + kNothingImported));
+            return abandon(ImportFailed(QStringLiteral("工作表“Sheet1”第 %1 行没能写入“%2”：%3")
+                                            .arg(QString::number(row.excelRow), kind.name, refused)));
         }
         ++imported;
     }
     if (progress && !progress(total, total))
         return abandon(Cancelled());
     if (!connection.CommitTransaction())
-        return abandon(
-            Failed(QStringLiteral("无法保存导入的记录：%1").arg(connection.LastErrorText()) + kNothingImported));
+        return abandon(ImportFailed(QStringLiteral("无法保存导入的记录：%1").arg(connection.LastErrorText())));
 
     Result result;
     result.outcome = Result::Done;
@@ -233,21 +433,22 @@ Result ExportRows(const RecordKind& kind, const QString& databasePath, const QSt
     QString error;
     DbConnection connection;
     if (!OpenDatabase(connection, databasePath, error))
-        return Failed(error + QStringLiteral("，没有导出。"));
+        return ExportFailed(error);
     const std::optional<qint64> total = CountRows(connection, kind, error);
     if (!total)
-        return Failed(error + QStringLiteral("，没有导出。"));
+        return ExportFailed(error);
     if (QFileInfo(workbookPath).suffix().compare(u"xls", Qt::CaseInsensitive) == 0 && *total > kXlsRowsBelowHeader) {
         return Failed(
             QStringLiteral("“%1”有 %2 条记录，而 Excel 97-2003 工作簿（.xls）的一个工作表在标题行以下最多只能放 "
-                           "65,535 行，没有导出。请改存为 Excel 工作簿（.xlsx）。")
-                .arg(kind.name, QLocale(QLocale::English).toString(*total)));
+                           "65,535 行，请改存为 Excel 工作簿（.xlsx）")
+                .arg(kind.name, QLocale(QLocale::English).toString(*total)),
+            QStringLiteral("。没有导出。"));
     }
 
     DbRecordset reader;
     reader.Bind(connection);
     if (!reader.Open(QStringLiteral("select %1 from [%2]").arg(BracketedColumns(kind), kind.name))) {
-        return Failed(QStringLiteral("无法读取“%1”表：%2，没有导出。").arg(kind.name, connection.LastErrorText()));
+        return ExportFailed(QStringLiteral("无法读取“%1”表：%2").arg(kind.name, connection.LastErrorText()));
     }
 
     const int columns = static_cast<int>(kind.columns.size());
@@ -292,7 +493,7 @@ Result ExportRows(const RecordKind& kind, const QString& databasePath, const QSt
         }
         ++written;
         if (!reader.MoveNext() && !reader.AtEof()) {
-            readError = QStringLiteral("读取“%1”表时出错：%2，没有导出。").arg(kind.name, connection.LastErrorText());
+            readError = QStringLiteral("读取“%1”表时出错：%2").arg(kind.name, connection.LastErrorText());
             return false;
         }
         return true;
@@ -302,9 +503,9 @@ Result ExportRows(const RecordKind& kind, const QString& databasePath, const QSt
     if (cancelled)
         return Cancelled();
     if (!readError.isEmpty())
-        return Failed(readError);
+        return ExportFailed(readError);
     if (!ok)
-        return Failed(error + QStringLiteral("，没有导出。"));
+        return ExportFailed(error);
     if (progress)
         progress(written, *total);
 

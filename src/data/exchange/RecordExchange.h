@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Workbook.h"
+
 #include <QString>
 
 #include <functional>
@@ -15,6 +17,11 @@ namespace RecordExchange {
 // with the rows done and the rows in all; answering false cancels.
 using Progress = std::function<bool(qint64 done, qint64 total)>;
 
+// Asked before anything is written when rows of the workbook are identical, column for column,
+// to records already in the table (the same workbook imported again), with how many; answering
+// false cancels.
+using ConfirmIdentical = std::function<bool(qint64 identical)>;
+
 struct Result
 {
     enum Outcome
@@ -26,6 +33,9 @@ struct Result
     Outcome outcome = Failed;
     qint64 rows = 0; // rows imported or exported
     QString error; // a sentence a teacher can act on: file, sheet, row and column where it helps
+    // What went wrong, without the error's closing words that nothing was changed: for a caller
+    // that says so itself.
+    QString cause;
 };
 
 // Both open the (unkeyed) record database themselves: no connection may hold it open meanwhile,
@@ -34,15 +44,21 @@ struct Result
 // Appends the rows of the workbook's sheet Sheet1 to the kind's table in the database,
 // taking the sheet's columns by position in the kind's column order; the names in its first row
 // are not compared. All or nothing: one bad value (a 班级 that is no number, a date that is no
-// date), a missing Sheet1, a sheet with the wrong number of columns or a file that is no workbook
-// adds nothing, and the error names the sheet, row and column of the first bad value. Rows whose
-// cells are all empty are left out.
+// date), a value of the kind's unique column that a record or an earlier row already has, a
+// missing Sheet1, a sheet with the wrong number of columns or a file that is no workbook adds
+// nothing, and the error names the sheet, row and column of the first bad value (and the student
+// who has a taken number). Rows whose cells are all empty are left out.
 //
 // Cells take the column's type: an integer column whole numbers and texts of digits, a date
 // column date cells and texts such as 2015-3-7 or 2015/03/07, a text column anything, numbers
 // and dates as the grid shows them (12, 2.5, 2015-3-7). Empty cells leave the field empty.
+//
+// Reading the workbook comes first and reports to reading (how much of the sheet is read, in
+// the reader's own unit); the rows then report to progress. Either one cancels by answering
+// false.
 Result ImportRows(const RecordKind& kind, const QString& databasePath, const QString& workbookPath,
-                  const Progress& progress = {});
+                  const Progress& progress = {}, const ConfirmIdentical& confirmIdentical = {},
+                  const Workbook::ReadProgress& reading = {});
 
 // Writes a new workbook at workbookPath whose sheet Sheet1 holds the kind's table: the column
 // names in its first row, then every record in stored order. A table with more rows than the

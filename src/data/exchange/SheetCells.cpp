@@ -91,18 +91,26 @@ qsizetype HeaderWidth(const QStringList& header)
     return width;
 }
 
-bool ReadImportSheet(const QString& workbookPath, Workbook::Sheet& sheet, QString& error)
+bool ReadImportSheet(const QString& workbookPath, Workbook::Sheet& sheet, QString& error,
+                     const Workbook::ReadProgress& progress)
 {
     // Sheet names compare as Excel compares them, without regard to case. The sheet list is
     // read only when Sheet1 could not be: reading a workbook twice costs as much as the inserts.
-    if (Workbook::ReadSheet(workbookPath, kImportSheet, sheet, error))
+    bool stopped = false;
+    const Workbook::ReadProgress watched = [&](qint64 done, qint64 total) {
+        stopped = progress && !progress(done, total);
+        return !stopped;
+    };
+    if (Workbook::ReadSheet(workbookPath, kImportSheet, sheet, error, watched))
         return true;
+    if (stopped)
+        return false;
     QStringList names;
     QString ignored;
     if (!Workbook::SheetNames(workbookPath, names, ignored) || names.contains(kImportSheet, Qt::CaseInsensitive))
         return false;
     error = QStringLiteral("“%1”中没有工作表“Sheet1”（文件中的工作表：%2）。要导入的记录须放在名为 Sheet1 的工作表中")
-                .arg(QFileInfo(workbookPath).fileName(), names.isEmpty() ? QStringLiteral("无") : names.join(u'、'));
+                .arg(QFileInfo(workbookPath).fileName(), Workbook::ListedSheetNames(names));
     return false;
 }
 

@@ -34,7 +34,9 @@ std::optional<QDateTime> DateOf(const Workbook::Cell& cell);
 qsizetype HeaderWidth(const QStringList& header);
 
 // Reads the workbook's sheet Sheet1 (its name compared without regard to case). When the
-// workbook has no such sheet the error lists the sheets it does have.
-bool ReadImportSheet(const QString& workbookPath, Workbook::Sheet& sheet, QString& error);
+// workbook has no such sheet the error lists the sheets it does have. A progress that answers
+// false stops the read, which then answers false.
+bool ReadImportSheet(const QString& workbookPath, Workbook::Sheet& sheet, QString& error,
+                     const Workbook::ReadProgress& progress = {});
 
 } // namespace SheetCells

@@ -1,10 +1,15 @@
 #include "StudentTemplate.h"
 
+#include "DateText.h"
 #include "RecordKinds.h"
 #include "Workbook.h"
+#include "XlsWriter.h"
 
 #include <QDate>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QSaveFile>
 
 namespace {
 
@@ -46,7 +51,7 @@ Workbook::Row ExampleRow(const Example& example, const QStringList& columns)
         {QStringLiteral("姓名"), text(example.name)},
         {QStringLiteral("学号"), Workbook::Cell::FromInteger(example.studentNumber)},
         {QStringLiteral("性别"), text(example.sex)},
-        {QStringLiteral("出生日期"), Workbook::Cell::FromDate(QDateTime(example.birthDate, QTime(0, 0)))},
+        {QStringLiteral("出生日期"), Workbook::Cell::FromDate(DateText::CalendarValue(example.birthDate))},
         {QStringLiteral("曾用名"), text(example.formerName)},
         {QStringLiteral("民族"), text(example.nation)},
         {QStringLiteral("学生类型"), text(example.studentType)},
@@ -85,5 +90,21 @@ bool WriteStudentTemplate(const QString& path, QString& error)
     };
     sheets[1].name = QStringLiteral("Sheet2");
     sheets[2].name = QStringLiteral("Sheet3");
-    return Workbook::WriteWorkbook(path, sheets, error);
+    const QString name = QFileInfo(path).fileName();
+    // The program's template is an .xls; other formats (the tests' .xlsx) are simply written.
+    if (!name.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive))
+        return Workbook::WriteWorkbook(path, sheets, error);
+    QByteArray bytes;
+    if (!XlsWriter::WriteToBytes(name, sheets, bytes, error))
+        return false;
+
+    QFile existing(path);
+    if (existing.size() == bytes.size() && existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
+        return true;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        error = QStringLiteral("无法写入“%1”：%2").arg(name, file.errorString());
+        return false;
+    }
+    return true;
 }

@@ -8,10 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <gsf/gsf-infile-msole.h>
-#include <gsf/gsf-infile.h>
-#include <gsf/gsf-input-stdio.h>
-
 namespace Workbook {
 
 Cell Cell::FromText(const QString& value)
@@ -83,41 +79,6 @@ QString UnknownFormatReason(const QString& path)
     return QStringLiteral("不支持扩展名为“.%1”的文件（只支持 .xls 和 .xlsx 工作簿）").arg(suffix);
 }
 
-struct OleContent
-{
-    bool readable = false;
-    bool encrypted = false; // an .xlsx protected by a password is stored in such a container
-    bool workbook = false;
-};
-
-OleContent InspectOle(const QString& path)
-{
-    OleContent content;
-    GError* error = nullptr;
-    GsfInput* input = gsf_input_stdio_new(QFile::encodeName(path).constData(), &error);
-    g_clear_error(&error);
-    if (!input)
-        return content;
-    GsfInfile* ole = gsf_infile_msole_new(input, &error);
-    g_clear_error(&error);
-    g_object_unref(input);
-    if (!ole)
-        return content;
-    content.readable = true;
-    for (const char* name : {"EncryptedPackage", "Workbook", "Book"}) {
-        GsfInput* child = gsf_infile_child_by_name(ole, name);
-        if (!child)
-            continue;
-        g_object_unref(child);
-        if (name == std::string_view("EncryptedPackage"))
-            content.encrypted = true;
-        else
-            content.workbook = true;
-    }
-    g_object_unref(ole);
-    return content;
-}
-
 // What a file holds, going by its first bytes, for a message that says what is wrong when
 // the name promises one format and the content is another. A renamed file is never read as
 // the other format: the user is told to fix the name, so that what we read is what they see.
@@ -141,9 +102,14 @@ bool CheckContent(const QString& path, Format format, QString& error)
     static const QByteArray ole("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
     const bool isOle = head.startsWith(ole);
     const bool isZip = head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06");
+    // An old workbook is too old whatever its name says.
+    const XlsReader::Content content = isOle || !isZip ? XlsReader::Inspect(path) : XlsReader::Content::Unknown;
+    if (content == XlsReader::Content::TooOld) {
+        error = ReadError(path, XlsReader::TooOldReason());
+        return false;
+    }
     if (isOle) {
-        const OleContent content = InspectOle(path);
-        if (content.encrypted) {
+        if (content == XlsReader::Content::Encrypted) {
             error
                 = ReadError(path, QStringLiteral("文件设置了打开密码（已加密），请先在 Excel 中取消密码、保存后再试"));
             return false;
@@ -151,7 +117,7 @@ bool CheckContent(const QString& path, Format format, QString& error)
         if (format == Format::Xls)
             return true;
         error = ReadError(path,
-                          content.readable && !content.workbook
+                          content == XlsReader::Content::OtherDocument
                               ? QStringLiteral("文件内容是其他 Office 文档，不是 Excel 工作簿")
                               : QStringLiteral("文件内容是 Excel 97-2003（.xls）格式，与扩展名 .xlsx 不符，"
                                                "请把扩展名改为 .xls 后再试"));
@@ -196,7 +162,8 @@ template <typename Reader> bool ListSheets(const QString& path, QStringList& nam
     return true;
 }
 
-template <typename Reader> bool ReadWith(const QString& path, const QString& sheetName, Sheet& sheet, QString& error)
+template <typename Reader>
+bool ReadWith(const QString& path, const QString& sheetName, Sheet& sheet, QString& error, const ReadProgress& progress)
 {
     Reader reader;
     if (!reader.Open(path, error))
@@ -209,12 +176,11 @@ template <typename Reader> bool ReadWith(const QString& path, const QString& she
             found = i;
     }
     if (found < 0) {
-        error = ReadError(path,
-                          QStringLiteral("没有名为“%1”的工作表（文件中的工作表：%2）")
-                              .arg(sheetName, names.isEmpty() ? QStringLiteral("无") : names.join(u'、')));
+        error = ReadError(
+            path, QStringLiteral("没有名为“%1”的工作表（文件中的工作表：%2）").arg(sheetName, ListedSheetNames(names)));
         return false;
     }
-    return reader.ReadSheet(names[found], sheet, error);
+    return reader.ReadSheet(names[found], sheet, error, progress);
 }
 
 bool CheckSheetName(const QString& name, QString& reason)
@@ -256,7 +222,8 @@ bool SheetNames(const QString& path, QStringList& names, QString& error)
                                  : ListSheets<XlsxReader>(path, names, error);
 }
 
-bool ReadSheet(const QString& path, const QString& sheetName, Sheet& sheet, QString& error)
+bool ReadSheet(const QString& path, const QString& sheetName, Sheet& sheet, QString& error,
+               const ReadProgress& progress)
 {
     sheet = Sheet();
     const Format format = FormatOf(path);
@@ -266,8 +233,20 @@ bool ReadSheet(const QString& path, const QString& sheetName, Sheet& sheet, QStr
     }
     if (!CheckContent(path, format, error))
         return false;
-    return format == Format::Xls ? ReadWith<XlsReader>(path, sheetName, sheet, error)
-                                 : ReadWith<XlsxReader>(path, sheetName, sheet, error);
+    return format == Format::Xls ? ReadWith<XlsReader>(path, sheetName, sheet, error, progress)
+                                 : ReadWith<XlsxReader>(path, sheetName, sheet, error, progress);
+}
+
+QString ListedSheetNames(const QStringList& names)
+{
+    // Enough to recognise the workbook by; the rest only lengthens the message.
+    constexpr qsizetype kListed = 10;
+    if (names.isEmpty())
+        return QStringLiteral("无");
+    if (names.size() <= kListed)
+        return names.join(u'、');
+    return QStringLiteral("%1，另有 %2 个")
+        .arg(names.first(kListed).join(u'、'), QString::number(names.size() - kListed));
 }
 
 bool WriteWorkbook(const QString& path, const std::vector<SheetSource>& sheets, QString& error)

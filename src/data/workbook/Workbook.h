@@ -27,7 +27,7 @@ struct Cell
     QString text;
     qint64 integer = 0;
     double number = 0;
-    QDateTime date; // a date without a time of day has the time 00:00
+    QDateTime date; // a calendar value (DateText::CalendarValue); a date alone has the time 00:00
 
     static Cell FromText(const QString& value);
     static Cell FromInteger(qint64 value);
@@ -46,12 +46,22 @@ struct Sheet
     std::vector<Row> rows;
 };
 
+// Called now and then while a sheet is read, with how far the read has come (done of total, in
+// a unit of the reader's own); answering false stops the read, which then fails.
+using ReadProgress = std::function<bool(qint64 done, qint64 total)>;
+
 // The names of the workbook's sheets, in the workbook's order.
 bool SheetNames(const QString& path, QStringList& names, QString& error);
 
 // Reads the sheet of that name. A formula cell reads as its cached result; a formula cell
-// without one is an error that names the cell, never an empty value.
-bool ReadSheet(const QString& path, const QString& sheetName, Sheet& sheet, QString& error);
+// without one is an error that names the cell, never an empty value. A read the progress
+// stopped answers false; the caller knows why.
+bool ReadSheet(const QString& path, const QString& sheetName, Sheet& sheet, QString& error,
+               const ReadProgress& progress = {});
+
+// Sheet names for a message: all of them when they are few, else the first few and how many
+// more there are ("无" when there are none). A workbook may have thousands.
+QString ListedSheetNames(const QStringList& names);
 
 // A sheet to write: its name, its column names, and its rows handed out one at a time (the
 // callback fills row and answers true, or answers false when there are no more rows), so

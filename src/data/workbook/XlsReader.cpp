@@ -2,6 +2,8 @@
 
 #include "Biff8.h"
 #include "DateText.h"
+#include "ExcelSerial.h"
+#include "WorkbookLimits.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,12 +29,11 @@ using Workbook::Cell;
 namespace Rec = Biff8::Record;
 
 constexpr double kExactIntegerLimit = 9007199254740992.0; // 2^53
-// Cells a sheet may hold, empty ones within rows included: generous for real sheets (a dense
-// one holds well under one cell per stream byte), bounded for damaged ones.
-constexpr uint64_t kCellsPerStreamByte = 4;
-constexpr uint64_t kCellAllowance = uint64_t(1) << 22;
-// Serial days of 1904-01-01 in the 1900 date system.
-constexpr double k1904Offset = 1462;
+// Records between two reports of progress.
+constexpr uint32_t kRecordsPerReport = 16384;
+// Empty cells within rows a sheet may hold for each cell with a value, and beyond that.
+constexpr uint64_t kCellSlotsPerCell = 16;
+constexpr uint64_t kFreeCellSlots = uint64_t(1) << 20;
 
 struct RecordView
 {
@@ -212,8 +213,13 @@ public:
             }
             const size_t charSize = wide ? 2 : 1;
             const size_t fit = std::min<size_t>(count - done, (m_current.size() - m_offset) / charSize);
-            if (fit == 0)
-                return false;
+            if (fit == 0) {
+                // A continuation that holds its flags byte and no character goes on in the next
+                // one; half a character at the end of a record is damage.
+                if (m_offset < m_current.size())
+                    return false;
+                continue;
+            }
             const uint8_t* p = m_current.data() + m_offset;
             if (wide) {
                 for (size_t i = 0; i < fit; ++i)
@@ -268,7 +274,14 @@ bool ReadString(RecordWalker& walker, const RecordView& record, size_t offset, Q
     ContinuedReader reader(walker, {record.data + offset, record.length - offset});
     uint16_t count;
     uint8_t flags;
-    if (!reader.U16(count) || !reader.Byte(flags))
+    if (!reader.U16(count))
+        return false;
+    // Some writers leave out the flags byte of an empty text, as spreadsheet programs accept.
+    if (count == 0 && record.length == offset + 2) {
+        text.clear();
+        return true;
+    }
+    if (!reader.Byte(flags))
         return false;
     // Counts of formatting runs and phonetic data have no place here, but are tolerated.
     const uint64_t counts = (flags & 0x08 ? 2 : 0) + (flags & 0x04 ? 4 : 0);
@@ -372,10 +385,12 @@ public:
     {
     }
 
-    bool Parse(StreamWindow& window, uint32_t offset, QString& error)
+    // A progress that answers false stops the read.
+    bool Parse(StreamWindow& window, uint32_t offset, const Workbook::ReadProgress& progress, QString& error)
     {
         RecordWalker walker(window, offset);
-        m_cellBudget = kCellsPerStreamByte * window.Size() + kCellAllowance;
+        m_cellBudget = WorkbookLimits::ItemsAllowed(window.Size());
+        uint32_t records = 0;
         RecordView record;
         if (!walker.Next(record) || record.type != Rec::Bof || record.length < 4
             || Biff8::U16(record.data + 2) != Biff8::kSubstreamWorksheet) {
@@ -401,7 +416,18 @@ public:
             if (!Handle(walker, record, error))
                 return false;
             if (m_overBudget) {
-                error = Damaged(QStringLiteral("工作表“%1”的单元格分布与文件大小不相称").arg(m_sheetName));
+                error = m_cells > m_cellBudget
+                    ? QStringLiteral("无法读取“%1”：工作表“%2”的单元格超过 %3 个（上限），文件可能是恶意构造的或已损坏")
+                          .arg(m_fileName, m_sheetName, QString::number(m_cellBudget))
+                    : QStringLiteral("无法读取“%1”：工作表“%2”的单元格分布异常（很少的数据分散在极大的范围里），"
+                                     "文件可能已损坏")
+                          .arg(m_fileName, m_sheetName);
+                return false;
+            }
+            if (progress && ++records % kRecordsPerReport == 0
+                && !progress(static_cast<qint64>(window.Size() - walker.Remaining()),
+                             static_cast<qint64>(window.Size()))) {
+                error = QStringLiteral("无法读取“%1”：读取已取消").arg(m_fileName);
                 return false;
             }
         }
@@ -436,11 +462,12 @@ private:
         const uint8_t* p = record.data;
         switch (record.type) {
         case Rec::Dimensions:
+            // The rows a sheet says it has: a few bytes of vector each, so a damaged count
+            // costs little.
             if (record.length >= 12) {
-                m_rowHint = std::min<uint32_t>(Biff8::U32(p + 4), Biff8::kMaxRows);
-                m_columnHint = std::min<uint16_t>(Biff8::U16(p + 10), Biff8::kMaxColumns);
-                if (m_rowHint > 1)
-                    m_sheet.rows.reserve(m_rowHint - 1);
+                const uint32_t rows = std::min<uint32_t>(Biff8::U32(p + 4), Biff8::kMaxRows);
+                if (rows > 1)
+                    m_sheet.rows.reserve(rows - 1);
             }
             return true;
         case Rec::LabelSst: {
@@ -596,18 +623,28 @@ private:
                 m_sheet.rows.resize(row);
             cells = &m_sheet.rows[row - 1];
         }
+        // Rows are dense: a few bytes of a damaged or hostile file could otherwise ask for
+        // gigabytes of empty cells. Cells count against the stream's size, and the empty ones
+        // before them against the cells, as a sheet may hold a few rows that reach far to the
+        // right but not so many that the empty cells outweigh the real ones.
+        if (++m_cells > m_cellBudget) {
+            m_overBudget = true;
+            m_scratch = Cell();
+            return m_scratch;
+        }
         if (column >= cells->size()) {
-            // Rows are dense: a few bytes of a damaged or hostile file could otherwise ask for
-            // gigabytes of empty cells.
-            m_cellCount += column + 1 - cells->size();
-            if (m_cellCount > m_cellBudget) {
+            m_slots += column + 1 - cells->size();
+            if (m_slots > m_cells * kCellSlotsPerCell + kFreeCellSlots) {
                 m_overBudget = true;
                 m_scratch = Cell();
                 return m_scratch;
             }
+            // A new row is made as wide as the row before it, as a table's rows are; not as wide
+            // as the widest, which one row of a hostile file could make 256 cells for every row.
             if (cells->capacity() == 0)
-                cells->reserve(std::max<uint32_t>(m_columnHint, column + 1));
+                cells->reserve(std::max<size_t>(m_lastWidth, column + 1));
             cells->resize(column + 1);
+            m_lastWidth = cells->size();
         }
         return (*cells)[column];
     }
@@ -633,16 +670,8 @@ private:
     void PutNumber(uint32_t row, uint32_t column, uint16_t xf, double value)
     {
         if (IsDate(xf)) {
-            double serial = m_1904 ? value + k1904Offset : value;
-            // Serials 1-59 count from 1900-01-01 in Excel; 60 is its 29th of February 1900.
-            const bool valid = serial >= 0 && !(serial >= 60 && serial < 61);
-            if (serial >= 1 && serial < 60)
-                serial += 1;
-            const QDateTime date = valid ? DateOf(serial) : QDateTime();
-            if (date.isValid()) {
-                Cell& cell = At(row, column);
-                cell.type = Cell::Date;
-                cell.date = date;
+            if (std::optional<Cell> date = ExcelSerial::DateCell(value, m_1904)) {
+                At(row, column) = std::move(*date);
                 return;
             }
         }
@@ -653,16 +682,6 @@ private:
         Cell& cell = At(row, column);
         cell.type = Cell::Number;
         cell.number = value;
-    }
-
-    // Making a local QDateTime asks the C library for the time zone each time, which is far
-    // slower than everything else a cell costs; a register repeats its dates a lot.
-    const QDateTime& DateOf(double serial)
-    {
-        auto it = m_dates.find(serial);
-        if (it == m_dates.end())
-            it = m_dates.emplace(serial, DateText::FromSerial(serial)).first;
-        return it->second;
     }
 
     void Finish()
@@ -680,10 +699,8 @@ private:
     const bool m_1904;
     Workbook::Sheet& m_sheet;
     Workbook::Row m_headerCells;
-    uint32_t m_rowHint = 0;
-    uint32_t m_columnHint = 0;
-    std::unordered_map<double, QDateTime> m_dates;
-    uint64_t m_cellCount = 0;
+    size_t m_lastWidth = 0;
+    uint64_t m_cells = 0, m_slots = 0;
     uint64_t m_cellBudget = 0;
     bool m_overBudget = false;
     Cell m_scratch;
@@ -779,13 +796,96 @@ bool XlsReader::OpenWorkbookStream(const QByteArray& stream, const QString& file
     return ReadGlobals(error);
 }
 
+namespace {
+
+// The first bytes of an Excel 2.x, 3.0 or 4.0 file, which is a bare record stream without a
+// container: a BOF record of those versions.
+bool IsBiff2To4(const uint8_t* head, size_t size)
+{
+    if (size < 4)
+        return false;
+    const uint16_t type = Biff8::U16(head);
+    const uint16_t length = Biff8::U16(head + 2);
+    return (type == 0x0009 || type == 0x0209 || type == 0x0409) && length >= 4 && length <= 16;
+}
+
+// The stream of an OLE2 container that holds a workbook: "Workbook" (Excel 97 and later) or
+// "Book" (Excel 5.0/95), in whatever case the producer wrote it. Which version it holds is told
+// by its first record, not by its name: some producers put a BIFF8 workbook in a "Book".
+GsfInput* WorkbookStream(GsfInfile* ole, bool& encrypted)
+{
+    GsfInput* book = nullptr;
+    encrypted = false;
+    const int children = gsf_infile_num_children(ole);
+    for (int i = 0; i < children; ++i) {
+        const char* name = gsf_infile_name_by_index(ole, i);
+        if (!name)
+            continue;
+        const QString childName = QString::fromUtf8(name);
+        if (childName.compare(u"Workbook", Qt::CaseInsensitive) == 0) {
+            if (book)
+                g_object_unref(book);
+            return gsf_infile_child_by_index(ole, i);
+        }
+        if (!book && childName.compare(u"Book", Qt::CaseInsensitive) == 0)
+            book = gsf_infile_child_by_index(ole, i);
+        else if (childName == u"EncryptedPackage")
+            encrypted = true;
+    }
+    return book;
+}
+
+const QString kTooOld = QStringLiteral("文件是 Excel 95 或更早版本（Excel 2.x 至 5.0/95）的工作簿，版本太旧，无法读取；"
+                                       "请在 Excel 中另存为“Excel 97-2003 工作簿”或 .xlsx 后再试");
+
+} // namespace
+
+XlsReader::Content XlsReader::Inspect(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Content::Unknown;
+    const QByteArray head = file.read(8);
+    file.close();
+    if (IsBiff2To4(reinterpret_cast<const uint8_t*>(head.constData()), static_cast<size_t>(head.size())))
+        return Content::TooOld;
+    if (!head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+        return Content::Unknown;
+    InitGsf();
+    GError* gerror = nullptr;
+    const GPtr<GsfInput> input(gsf_input_stdio_new(QFile::encodeName(path).constData(), &gerror));
+    g_clear_error(&gerror);
+    if (!input)
+        return Content::Unknown;
+    const GPtr<GsfInfile> ole(gsf_infile_msole_new(input.get(), &gerror));
+    g_clear_error(&gerror);
+    if (!ole)
+        return Content::Damaged;
+    bool encrypted = false;
+    const GPtr<GsfInput> book(WorkbookStream(ole.get(), encrypted));
+    if (!book)
+        return encrypted ? Content::Encrypted : Content::OtherDocument;
+    const guint8* bof = gsf_input_size(book.get()) >= 6 ? gsf_input_read(book.get(), 6, nullptr) : nullptr;
+    if (!bof || Biff8::U16(bof) != Rec::Bof)
+        return bof && IsBiff2To4(bof, 6) ? Content::TooOld : Content::Damaged;
+    return Biff8::U16(bof + 4) == Biff8::kVersionBiff8 ? Content::Workbook97 : Content::TooOld;
+}
+
+QString XlsReader::TooOldReason()
+{
+    return kTooOld;
+}
+
 bool XlsReader::OpenContainer(QString& error)
 {
     GsfInput* input = m_source->input.get();
-    const guint8* head = gsf_input_size(input) >= 8 ? gsf_input_read(input, 8, nullptr) : nullptr;
+    const gsf_off_t size = gsf_input_size(input);
+    const guint8* head = size >= 8 ? gsf_input_read(input, 8, nullptr) : nullptr;
     static const char oleMagic[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
     if (!head || std::memcmp(head, oleMagic, 8) != 0) {
-        if (head && std::memcmp(head, "PK\x03\x04", 4) == 0)
+        if (head && IsBiff2To4(head, 8))
+            error = Failure(kTooOld);
+        else if (head && std::memcmp(head, "PK\x03\x04", 4) == 0)
             error = Failure(QStringLiteral("文件是 Excel 2007 及以后的工作簿（.xlsx，zip 格式），不是 Excel 97-2003 "
                                            "文件（.xls）；请把扩展名改为 .xlsx 后再试"));
         else
@@ -800,26 +900,10 @@ bool XlsReader::OpenContainer(QString& error)
         error = Failure(QStringLiteral("文件已损坏或不完整，无法打开其中的工作簿"));
         return false;
     }
-    GsfInfile* ole = m_source->ole.get();
-    bool old = false, encrypted = false;
-    const int children = gsf_infile_num_children(ole);
-    for (int i = 0; i < children && !m_source->book; ++i) {
-        const char* name = gsf_infile_name_by_index(ole, i);
-        if (!name)
-            continue;
-        const QString childName = QString::fromUtf8(name);
-        if (childName.compare(u"Workbook", Qt::CaseInsensitive) == 0)
-            m_source->book.reset(gsf_infile_child_by_index(ole, i));
-        else if (childName.compare(u"Book", Qt::CaseInsensitive) == 0)
-            old = true;
-        else if (childName == u"EncryptedPackage")
-            encrypted = true;
-    }
+    bool encrypted = false;
+    m_source->book.reset(WorkbookStream(m_source->ole.get(), encrypted));
     if (!m_source->book) {
-        if (old)
-            error = Failure(QStringLiteral("文件是 Excel 5.0/95 或更早的格式，版本太旧，无法读取；"
-                                           "请在 Excel 中另存为“Excel 97-2003 工作簿”或 .xlsx 后再试"));
-        else if (encrypted)
+        if (encrypted)
             error = Failure(QStringLiteral("文件设置了打开密码（已加密），请先在 Excel 中取消密码、保存后再试"));
         else
             error = Failure(QStringLiteral("文件是其他 Office 文档（例如 Word 文档），不是 Excel 工作簿"));
@@ -834,7 +918,12 @@ bool XlsReader::ReadGlobals(QString& error)
     StreamWindow& window = *m_source->window;
     RecordWalker walker(window, 0);
     RecordView record;
-    if (!walker.Next(record) || record.type != Rec::Bof || record.length < 4) {
+    const bool read = walker.Next(record);
+    if (read && (record.type == 0x0009 || record.type == 0x0209 || record.type == 0x0409)) {
+        error = Failure(kTooOld);
+        return false;
+    }
+    if (!read || record.type != Rec::Bof || record.length < 4) {
         error = Failure(window.Failed() ? TruncationReason(window)
                                         : QStringLiteral("文件已损坏（工作簿数据的开头不对）"));
         return false;
@@ -842,8 +931,7 @@ bool XlsReader::ReadGlobals(QString& error)
     const uint16_t version = Biff8::U16(record.data);
     if (version != Biff8::kVersionBiff8) {
         error = Failure(version == Biff8::kVersionBiff5
-                            ? QStringLiteral("文件是 Excel 5.0/95 格式，版本太旧，无法读取；"
-                                             "请在 Excel 中另存为“Excel 97-2003 工作簿”或 .xlsx 后再试")
+                            ? kTooOld
                             : QStringLiteral("文件已损坏或不是 Excel 97-2003 工作簿（版本标记不对）"));
         return false;
     }
@@ -940,7 +1028,8 @@ QStringList XlsReader::SheetNames() const
     return names;
 }
 
-bool XlsReader::ReadSheet(const QString& sheetName, Workbook::Sheet& sheet, QString& error)
+bool XlsReader::ReadSheet(const QString& sheetName, Workbook::Sheet& sheet, QString& error,
+                          const Workbook::ReadProgress& progress)
 {
     const SheetEntry* entry = nullptr;
     for (const SheetEntry& candidate : m_sheets) {
@@ -954,14 +1043,13 @@ bool XlsReader::ReadSheet(const QString& sheetName, Workbook::Sheet& sheet, QStr
             entry = &m_sheets[i];
     }
     if (!entry || !m_source || !m_source->window) {
-        const QStringList names = SheetNames();
         error = Failure(QStringLiteral("没有名为“%1”的工作表（文件中的工作表：%2）")
-                            .arg(sheetName, names.isEmpty() ? QStringLiteral("无") : names.join(u'、')));
+                            .arg(sheetName, Workbook::ListedSheetNames(SheetNames())));
         return false;
     }
     sheet = Workbook::Sheet();
     SheetParser parser(m_fileName, entry->name, m_sharedStrings, m_dateXf, m_1904, sheet);
-    if (!parser.Parse(*m_source->window, entry->offset, error)) {
+    if (!parser.Parse(*m_source->window, entry->offset, progress, error)) {
         sheet = Workbook::Sheet();
         return false;
     }

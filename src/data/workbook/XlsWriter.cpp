@@ -10,6 +10,7 @@
 
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-memory.h>
 #include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
 #include <unistd.h>
@@ -545,9 +546,52 @@ struct GObjectUnref
 };
 template <typename T> using GPtr = std::unique_ptr<T, GObjectUnref>;
 
-// Writes the stream into an OLE2 file behind QSaveFile, which replaces the target on commit only.
-bool WriteContainer(const QString& path, const Bytes& globals, const std::vector<SheetLayout>& layouts,
-                    SpillStore& store, QString& error)
+// Fills the OLE2 container on sink: the "Workbook" stream with the globals, then every sheet.
+bool WriteContainer(GsfOutput* sink, const Bytes& globals, const std::vector<SheetLayout>& layouts, SpillStore& store,
+                    QString& reason)
+{
+    GPtr<GsfOutfile> ole(gsf_outfile_msole_new(sink));
+    GPtr<GsfOutput> book(ole ? gsf_outfile_new_child(ole.get(), "Workbook", FALSE) : nullptr);
+    bool ok = book != nullptr;
+    if (ok) {
+        // Excel's class id for a workbook, so that the shell knows the file.
+        static const guint8 kExcelClassId[16]
+            = {0x20, 0x08, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
+        gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(ole.get()), kExcelClassId);
+    }
+    size_t written = 0;
+    auto write = [&](const uint8_t* data, size_t length) {
+        ok = ok && gsf_output_write(book.get(), length, data);
+        written += length;
+        return ok;
+    };
+    write(globals.data(), globals.size());
+    ok = ok && store.Rewind(reason);
+    for (size_t i = 0; ok && i < layouts.size(); ++i) {
+        const Bytes head = SheetHead(layouts[i]);
+        const Bytes tail = SheetTail(i == 0);
+        write(head.data(), head.size());
+        ok = ok && store.Drain(layouts[i].cellBytes, write, reason);
+        write(tail.data(), tail.size());
+    }
+    // A stream below 4096 bytes would go to the container's small-block area, which not
+    // every reader of workbooks handles; zeros after the last EOF are ignored by all.
+    if (written < kSmallStreamLimit) {
+        const Bytes padding(kSmallStreamLimit - written, 0);
+        write(padding.data(), padding.size());
+    }
+    if (book && !gsf_output_close(book.get()))
+        ok = false;
+    if (ole && !gsf_output_close(GSF_OUTPUT(ole.get())))
+        ok = false;
+    if (!gsf_output_is_closed(sink) && !gsf_output_close(sink))
+        ok = false;
+    return ok;
+}
+
+// Writes the container into a file behind QSaveFile, which replaces the target on commit only.
+bool WriteFile(const QString& path, const Bytes& globals, const std::vector<SheetLayout>& layouts, SpillStore& store,
+               QString& error)
 {
     InitGsf();
     const QString name = QFileInfo(path).fileName();
@@ -565,48 +609,11 @@ bool WriteContainer(const QString& path, const Bytes& globals, const std::vector
         return false;
     }
     const QByteArray nativePath = QFile::encodeName(path);
-    bool ok = true;
     QString reason;
+    bool ok = false;
     {
         GPtr<GsfOutput> sink(gsf_output_stdio_new_FILE(nativePath.constData(), stream, TRUE));
-        GPtr<GsfOutfile> ole(sink ? gsf_outfile_msole_new(sink.get()) : nullptr);
-        GPtr<GsfOutput> book(ole ? gsf_outfile_new_child(ole.get(), "Workbook", FALSE) : nullptr);
-        ok = book != nullptr;
-        if (ok) {
-            // Excel's class id for a workbook, so that the shell knows the file.
-            static const guint8 kExcelClassId[16]
-                = {0x20, 0x08, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
-            gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(ole.get()), kExcelClassId);
-        }
-        size_t written = 0;
-        auto write = [&](const uint8_t* data, size_t length) {
-            ok = ok && gsf_output_write(book.get(), length, data);
-            written += length;
-            return ok;
-        };
-        write(globals.data(), globals.size());
-        ok = ok && store.Rewind(reason);
-        for (size_t i = 0; ok && i < layouts.size(); ++i) {
-            const Bytes head = SheetHead(layouts[i]);
-            const Bytes tail = SheetTail(i == 0);
-            write(head.data(), head.size());
-            ok = ok && store.Drain(layouts[i].cellBytes, write, reason);
-            write(tail.data(), tail.size());
-        }
-        // A stream below 4096 bytes would go to the container's small-block area, which not
-        // every reader of workbooks handles; zeros after the last EOF are ignored by all.
-        if (written < kSmallStreamLimit) {
-            const Bytes padding(kSmallStreamLimit - written, 0);
-            write(padding.data(), padding.size());
-        }
-        if (book && !gsf_output_close(book.get()))
-            ok = false;
-        if (ole && !gsf_output_close(GSF_OUTPUT(ole.get())))
-            ok = false;
-        if (sink && !gsf_output_is_closed(sink.get()) && !gsf_output_close(sink.get()))
-            ok = false;
-        if (!sink)
-            ok = false;
+        ok = sink && WriteContainer(sink.get(), globals, layouts, store, reason);
     }
     if (std::fclose(stream) != 0)
         ok = false;
@@ -623,35 +630,66 @@ bool WriteContainer(const QString& path, const Bytes& globals, const std::vector
     return true;
 }
 
-} // namespace
-
-bool XlsWriter::Write(const QString& path, const std::vector<Workbook::SheetSource>& sheets, QString& error)
+// Everything but the container: the sheets' cell records (into the store), their layouts and the
+// globals that point at them.
+bool Lay(const QString& name, const std::vector<Workbook::SheetSource>& sheets, SpillStore& store,
+         std::vector<SheetLayout>& layouts, Bytes& globals, QString& error)
 {
     if (sheets.empty()) {
-        error = QStringLiteral("无法写入“%1”：工作簿至少要有一个工作表").arg(QFileInfo(path).fileName());
+        error = QStringLiteral("无法写入“%1”：工作簿至少要有一个工作表").arg(name);
         return false;
     }
-    SpillStore store;
     SharedStrings sst;
-    std::vector<SheetLayout> layouts(sheets.size());
+    layouts.resize(sheets.size());
     for (size_t i = 0; i < sheets.size(); ++i) {
         layouts[i].name = sheets[i].name;
-        SheetCellWriter writer(QFileInfo(path).fileName(), store, sst, layouts[i]);
+        SheetCellWriter writer(name, store, sst, layouts[i]);
         if (!writer.Write(sheets[i], error))
             return false;
     }
 
     std::vector<size_t> sheetOffsetAt;
-    Bytes globals = Globals(layouts, sst, sheetOffsetAt);
+    globals = Globals(layouts, sst, sheetOffsetAt);
     uint64_t offset = globals.size();
     for (size_t i = 0; i < layouts.size(); ++i) {
         if (offset > UINT32_MAX) {
-            error = QStringLiteral("无法写入“%1”：工作簿超过 Excel 97-2003 格式能容纳的大小")
-                        .arg(QFileInfo(path).fileName());
+            error = QStringLiteral("无法写入“%1”：工作簿超过 Excel 97-2003 格式能容纳的大小").arg(name);
             return false;
         }
         Biff8::Put32(globals.data() + sheetOffsetAt[i], static_cast<uint32_t>(offset));
         offset += SheetHead(layouts[i]).size() + static_cast<uint64_t>(layouts[i].cellBytes) + SheetTail(i == 0).size();
     }
-    return WriteContainer(path, globals, layouts, store, error);
+    return true;
+}
+
+} // namespace
+
+bool XlsWriter::Write(const QString& path, const std::vector<Workbook::SheetSource>& sheets, QString& error)
+{
+    SpillStore store;
+    std::vector<SheetLayout> layouts;
+    Bytes globals;
+    return Lay(QFileInfo(path).fileName(), sheets, store, layouts, globals, error)
+        && WriteFile(path, globals, layouts, store, error);
+}
+
+bool XlsWriter::WriteToBytes(const QString& name, const std::vector<Workbook::SheetSource>& sheets, QByteArray& bytes,
+                             QString& error)
+{
+    SpillStore store;
+    std::vector<SheetLayout> layouts;
+    Bytes globals;
+    if (!Lay(name, sheets, store, layouts, globals, error))
+        return false;
+    InitGsf();
+    GPtr<GsfOutput> sink(gsf_output_memory_new());
+    QString reason;
+    if (!sink || !WriteContainer(sink.get(), globals, layouts, store, reason)) {
+        error
+            = QStringLiteral("无法写入“%1”%2").arg(name, reason.isEmpty() ? QString() : QStringLiteral("：") + reason);
+        return false;
+    }
+    const guint8* data = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.get()));
+    bytes = QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(gsf_output_size(sink.get())));
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include "Workbook.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <vector>
@@ -24,4 +25,8 @@ public:
     // Refuses sheets beyond 65,536 rows (header included) or 256 columns, and texts beyond
     // 32,767 characters; nothing is left at path then.
     static bool Write(const QString& path, const std::vector<Workbook::SheetSource>& sheets, QString& error);
+    // The same workbook held whole in memory, for small ones; name is the file's name, for the
+    // messages.
+    static bool WriteToBytes(const QString& name, const std::vector<Workbook::SheetSource>& sheets, QByteArray& bytes,
+                             QString& error);
 };

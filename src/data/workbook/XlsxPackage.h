@@ -8,19 +8,19 @@
 #include <unordered_map>
 #include <vector>
 
-namespace orcus {
-class zip_archive;
-}
+class ByteSource;
 
-// The parts of an .xlsx file, which is a zip archive. The archive's own directory is checked
-// before orcus inflates anything: its sizes come from the file and are not to be trusted, so a
-// part is refused when it claims more than a sane size or a compression no deflate stream can
-// reach, and what comes out is checked against the recorded CRC. Reasons are in Chinese and do
-// not name the file; the caller does.
+// The parts of an .xlsx file, which is a zip archive, inflated a piece at a time as a reader asks
+// for them, so that no part is ever held whole in memory. The archive's own directory is checked
+// first: its sizes come from the file and are not to be trusted, so a part is refused when it
+// claims more than a sane size or a compression no deflate stream can reach, and what comes out
+// is held to the recorded size and CRC. An archive that names one part twice (exactly, or
+// differing in letter case, or in "\" against "/") is damaged: which of them a program reads
+// would be anyone's guess. Reasons are in Chinese and do not name the file; the caller does.
 class XlsxPackage
 {
 public:
-    // Parts larger than this are refused rather than inflated into memory.
+    // Parts larger than this are refused.
     static constexpr quint64 kMaxPartSize = 512ull * 1024 * 1024;
 
     XlsxPackage();
@@ -30,10 +30,17 @@ public:
 
     bool Open(const QString& path, QString& reason);
 
-    // Part names compare case-insensitively, as the packaging rules say.
+    // Part names compare case-insensitively, as the packaging rules say, and with "\" as "/", as
+    // the programs that write such names mean them.
     bool Contains(const std::string& part) const;
-    // The part's bytes followed by one zero byte: orcus's XML parser looks one byte past the
-    // end of what it is given, so content.size() - 1 bytes are to be parsed.
+    // The part's size inflated, and the bytes it takes in the file, as the directory records
+    // them; 0 for a part that is missing.
+    quint64 PartSize(const std::string& part) const;
+    quint64 StoredSize(const std::string& part) const;
+    // The part's bytes, read through; a source that fails says why when it is read. Answers
+    // nullptr with the reason when the part is missing or cannot be read at all.
+    std::unique_ptr<ByteSource> OpenPart(const std::string& part, QString& reason) const;
+    // The whole part, for the small ones.
     bool Read(const std::string& part, std::vector<unsigned char>& content, QString& reason) const;
 
 private:
@@ -47,7 +54,7 @@ private:
         quint64 size = 0;
         quint64 headerOffset = 0;
     };
-    class Stream;
+    class PartReader;
 
     bool ReadDirectory(QString& reason);
     const Entry* Find(const std::string& part) const;
@@ -56,7 +63,5 @@ private:
     const uchar* m_data = nullptr;
     quint64 m_size = 0;
     std::vector<uchar> m_copy; // when the file cannot be mapped
-    std::unordered_map<std::string, Entry> m_entries; // by lower-case name
-    std::unique_ptr<Stream> m_stream;
-    std::unique_ptr<orcus::zip_archive> m_archive;
+    std::unordered_map<std::string, Entry> m_entries; // by normalised name
 };

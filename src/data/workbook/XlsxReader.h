@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
-// Reads Office Open XML workbooks (.xlsx). The sheets are read from their XML directly, not
-// through orcus's document model, which drops inline-string cells: every cell kind that Excel,
-// WPS and libraries write is kept. Errors are Chinese sentences naming the file.
+// Reads Office Open XML workbooks (.xlsx), transitional and strict alike. The parts are read
+// from their XML as it is inflated, never whole: every cell kind that Excel, WPS and libraries
+// write is kept, and elements count by their namespace, not their prefix. Errors are Chinese
+// sentences naming the file; a part holding more than WorkbookLimits allows is refused with the
+// limit it met.
 class XlsxReader
 {
 public:
@@ -22,7 +24,8 @@ public:
 
     bool Open(const QString& path, QString& error);
     QStringList SheetNames() const;
-    bool ReadSheet(const QString& sheetName, Workbook::Sheet& sheet, QString& error);
+    bool ReadSheet(const QString& sheetName, Workbook::Sheet& sheet, QString& error,
+                   const Workbook::ReadProgress& progress = {});
 
 private:
     struct SheetPart
@@ -32,8 +35,8 @@ private:
     };
 
     bool OpenWorkbook(const QString& path, QString& reason);
-    bool ReadSheetPart(const QString& sheetName, Workbook::Sheet& sheet, QString& reason);
-    bool ReadXml(const std::string& part, std::vector<unsigned char>& content, QString& reason) const;
+    bool ReadSheetPart(const QString& sheetName, Workbook::Sheet& sheet, const Workbook::ReadProgress& progress,
+                       QString& reason);
     bool LoadSharedStrings(QString& reason);
     bool LoadStyles(QString& reason);
     bool Fail(const QString& reason, QString& error) const;

@@ -1,6 +1,10 @@
 #include "XlsxSheetParser.h"
 
+#include "ByteSource.h"
 #include "DateText.h"
+#include "ExcelSerial.h"
+#include "WorkbookLimits.h"
+#include "XmlReader.h"
 
 #include <charconv>
 #include <cmath>
@@ -9,12 +13,16 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <orcus/sax_parser.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+const QString XlsxSheetParser::kCancelled = QStringLiteral("读取已取消");
+
 namespace {
+
+using Space = XmlReader::Namespace;
 
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxColumns = 16384;
@@ -24,11 +32,15 @@ constexpr int kMaxColumns = 16384;
 constexpr quint64 kCellSlotsPerCell = 16;
 constexpr quint64 kFreeCellSlots = 1u << 20;
 // Sheets from this size on are scanned on a second thread.
-constexpr size_t kThreadedSize = 256 * 1024;
+constexpr quint64 kThreadedSize = 256 * 1024;
 
 struct SheetError
 {
     QString reason;
+};
+
+struct Cancelled
+{
 };
 
 std::string_view Trimmed(std::string_view text)
@@ -98,22 +110,136 @@ int HexDigit(QChar c)
     return -1;
 }
 
-// Dates in t="d" cells are ISO 8601 text; the seconds' fraction and any zone are dropped, as
-// the rest of the program keeps dates to the second in local time.
-std::optional<QDateTime> ParseIsoDate(std::string_view text)
+// Reads up to maxDigits decimal digits at text[i]; the number of digits read.
+int Digits(std::string_view text, size_t& i, int maxDigits, int& value)
+{
+    int count = 0;
+    value = 0;
+    while (i < text.size() && count < maxDigits && text[i] >= '0' && text[i] <= '9') {
+        value = value * 10 + (text[i] - '0');
+        ++i;
+        ++count;
+    }
+    return count;
+}
+
+// "hh:mm[:ss[.fff]]" followed by nothing or a zone ("Z", "+08:00"), which is dropped.
+std::optional<QTime> IsoTime(std::string_view text)
+{
+    size_t i = 0;
+    int hour = 0, minute = 0, second = 0;
+    if (Digits(text, i, 2, hour) != 2 || i >= text.size() || text[i++] != ':' || Digits(text, i, 2, minute) != 2)
+        return std::nullopt;
+    if (i < text.size() && text[i] == ':') {
+        ++i;
+        if (Digits(text, i, 2, second) != 2)
+            return std::nullopt;
+        if (i < text.size() && (text[i] == '.' || text[i] == ',')) {
+            ++i;
+            int ignored = 0;
+            while (Digits(text, i, 9, ignored) > 0) { }
+        }
+    }
+    if (i < text.size() && text[i] != 'Z' && text[i] != '+' && text[i] != '-')
+        return std::nullopt;
+    if (!QTime::isValid(hour, minute, second))
+        return std::nullopt;
+    return QTime(hour, minute, second);
+}
+
+// An ISO 8601 duration ("PT0H11M0.000S", "P1DT2H", "-PT5M") in days; nothing for one that holds
+// years or months, which have no fixed number of days, or that is no duration.
+std::optional<double> IsoDuration(std::string_view text)
+{
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.size() < 2 || text.front() != 'P')
+        return std::nullopt;
+    text.remove_prefix(1);
+    double days = 0;
+    bool inTime = false, any = false;
+    while (!text.empty()) {
+        if (text.front() == 'T') {
+            if (inTime)
+                return std::nullopt;
+            inTime = true;
+            text.remove_prefix(1);
+            continue;
+        }
+        size_t length = 0;
+        while (length < text.size()
+               && ((text[length] >= '0' && text[length] <= '9') || text[length] == '.' || text[length] == ','))
+            ++length;
+        if (length == 0 || length == text.size())
+            return std::nullopt;
+        std::string number(text.substr(0, length));
+        for (char& c : number) {
+            if (c == ',')
+                c = '.';
+        }
+        double value = 0;
+        const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+        if (result.ec != std::errc() || result.ptr != number.data() + number.size())
+            return std::nullopt;
+        const char unit = text[length];
+        text.remove_prefix(length + 1);
+        if (!inTime && unit == 'W')
+            days += value * 7;
+        else if (!inTime && unit == 'D')
+            days += value;
+        else if (inTime && unit == 'H')
+            days += value / 24;
+        else if (inTime && unit == 'M')
+            days += value / 1440;
+        else if (inTime && unit == 'S')
+            days += value / 86400;
+        else
+            return std::nullopt; // years, months, or no unit at all
+        any = true;
+    }
+    if (!any || !std::isfinite(days))
+        return std::nullopt;
+    return negative ? -days : days;
+}
+
+// The value of a t="d" cell, which holds ISO 8601 text: a date with or without its time of day,
+// a time alone (a time of day, on 1899-12-30, as a time-only format reads), or a duration (its
+// number of days, as Excel would hold it). The seconds' fraction and any zone are dropped: the
+// program keeps dates and times to the second, as calendar values.
+std::optional<Workbook::Cell> IsoCell(std::string_view text)
 {
     text = Trimmed(text);
+    if (const std::optional<double> days = IsoDuration(text)) {
+        if (std::trunc(*days) == *days && std::fabs(*days) < 9007199254740992.0)
+            return Workbook::Cell::FromInteger(static_cast<qint64>(*days));
+        return Workbook::Cell::FromNumber(*days);
+    }
+    std::string_view time = text;
+    if (!time.empty() && time.front() == 'T')
+        time.remove_prefix(1);
+    if (time.size() >= 3 && time[2] == ':') {
+        if (const std::optional<QTime> value = IsoTime(time))
+            return Workbook::Cell::FromDate(DateText::CalendarValue(QDate(1899, 12, 30), *value));
+        return std::nullopt;
+    }
     std::string value(text);
     const size_t t = value.find('T');
     if (t != std::string::npos) {
         const size_t zone = value.find_first_of("Z+-", t);
         if (zone != std::string::npos)
             value.erase(zone);
-        const size_t fraction = value.find('.', t);
+        const size_t fraction = value.find_first_of(".,", t);
         if (fraction != std::string::npos)
             value.erase(fraction);
     }
-    return DateText::Parse(QString::fromLatin1(value.data(), static_cast<qsizetype>(value.size())));
+    const std::optional<QDateTime> date
+        = DateText::Parse(QString::fromLatin1(value.data(), static_cast<qsizetype>(value.size())));
+    if (!date)
+        return std::nullopt;
+    return Workbook::Cell::FromDate(*date);
 }
 
 enum class CellKind : quint8
@@ -127,31 +253,19 @@ enum class CellKind : quint8
     IsoDate,
 };
 
-// One <c> element as the scanner found it, for the builder to turn into a Workbook::Cell.
-// The text is the cell's <v>, or its inline string; it points into the XML when the parser
-// handed it out in one piece, else into the batch's own storage.
+// One <c> element as the scanner found it, for the builder to turn into a Workbook::Cell. The
+// text is the cell's <v>, or its inline string, in the batch's arena.
 struct CellRecord
 {
     int row = 0; // from 1
     int column = 0; // from 0
     CellKind kind = CellKind::Number;
-    bool hasValue = false, hasFormula = false, hasInline = false, dateStyle = false, inArena = false;
-    size_t offset = 0; // into the batch's arena when inArena
-    const char* data = nullptr;
-    size_t size = 0;
-
-    // Work done while scanning, to share it between the threads: a number or shared string
-    // index read from the text (parsed tells whether it was one), a short text's hash for
-    // the builder's cache, a long text decoded.
-    bool parsed = false;
-    double number = 0;
-    quint64 index = 0;
-    size_t hash = 0;
-    QString text;
+    bool hasValue = false, hasFormula = false, hasInline = false, dateStyle = false;
+    size_t offset = 0, size = 0; // into the batch's arena
 };
 
 // Texts up to this long are looked up in the builder's cache of recent texts; longer ones
-// rarely repeat and are decoded while scanning.
+// rarely repeat.
 constexpr size_t kMaxCachedText = 48;
 
 struct Batch
@@ -159,6 +273,7 @@ struct Batch
     static constexpr size_t kCapacity = 8192;
     std::vector<CellRecord> records;
     std::string arena;
+    quint64 bytesRead = 0; // of the part, when the batch was handed over
 
     void Clear()
     {
@@ -167,8 +282,7 @@ struct Batch
     }
     std::string_view Text(const CellRecord& record) const
     {
-        return record.inArena ? std::string_view(arena.data() + record.offset, record.size)
-                              : std::string_view(record.data, record.size);
+        return std::string_view(arena).substr(record.offset, record.size);
     }
 };
 
@@ -180,131 +294,119 @@ public:
     virtual Batch* Flush(Batch* full) = 0;
 };
 
-QString MalformedReason(const QString& sheetName)
-{
-    return QStringLiteral("工作表“%1”的内容已损坏（XML 格式错误或不完整）").arg(sheetName);
-}
-
 QString CellName(const QString& sheetName, int row, int column)
 {
     // One arg() call: a sheet name may itself hold "%1".
     return QStringLiteral("%1!%2%3").arg(sheetName, XlsxSheetParser::ColumnName(column), QString::number(row));
 }
 
-// Text of one element, kept as the parser's view of the XML while it comes in one piece.
+// The text of one element, gathered into the batch's arena as it comes, in one piece or many.
 class Capture
 {
 public:
-    void Clear()
+    void Start(const Batch& batch)
     {
-        m_view = {};
-        m_copied = false;
-        m_pieces = 0;
+        m_offset = batch.arena.size();
+        m_size = 0;
     }
-    void Append(std::string_view text, bool transient)
+    void Append(Batch& batch, std::string_view text)
     {
-        if (m_pieces++ == 0 && !transient) {
-            m_view = text;
-            return;
-        }
-        if (!m_copied) {
-            m_copy.assign(m_view);
-            m_copied = true;
-        }
-        m_copy.append(text);
+        batch.arena.append(text);
+        m_size += text.size();
     }
-    void Store(Batch& batch, CellRecord& record) const
+    void Store(CellRecord& record) const
     {
-        if (!m_copied) {
-            record.data = m_view.data();
-            record.size = m_view.size();
-            return;
-        }
-        record.inArena = true;
-        record.offset = batch.arena.size();
-        record.size = m_copy.size();
-        batch.arena.append(m_copy);
+        record.offset = m_offset;
+        record.size = m_size;
     }
 
 private:
-    std::string_view m_view;
-    std::string m_copy;
-    bool m_copied = false;
-    int m_pieces = 0;
+    size_t m_offset = 0, m_size = 0;
 };
 
-// The SAX side: follows rows and cells through the XML and records each cell's position,
+// The XML side: follows rows and cells through the part and records each cell's position,
 // kind, style and text. The values are made by the builder, possibly on another thread.
-class Scanner : public orcus::sax_handler
+class Scanner
 {
 public:
     Scanner(const XlsxSheetParser::Context& context, BatchSink& sink, Batch* batch)
         : m_context(context)
         , m_sink(sink)
         , m_batch(batch)
+        , m_elementsAllowed(context.cellsAllowed * WorkbookLimits::kElementsPerItem)
     {
     }
 
-    void end_declaration(std::string_view) { ResetAttributes(); }
-
-    void attribute(const orcus::sax::parser_attribute& attribute)
+    void Scan(XmlReader& xml)
     {
-        if (!attribute.ns.empty())
-            return;
-        if (attribute.name == "r") {
-            m_attrR.assign(attribute.value);
-            m_hasR = true;
-        } else if (attribute.name == "t") {
-            m_attrT.assign(attribute.value);
-            m_hasT = true;
-        } else if (attribute.name == "s") {
-            m_attrS.assign(attribute.value);
-            m_hasS = true;
+        for (;;) {
+            switch (xml.Next()) {
+            case XmlReader::Token::StartElement:
+                StartElement(xml);
+                break;
+            case XmlReader::Token::EndElement:
+                EndElement(xml);
+                break;
+            case XmlReader::Token::Text:
+                if (m_capture)
+                    m_capture->Append(*m_batch, xml.Text());
+                break;
+            case XmlReader::Token::End:
+                m_batch->bytesRead = xml.BytesRead();
+                m_batch = m_sink.Flush(m_batch);
+                return;
+            case XmlReader::Token::Failed:
+                throw SheetError {
+                    QStringLiteral("工作表“%1”的内容已损坏（%2）").arg(m_context.sheetName, xml.FailureReason())};
+            }
+            m_bytesRead = xml.BytesRead();
         }
     }
 
-    void start_element(const orcus::sax::parser_element& element)
+private:
+    void StartElement(const XmlReader& xml)
     {
-        // orcus's plain parser neither matches end tags nor notices a part that stops early.
-        if (m_rootClosed)
-            throw SheetError {MalformedReason(m_context.sheetName)};
-        m_open.emplace_back(element.ns, element.name);
-        const std::string_view name = element.name;
+        if (++m_elements > m_elementsAllowed)
+            throw SheetError {QStringLiteral("工作表“%1”的 XML 元素超过 %2 个（上限），文件可能是恶意构造的或已损坏")
+                                  .arg(m_context.sheetName, QString::number(m_elementsAllowed))};
+        if (xml.Depth() == 1 && xml.ElementSpace() != Space::Spreadsheet)
+            throw SheetError {
+                QStringLiteral("工作表“%1”的内容不是 Excel 工作表（根元素不在 SpreadsheetML 的命名空间中）")
+                    .arg(m_context.sheetName)};
+        if (xml.ElementSpace() != Space::Spreadsheet)
+            return;
+        const std::string_view name = xml.Name();
         if (!m_inSheetData) {
-            if (name == "sheetData")
+            if (name == "sheetData" && xml.Depth() == 2)
                 m_inSheetData = true;
         } else if (name == "c") {
-            StartCell();
+            StartCell(xml);
         } else if (m_inCell) {
             if (name == "v") {
                 m_cell.hasValue = true;
-                m_value.Clear();
+                m_value.Start(*m_batch);
                 m_capture = &m_value;
             } else if (name == "f") {
                 m_cell.hasFormula = true;
             } else if (name == "is") {
                 m_inInline = true;
                 m_cell.hasInline = true;
+                m_inline.Start(*m_batch);
             } else if (name == "rPh") {
                 ++m_phoneticDepth; // the pronunciation guide is not part of the text
             } else if (name == "t" && m_inInline && m_phoneticDepth == 0) {
                 m_capture = &m_inline;
             }
         } else if (name == "row") {
-            StartRow();
+            StartRow(xml);
         }
-        ResetAttributes();
     }
 
-    void end_element(const orcus::sax::parser_element& element)
+    void EndElement(const XmlReader& xml)
     {
-        if (m_open.empty() || m_open.back().first != element.ns || m_open.back().second != element.name)
-            throw SheetError {MalformedReason(m_context.sheetName)};
-        m_open.pop_back();
-        m_rootClosed = m_open.empty();
-        if (!m_inSheetData)
+        if (!m_inSheetData || xml.ElementSpace() != Space::Spreadsheet)
             return;
-        const std::string_view name = element.name;
+        const std::string_view name = xml.Name();
         if (name == "v" || name == "t") {
             m_capture = nullptr;
         } else if (name == "is") {
@@ -316,34 +418,25 @@ public:
             if (m_inCell)
                 FinishCell();
             m_inCell = false;
-        } else if (name == "sheetData") {
+            m_capture = nullptr;
+        } else if (name == "sheetData" && xml.Depth() == 1) {
             m_inSheetData = false;
         }
     }
 
-    void characters(std::string_view text, bool transient)
+    static const std::string_view* Attribute(const XmlReader& xml, std::string_view name)
     {
-        if (m_capture)
-            m_capture->Append(text, transient);
+        return xml.Find(Space::None, name);
     }
 
-    void Finish()
+    void StartRow(const XmlReader& xml)
     {
-        if (!m_rootClosed)
-            throw SheetError {MalformedReason(m_context.sheetName)};
-        m_batch = m_sink.Flush(m_batch);
-    }
-
-private:
-    void ResetAttributes() { m_hasR = m_hasT = m_hasS = false; }
-
-    void StartRow()
-    {
-        if (m_hasR) {
+        if (const std::string_view* r = Attribute(xml, "r")) {
             quint64 number = 0;
-            if (!ParseUnsigned(m_attrR, number) || number < 1 || number > kMaxRows)
-                throw SheetError {QStringLiteral("工作表“%1”中的行号“%2”无效或超出 Excel 的范围")
-                                      .arg(m_context.sheetName, QString::fromUtf8(m_attrR))};
+            if (!ParseUnsigned(*r, number) || number < 1 || number > kMaxRows)
+                throw SheetError {
+                    QStringLiteral("工作表“%1”中的行号“%2”无效或超出 Excel 的范围")
+                        .arg(m_context.sheetName, QString::fromUtf8(r->data(), static_cast<qsizetype>(r->size())))};
             m_row = static_cast<int>(number);
         } else {
             if (m_row >= kMaxRows)
@@ -353,19 +446,23 @@ private:
         m_column = -1;
     }
 
-    void StartCell()
+    void StartCell(const XmlReader& xml)
     {
+        if (++m_cells > m_context.cellsAllowed)
+            throw SheetError {QStringLiteral("工作表“%1”的单元格超过 %2 个（上限），文件可能是恶意构造的或已损坏")
+                                  .arg(m_context.sheetName, QString::number(m_context.cellsAllowed))};
         m_inCell = true;
         m_inInline = false;
         m_phoneticDepth = 0;
         m_capture = nullptr;
-        m_value.Clear();
-        m_inline.Clear();
+        m_value.Start(*m_batch);
+        m_inline.Start(*m_batch);
         m_cell = CellRecord();
-        if (m_hasR) {
-            if (!ParseReference(m_attrR, m_cell.row, m_cell.column))
-                throw SheetError {QStringLiteral("工作表“%1”中的单元格位置“%2”无效或超出 Excel 的范围")
-                                      .arg(m_context.sheetName, QString::fromUtf8(m_attrR))};
+        if (const std::string_view* r = Attribute(xml, "r")) {
+            if (!ParseReference(*r, m_cell.row, m_cell.column))
+                throw SheetError {
+                    QStringLiteral("工作表“%1”中的单元格位置“%2”无效或超出 Excel 的范围")
+                        .arg(m_context.sheetName, QString::fromUtf8(r->data(), static_cast<qsizetype>(r->size())))};
         } else {
             // Producers may leave positions out; the cell then follows the one before it.
             if (m_row == 0 || m_column + 1 >= kMaxColumns)
@@ -375,27 +472,27 @@ private:
             m_cell.column = m_column + 1;
         }
         m_column = m_cell.column;
-        if (m_hasT) {
-            const std::string_view t = m_attrT;
-            if (t == "s")
+        if (const std::string_view* t = Attribute(xml, "t")) {
+            if (*t == "s")
                 m_cell.kind = CellKind::Shared;
-            else if (t == "inlineStr")
+            else if (*t == "inlineStr")
                 m_cell.kind = CellKind::Inline;
-            else if (t == "str")
+            else if (*t == "str")
                 m_cell.kind = CellKind::FormulaText;
-            else if (t == "b")
+            else if (*t == "b")
                 m_cell.kind = CellKind::Boolean;
-            else if (t == "e")
+            else if (*t == "e")
                 m_cell.kind = CellKind::Error;
-            else if (t == "d")
+            else if (*t == "d")
                 m_cell.kind = CellKind::IsoDate;
-            else if (t != "n")
-                throw SheetError {
-                    QStringLiteral("单元格 %1 的类型“%2”无法识别")
-                        .arg(CellName(m_context.sheetName, m_cell.row, m_cell.column), QString::fromUtf8(m_attrT))};
+            else if (*t != "n")
+                throw SheetError {QStringLiteral("单元格 %1 的类型“%2”无法识别")
+                                      .arg(CellName(m_context.sheetName, m_cell.row, m_cell.column),
+                                           QString::fromUtf8(t->data(), static_cast<qsizetype>(t->size())))};
         }
         quint64 style = 0;
-        if (m_hasS && ParseUnsigned(m_attrS, style) && m_context.dateStyles && style < m_context.dateStyles->size())
+        const std::string_view* s = Attribute(xml, "s");
+        if (s && ParseUnsigned(*s, style) && m_context.dateStyles && style < m_context.dateStyles->size())
             m_cell.dateStyle = (*m_context.dateStyles)[style];
     }
 
@@ -404,38 +501,19 @@ private:
         const bool inlineText = m_cell.kind == CellKind::Inline && m_cell.hasInline;
         if (!m_cell.hasValue && !inlineText && !m_cell.hasFormula)
             return; // formatting only
-        (inlineText ? m_inline : m_value).Store(*m_batch, m_cell);
-        const std::string_view text = m_batch->Text(m_cell);
-        switch (m_cell.kind) {
-        case CellKind::Number:
-            m_cell.parsed = ParseNumber(text, m_cell.number);
-            break;
-        case CellKind::Shared:
-            m_cell.parsed = ParseUnsigned(text, m_cell.index);
-            break;
-        case CellKind::Inline:
-        case CellKind::FormulaText:
-            if (text.size() > kMaxCachedText)
-                m_cell.text = XlsxSheetParser::DecodeText(text);
-            else
-                m_cell.hash = std::hash<std::string_view>()(text);
-            break;
-        default:
-            break;
-        }
-        m_batch->records.push_back(std::move(m_cell));
-        if (m_batch->records.size() == Batch::kCapacity)
+        (inlineText ? m_inline : m_value).Store(m_cell);
+        m_batch->records.push_back(m_cell);
+        if (m_batch->records.size() == Batch::kCapacity) {
+            m_batch->bytesRead = m_bytesRead;
             m_batch = m_sink.Flush(m_batch);
+        }
     }
 
     const XlsxSheetParser::Context& m_context;
     BatchSink& m_sink;
     Batch* m_batch;
-    std::vector<std::pair<std::string_view, std::string_view>> m_open; // prefix and name
-    bool m_rootClosed = false;
-
-    std::string m_attrR, m_attrT, m_attrS;
-    bool m_hasR = false, m_hasT = false, m_hasS = false;
+    const quint64 m_elementsAllowed;
+    quint64 m_elements = 0, m_cells = 0, m_bytesRead = 0;
 
     bool m_inSheetData = false;
     int m_row = 0; // the current <row>'s number, from 1
@@ -462,6 +540,9 @@ public:
     {
         for (const CellRecord& record : batch.records)
             BuildCell(record, batch.Text(record));
+        if (m_context.progress
+            && !m_context.progress(static_cast<qint64>(batch.bytesRead), static_cast<qint64>(m_context.partSize)))
+            throw Cancelled();
     }
 
     void Finish()
@@ -504,10 +585,14 @@ private:
             StoreNumber(record, text);
             break;
         case CellKind::Shared: {
+            // An empty value names no string: the cell is empty, as spreadsheet programs show it.
+            if (Trimmed(text).empty())
+                return;
             const auto* strings = m_context.sharedStrings;
-            if (!record.parsed || !strings || record.index >= strings->size())
+            quint64 index = 0;
+            if (!ParseUnsigned(text, index) || !strings || index >= strings->size())
                 Fail(record, QStringLiteral("单元格 %1 引用的共享文本（第 %2 项）不存在"), text);
-            const QString& shared = (*strings)[record.index];
+            const QString& shared = (*strings)[index];
             if (!shared.isEmpty())
                 Put(record, Workbook::Cell::FromText(shared));
             break;
@@ -531,10 +616,10 @@ private:
         case CellKind::IsoDate: {
             if (Trimmed(text).empty())
                 return;
-            const auto date = ParseIsoDate(text);
-            if (!date)
+            std::optional<Workbook::Cell> cell = IsoCell(text);
+            if (!cell)
                 Fail(record, QStringLiteral("单元格 %1 的日期“%2”无法识别"), text);
-            Put(record, Workbook::Cell::FromDate(*date));
+            Put(record, std::move(*cell));
             break;
         }
         }
@@ -549,16 +634,17 @@ private:
     {
         if (utf8.empty())
             return;
-        Put(record, Workbook::Cell::FromText(record.text.isNull() ? Intern(utf8, record.hash) : record.text));
+        Put(record,
+            Workbook::Cell::FromText(utf8.size() > kMaxCachedText ? XlsxSheetParser::DecodeText(utf8) : Intern(utf8)));
     }
 
     // Inline strings repeat as much as shared ones (sexes, nations, yes and no); sharing one
     // QString for them saves an allocation and a conversion per cell, and memory. A small
     // direct-mapped cache keeps the recent texts: the frequent ones stay, while unique ones
     // (names, phone numbers) cost a hash and a comparison instead of filling a table.
-    QString Intern(std::string_view utf8, size_t hash)
+    QString Intern(std::string_view utf8)
     {
-        TextSlot& slot = m_texts[hash % std::size(m_texts)];
+        TextSlot& slot = m_texts[std::hash<std::string_view>()(utf8) % std::size(m_texts)];
         if (!slot.text.isNull() && slot.utf8 == utf8)
             return slot.text;
         slot.utf8 = utf8;
@@ -566,32 +652,29 @@ private:
         return slot.text;
     }
 
-    // Dates repeat too, and building a local QDateTime costs a time zone lookup.
-    bool SerialDate(double serial, QDateTime& date)
+    // Dates repeat too; one made is kept.
+    std::optional<Workbook::Cell> SerialDate(double serial)
     {
         DateSlot& slot = m_dates[std::hash<double>()(serial) % std::size(m_dates)];
-        if (slot.date.isValid() && slot.serial == serial) {
-            date = slot.date;
-            return true;
-        }
-        if (!XlsxSheetParser::SerialToDate(serial, m_context.date1904, date))
-            return false;
+        if (slot.cell && slot.serial == serial)
+            return slot.cell;
         slot.serial = serial;
-        slot.date = date;
-        return true;
+        slot.cell = ExcelSerial::DateCell(serial, m_context.date1904);
+        return slot.cell;
     }
 
     void StoreNumber(const CellRecord& record, std::string_view text)
     {
         if (Trimmed(text).empty())
             return;
-        if (!record.parsed)
+        double number = 0;
+        if (!ParseNumber(text, number))
             Fail(record, QStringLiteral("单元格 %1 的数值“%2”无法识别"), text);
-        const double number = record.number;
-        QDateTime date;
-        if (record.dateStyle && SerialDate(number, date)) {
-            Put(record, Workbook::Cell::FromDate(date));
-            return;
+        if (record.dateStyle) {
+            if (std::optional<Workbook::Cell> date = SerialDate(number)) {
+                Put(record, std::move(*date));
+                return;
+            }
         }
         // Doubles hold every integer up to 2^53 exactly; beyond that a number is no longer
         // known to be the integer it prints as.
@@ -602,7 +685,9 @@ private:
     }
 
     // Cells mostly come in order, so the usual case appends the cell, made once, instead of
-    // making an empty one first and assigning to it.
+    // making an empty one first and assigning to it. A new row is made as wide as the row
+    // before it, which is what a table's rows are; a row that reaches further grows as any
+    // vector does, so memory follows the cells there are and not the widest row.
     void Put(const CellRecord& record, Workbook::Cell&& cell)
     {
         Workbook::Row* row = &m_header;
@@ -623,11 +708,14 @@ private:
             throw SheetError {QStringLiteral("工作表“%1”的单元格分布异常（很少的数据分散在极大的范围里），"
                                              "文件可能已损坏")
                                   .arg(m_context.sheetName)};
-        if (row->empty())
-            row->reserve(std::max(m_lastWidth, column + 1));
+        if (record.row != m_lastRow) {
+            if (row->empty())
+                row->reserve(m_lastWidth);
+            m_lastRow = record.row;
+        }
         row->resize(column);
         row->push_back(std::move(cell));
-        m_lastWidth = std::max(m_lastWidth, column + 1);
+        m_lastWidth = row->size();
     }
 
     static QString HeaderText(const Workbook::Cell& cell)
@@ -655,13 +743,14 @@ private:
     struct DateSlot
     {
         double serial = 0;
-        QDateTime date;
+        std::optional<Workbook::Cell> cell;
     };
 
     const XlsxSheetParser::Context& m_context;
     Workbook::Sheet& m_sheet;
     Workbook::Row m_header;
     quint64 m_cells = 0, m_slots = 0;
+    int m_lastRow = 0;
     size_t m_lastWidth = 0;
     TextSlot m_texts[4093];
     DateSlot m_dates[4093];
@@ -684,10 +773,6 @@ public:
 
 private:
     Builder& m_builder;
-};
-
-struct Cancelled
-{
 };
 
 // Hands batches from the scanning thread to the building one through a few that circulate.
@@ -779,28 +864,27 @@ private:
     std::exception_ptr m_error;
 };
 
-void Scan(std::string_view xml, const XlsxSheetParser::Context& context, BatchSink& sink, Batch* first)
+void Scan(ByteSource& source, const XlsxSheetParser::Context& context, BatchSink& sink, Batch* first)
 {
+    XmlReader xml(source);
     Scanner scanner(context, sink, first);
-    orcus::sax_parser<Scanner> parser(xml.data(), xml.size(), scanner);
-    parser.parse();
-    scanner.Finish();
+    scanner.Scan(xml);
 }
 
-// Scanning the XML and building the cells take about as long as each other, so a large sheet
-// is scanned on a second thread while this one builds.
-void ScanAndBuild(std::string_view xml, const XlsxSheetParser::Context& context, Builder& builder)
+// Reading the XML and building the cells take about as long as each other, so a large sheet
+// is read on a second thread while this one builds.
+void ScanAndBuild(ByteSource& source, const XlsxSheetParser::Context& context, Builder& builder)
 {
-    if (xml.size() < kThreadedSize) {
+    if (context.partSize < kThreadedSize) {
         Batch batch;
         DirectSink sink(builder);
-        Scan(xml, context, sink, &batch);
+        Scan(source, context, sink, &batch);
         return;
     }
     BatchQueue queue;
     std::thread scanning([&] {
         try {
-            Scan(xml, context, queue, queue.TakeEmpty());
+            Scan(source, context, queue, queue.TakeEmpty());
             queue.Close(nullptr);
         } catch (const Cancelled&) {
             queue.Close(nullptr);
@@ -825,7 +909,7 @@ void ScanAndBuild(std::string_view xml, const XlsxSheetParser::Context& context,
 
 } // namespace
 
-bool XlsxSheetParser::Parse(std::string_view xml, const Context& context, Workbook::Sheet& sheet, QString& reason)
+bool XlsxSheetParser::Parse(ByteSource& xml, const Context& context, Workbook::Sheet& sheet, QString& reason)
 {
     sheet.name = context.sheetName;
     sheet.header.clear();
@@ -838,9 +922,8 @@ bool XlsxSheetParser::Parse(std::string_view xml, const Context& context, Workbo
         return true;
     } catch (const SheetError& e) {
         reason = e.reason;
-    } catch (const orcus::parse_error& e) {
-        reason = QStringLiteral("工作表“%1”的内容已损坏（XML 格式错误，位置 %2）")
-                     .arg(context.sheetName, QString::number(e.offset()));
+    } catch (const Cancelled&) {
+        reason = kCancelled;
     } catch (const std::bad_alloc&) {
         reason = QStringLiteral("工作表“%1”太大，内存不足").arg(context.sheetName);
     } catch (...) {
@@ -879,28 +962,6 @@ QString XlsxSheetParser::DecodeText(std::string_view utf8)
         ++i;
     }
     return decoded;
-}
-
-bool XlsxSheetParser::SerialToDate(double serial, bool date1904, QDateTime& date)
-{
-    static const QDate epoch(1899, 12, 30);
-    if (!std::isfinite(serial))
-        return false;
-    if (date1904)
-        serial += 1462;
-    else if (serial >= 1 && serial < 60)
-        serial += 1; // Excel counts a 29 February 1900 that never was
-    // Excel shows no dates before its epoch nor after 9999-12-31.
-    if (serial < 0 || serial >= 2958466)
-        return false;
-    qint64 days = static_cast<qint64>(std::floor(serial));
-    qint64 msecs = std::llround((serial - static_cast<double>(days)) * 86400000.0);
-    if (msecs >= 86400000) {
-        ++days;
-        msecs -= 86400000;
-    }
-    date = QDateTime(epoch.addDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs)));
-    return date.isValid();
 }
 
 QString XlsxSheetParser::ColumnName(int column)

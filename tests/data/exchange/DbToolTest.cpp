@@ -1,5 +1,6 @@
 #include "DbTool.h"
 
+#include "DateText.h"
 #include "TestSupport.h"
 #include "Workbook.h"
 
@@ -352,7 +353,7 @@ TEST_P(SheetImportTest, FailedImportsChangeNothing)
         {QStringLiteral("create table [考勤] ([姓名] TEXT, [日期] DATE)"),
          QStringLiteral("insert into [考勤] values ('李雷', '2015-3-7')")});
     const QStringList before = Rows(database, QStringLiteral("考勤"));
-    auto date = [](int y, int m, int d) { return Cell::FromDate(QDateTime(QDate(y, m, d), QTime(0, 0))); };
+    auto date = [](int y, int m, int d) { return Cell::FromDate(DateText::CalendarValue(QDate(y, m, d))); };
 
     struct Case
     {

@@ -1,5 +1,6 @@
 #include "RecordExchange.h"
 
+#include "DateText.h"
 #include "RecordKinds.h"
 #include "StudentTemplate.h"
 #include "TestSupport.h"
@@ -47,7 +48,7 @@ Cell N(double value)
 }
 Cell D(int y, int m, int d)
 {
-    return Cell::FromDate(QDateTime(QDate(y, m, d), QTime(0, 0)));
+    return Cell::FromDate(DateText::CalendarValue(QDate(y, m, d)));
 }
 
 // A sheet to write into a test workbook.
@@ -141,7 +142,9 @@ protected:
     QString Workbook(const QString& baseName) const { return PathOf(baseName + u'.' + QLatin1String(GetParam())); }
 };
 
-TEST_P(ImportTest, TemplateAppendsItsSampleStudentsEachTime)
+// A student number names one student of the semester: the template's students come in once, and
+// a second import of them is refused as a whole, naming the first number taken and its student.
+TEST_P(ImportTest, TemplateImportsItsSampleStudentsOnce)
 {
     const QString path = Workbook(QStringLiteral("学生信息模板"));
     QString error;
@@ -151,15 +154,55 @@ TEST_P(ImportTest, TemplateAppendsItsSampleStudentsEachTime)
                                          "13812345678|河北省保定市莲池区东风中路 126 号");
     const QString third = QStringLiteral("3|王浩然|2023030103|男|2007-11-5|无|汉族|住校生|是|体育委员|足球|群众|"
                                          "0312-5556677|河北省保定市清苑区清苑镇建设路 45 号");
-    for (int import = 1; import <= 2; ++import) {
-        const Result result = RecordExchange::ImportRows(Students(), m_database, path);
-        ASSERT_EQ(result.outcome, Result::Done) << Describe(result);
-        EXPECT_EQ(result.rows, 4);
-        const QStringList records = Records(Students());
-        ASSERT_EQ(records.size(), 4 * import);
-        EXPECT_EQ(records[4 * (import - 1)], first);
-        EXPECT_EQ(records[4 * (import - 1) + 2], third);
+    Result result = RecordExchange::ImportRows(Students(), m_database, path);
+    ASSERT_EQ(result.outcome, Result::Done) << Describe(result);
+    EXPECT_EQ(result.rows, 4);
+    QStringList records = Records(Students());
+    ASSERT_EQ(records.size(), 4);
+    EXPECT_EQ(records[0], first);
+    EXPECT_EQ(records[2], third);
+
+    result = RecordExchange::ImportRows(Students(), m_database, path);
+    EXPECT_EQ(result.outcome, Result::Failed) << Describe(result);
+    EXPECT_EQ(
+        result.cause,
+        QStringLiteral("工作表“Sheet1”第 2 行的学号 2023030101 已经登记给了 3 班的张明轩，同一学期里学号不能重复"));
+    EXPECT_EQ(result.error, result.cause + QStringLiteral("，没有导入任何记录。"));
+    EXPECT_EQ(Records(Students()), records);
+}
+
+// Rows identical to records already there are counted, column for column as the grid shows them
+// (an empty cell reads like an empty text, but an empty 学号 like no number), and asked about
+// before anything is written.
+TEST_P(ImportTest, IdenticalRowsAreAskedAboutFirst)
+{
+    Run(m_database,
+        {QStringLiteral("insert into [考勤管理] values (3, '李雷', 12, '2015-03-07', '病假', '发烧')"),
+         QStringLiteral("insert into [考勤管理] values (3, '韩梅梅', 0, '2015-03-07', '事假', '')")});
+    const QString path = Workbook(QStringLiteral("考勤"));
+    const Row lilei = {I(3), T("李雷"), I(12), D(2015, 3, 7), T("病假"), T("发烧")};
+    ASSERT_TRUE(WriteSheets(path,
+                            {{QStringLiteral("Sheet1"),
+                              Attendance().ColumnNames(),
+                              {lilei,
+                               lilei,
+                               {I(3), T("韩梅梅"), I(0), D(2015, 3, 7), T("事假"), {}},
+                               {I(3), T("韩梅梅"), {}, D(2015, 3, 7), T("事假"), {}},
+                               {I(4), T("李雷"), I(12), D(2015, 3, 7), T("病假"), T("发烧")}}}}));
+
+    for (const bool answer : {false, true}) {
+        SCOPED_TRACE(answer);
+        std::vector<qint64> asked;
+        const Result result = RecordExchange::ImportRows(Attendance(), m_database, path, {}, [&](qint64 identical) {
+            asked.push_back(identical);
+            return answer;
+        });
+        EXPECT_EQ(asked, std::vector<qint64> {3});
+        EXPECT_EQ(result.outcome, answer ? Result::Done : Result::Cancelled) << Describe(result);
+        EXPECT_EQ(Records(Attendance()).size(), answer ? 7 : 2);
     }
+    // Without a question to ask, the rows go in as they are.
+    EXPECT_EQ(RecordExchange::ImportRows(Attendance(), m_database, path).outcome, Result::Done);
 }
 
 // Cells of every kind land in the attendance table converted to the column's type; empty rows

@@ -3,6 +3,7 @@
 
 #include "LegacyConversion.h"
 
+#include "DateText.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
 #include "JetFile.h"

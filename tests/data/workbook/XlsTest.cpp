@@ -1,3 +1,4 @@
+#include "DateText.h"
 #include "Workbook.h"
 #include "XlsReader.h"
 #include "XlsWriter.h"
@@ -46,7 +47,7 @@ bool RunPython(const QString& script, const QStringList& arguments, QByteArray& 
 
 QDateTime Day(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0)
 {
-    return QDateTime(QDate(y, m, d), QTime(hh, mm, ss));
+    return DateText::CalendarValue(QDate(y, m, d), QTime(hh, mm, ss));
 }
 
 // Cells made here rather than by the Cell factories, which live with the module's functions.
@@ -474,7 +475,6 @@ TEST_F(XlsTest, RejectsWhatIsNotAnExcel97Workbook)
         {makeFile(QStringLiteral("half.xls"), whole.left(whole.size() / 2)), QStringLiteral("损坏")},
         {makeFile(QStringLiteral("most.xls"), whole.left(whole.size() - 700)), QStringLiteral("损坏")},
         {Fixture(QStringLiteral("really_xlsx.xls")), QStringLiteral("不是 Excel 97-2003 文件")},
-        {Fixture(QStringLiteral("book_stream.xls")), QStringLiteral("太旧")},
         {Fixture(QStringLiteral("biff5_version.xls")), QStringLiteral("太旧")},
         {Fixture(QStringLiteral("word_like.xls")), QStringLiteral("不是 Excel 工作簿")},
         {Path(QStringLiteral("missing.xls")), QStringLiteral("不存在")},
@@ -581,6 +581,93 @@ TEST_F(XlsTest, WorkbookFunctionsWriteAndReadXls)
     ASSERT_TRUE(Workbook::ReadSheet(path, QStringLiteral("Sheet1"), read, error)) << error.toStdString();
     EXPECT_EQ(read.header, sheet.header);
     ExpectRows(sheet.rows, read.rows, "Workbook::ReadSheet");
+}
+
+// A BIFF8 workbook is read whatever case its stream's name is in, "Book" included: what it
+// holds is told by its first record, not by its name.
+TEST_F(XlsTest, ReadsBiff8WhateverItsStreamIsCalled)
+{
+    ASSERT_TRUE(s_fixturesMade);
+    Workbook::Sheet expected;
+    QString error;
+    ASSERT_TRUE(ReadOne(Fixture(QStringLiteral("xlwt_values.xls")), QStringLiteral("Sheet1"), expected, error))
+        << error.toStdString();
+    for (const char* name : {"book_stream.xls", "book_upper.xls", "workbook_lower.xls"}) {
+        Workbook::Sheet sheet;
+        ASSERT_TRUE(Workbook::ReadSheet(Fixture(QString::fromUtf8(name)), QStringLiteral("Sheet1"), sheet, error))
+            << name << ": " << error.toStdString();
+        EXPECT_EQ(sheet.header, expected.header) << name;
+        ExpectRows(expected.rows, sheet.rows, QString::fromUtf8(name));
+    }
+}
+
+// Excel 2.x to 5.0/95 workbooks are too old, whatever their name or container says.
+TEST_F(XlsTest, EveryOldVersionIsTooOld)
+{
+    ASSERT_TRUE(s_fixturesMade);
+    for (const char* name : {"biff2.xls", "biff3.xls", "biff4.xls", "biff5_workbook.xls", "biff5_book.xls"}) {
+        for (const QString& extension : {QStringLiteral(".xls"), QStringLiteral(".xlsx")}) {
+            const QString path = Path(QFileInfo(QString::fromUtf8(name)).completeBaseName() + extension);
+            QFile::remove(path);
+            ASSERT_TRUE(QFile::copy(Fixture(QString::fromUtf8(name)), path));
+            QStringList names;
+            QString error;
+            EXPECT_FALSE(Workbook::SheetNames(path, names, error));
+            EXPECT_TRUE(error.contains(QStringLiteral("版本太旧")))
+                << path.toStdString() << ": " << error.toStdString();
+            EXPECT_TRUE(error.contains(QFileInfo(path).fileName())) << error.toStdString();
+        }
+        XlsReader reader;
+        QString error;
+        EXPECT_FALSE(reader.Open(Fixture(QString::fromUtf8(name)), error));
+        EXPECT_TRUE(error.contains(QStringLiteral("版本太旧"))) << name << ": " << error.toStdString();
+    }
+}
+
+// Records other writers shorten, read as xlrd reads them: an empty LABEL without its flags
+// byte, a shared string continued after a CONTINUE that holds only its flags byte.
+TEST_F(XlsTest, ReadsShortenedRecordsAsXlrdDoes)
+{
+    ASSERT_TRUE(s_fixturesMade);
+    const QString path = Fixture(QStringLiteral("shortened.xls"));
+    Workbook::Sheet sheet;
+    QString error;
+    ASSERT_TRUE(ReadOne(path, QStringLiteral("Sheet1"), sheet, error)) << error.toStdString();
+    QByteArray json;
+    ASSERT_TRUE(RunPython(QStringLiteral("dump_with_xlrd.py"), {path}, json));
+    const QJsonArray rows
+        = QJsonDocument::fromJson(json).object()[QStringLiteral("sheets")][0][QStringLiteral("rows")].toArray();
+    ASSERT_EQ(rows.size(), 3);
+    for (qsizetype r = 1; r < rows.size(); ++r) {
+        const QJsonArray want = rows[r].toArray();
+        // A row of nothing but an empty text is no row here.
+        const Row none;
+        const Row& got = size_t(r - 1) < sheet.rows.size() ? sheet.rows[size_t(r - 1)] : none;
+        for (qsizetype c = 0; c < want.size(); ++c) {
+            const QJsonArray cell = want[c].toArray();
+            const QString text = cell[0].toString() == u"text" ? cell[1].toString() : QString();
+            const Cell& ours = size_t(c) < got.size() ? got[size_t(c)] : E;
+            // xlrd keeps an empty text as text; a cell that shows nothing reads as empty here.
+            EXPECT_TRUE(Same(ours, text.isEmpty() ? E : T(text)))
+                << "row " << r << " column " << c << ": " << Describe(ours);
+        }
+    }
+    ExpectRows({{E, T(QStringLiteral("前")), T(QStringLiteral("abcdefghij")), T(QStringLiteral("后"))}}, sheet.rows,
+               "shortened");
+}
+
+// Excel's 29 February 1900 never was: the serial reads as the text Excel shows, as it does
+// from .xlsx, and the days around it as themselves.
+TEST_F(XlsTest, Serial60ReadsAsTheTextExcelShows)
+{
+    ASSERT_TRUE(s_fixturesMade);
+    Workbook::Sheet sheet;
+    QString error;
+    ASSERT_TRUE(Workbook::ReadSheet(Fixture(QStringLiteral("leap1900.xls")), QStringLiteral("Sheet1"), sheet, error))
+        << error.toStdString();
+    ExpectRows({{D(Day(1900, 2, 28)), T(QStringLiteral("1900-02-29")), T(QStringLiteral("1900-02-29 12:00:00")),
+                 D(Day(1900, 3, 1))}},
+               sheet.rows, "leap1900");
 }
 
 } // namespace

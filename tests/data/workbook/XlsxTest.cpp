@@ -3,6 +3,7 @@
 #include "StudentTemplate.h"
 #include "Workbook.h"
 #include "XlsxPackage.h"
+#include "XlsxSheetParser.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <memory>
@@ -47,7 +49,7 @@ bool RunPython(const QString& script, const QStringList& arguments, QByteArray& 
 
 QDateTime At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
 {
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+    return DateText::CalendarValue(QDate(year, month, day), QTime(hour, minute, second));
 }
 
 Cell Text(const QString& text)
@@ -377,7 +379,7 @@ TEST_F(XlsxTest, ReadsLargeSheet)
     std::vector<Row> expected;
     for (int r = 2; r < 8002; ++r)
         expected.push_back({Int(r), Text(QStringLiteral("第%1行").arg(r)),
-                            Day(QDateTime(QDate(1899, 12, 30).addDays(40000 + r), QTime(0, 0)))});
+                            Day(DateText::CalendarValue(QDate(1899, 12, 30).addDays(40000 + r)))});
     EXPECT_TRUE(SameRows(expected, sheet.rows));
 }
 
@@ -585,6 +587,42 @@ TEST_F(XlsxTest, FailedWriteLeavesTheOldFileAndNoLeftovers)
     EXPECT_TRUE(error.contains(QStringLiteral("不存在"))) << error.toStdString();
 }
 
+TEST_F(XlsxTest, StudentTemplateIsWrittenOnlyWhenItDiffers)
+{
+    const QString path = Path(QStringLiteral("学生信息模板.xls"));
+    QString error;
+    ASSERT_TRUE(WriteStudentTemplate(path, error)) << error.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    file.close();
+    const auto inode = [&] {
+        struct stat status
+        {
+        };
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+    };
+    const auto first = inode();
+
+    // In place and unchanged: nothing is written, the file is the very same one.
+    ASSERT_TRUE(WriteStudentTemplate(path, error)) << error.toStdString();
+    EXPECT_EQ(inode(), first);
+
+    // Changed by a teacher, or shorter: put back byte for byte.
+    for (const QByteArray& changed : {QByteArray(written).replace(600, 4, "XXXX"), written.left(100)}) {
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(changed);
+        file.close();
+        ASSERT_TRUE(WriteStudentTemplate(path, error)) << error.toStdString();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), written);
+        file.close();
+    }
+
+    EXPECT_FALSE(WriteStudentTemplate(Path(QStringLiteral("missing/学生信息模板.xls")), error));
+    EXPECT_TRUE(error.contains(QStringLiteral("学生信息模板.xls"))) << error.toStdString();
+}
+
 TEST_F(XlsxTest, StudentTemplateReadsBackWithOurReaderAndXlrd)
 {
     const QString path = Path(QStringLiteral("学生信息模板.xls"));
@@ -638,6 +676,229 @@ TEST_F(XlsxTest, StudentTemplateReadsBackWithOurReaderAndXlrd)
         << QJsonDocument(first).toJson().toStdString();
     EXPECT_TRUE(dump[QStringLiteral("sheets")][QStringLiteral("Sheet2")].toArray().isEmpty());
     EXPECT_TRUE(dump[QStringLiteral("sheets")][QStringLiteral("Sheet3")].toArray().isEmpty());
+}
+
+// A sheet as dump_workbook.py shows it: rows of [type, value], the header as the first row,
+// without the empty cells a row ends in.
+QJsonArray Dumped(const Workbook::Sheet& sheet)
+{
+    auto trimmed = [](QJsonArray row) {
+        while (!row.isEmpty() && row.last().toArray()[0].toString() == u"empty")
+            row.removeLast();
+        return row;
+    };
+    QJsonArray rows;
+    QJsonArray header;
+    for (const QString& name : sheet.header)
+        header.append(name.isEmpty() ? QJsonArray {QStringLiteral("empty"), QJsonValue()}
+                                     : QJsonArray {QStringLiteral("text"), name});
+    rows.append(trimmed(header));
+    for (const Row& row : sheet.rows) {
+        QJsonArray cells;
+        for (const Cell& cell : row) {
+            switch (cell.type) {
+            case Cell::Empty:
+                cells.append(QJsonArray {QStringLiteral("empty"), QJsonValue()});
+                break;
+            case Cell::Text:
+                cells.append(QJsonArray {QStringLiteral("text"), cell.text});
+                break;
+            case Cell::Integer:
+                cells.append(QJsonArray {QStringLiteral("int"), cell.integer});
+                break;
+            case Cell::Number:
+                cells.append(QJsonArray {QStringLiteral("float"), cell.number});
+                break;
+            case Cell::Date:
+                cells.append(
+                    QJsonArray {QStringLiteral("date"), cell.date.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))});
+                break;
+            }
+        }
+        rows.append(trimmed(cells));
+    }
+    return rows;
+}
+
+QJsonArray TrimmedRows(const QJsonArray& rows)
+{
+    QJsonArray out;
+    for (const QJsonValue& value : rows) {
+        QJsonArray row = value.toArray();
+        while (!row.isEmpty() && row.last().toArray()[0].toString() == u"empty")
+            row.removeLast();
+        out.append(row);
+    }
+    return out;
+}
+
+// Shapes of real files that were read wrong: the extension element that shares workbookPr's
+// name, line ends written literally, UTF-16 parts without a byte-order mark, shared-string cells
+// with no value. openpyxl reads them all; we must read what it reads.
+TEST_F(XlsxTest, ReadsRealWorldShapesAsOpenpyxlDoes)
+{
+    for (const char* name : {"x15-1904.xlsx", "line-ends.xlsx", "utf16.xlsx", "empty-shared.xlsx"}) {
+        SCOPED_TRACE(name);
+        const QString path = Fixture(QString::fromUtf8(name));
+        QByteArray output;
+        QString failure;
+        ASSERT_TRUE(RunPython(QStringLiteral("dump_workbook.py"), {path}, output, failure)) << failure.toStdString();
+        const QJsonObject dump = QJsonDocument::fromJson(output).object();
+        QStringList names;
+        QString error;
+        ASSERT_TRUE(Workbook::SheetNames(path, names, error)) << error.toStdString();
+        EXPECT_EQ(names, dump[QStringLiteral("names")].toVariant().toStringList());
+        for (const QString& sheetName : names) {
+            Workbook::Sheet sheet;
+            ASSERT_TRUE(Workbook::ReadSheet(path, sheetName, sheet, error)) << error.toStdString();
+            EXPECT_EQ(Dumped(sheet), TrimmedRows(dump[QStringLiteral("sheets")][sheetName].toArray()))
+                << QJsonDocument(Dumped(sheet)).toJson().toStdString();
+        }
+    }
+    // What the comparison stands for, said outright.
+    Workbook::Sheet sheet;
+    QString error;
+    ASSERT_TRUE(Workbook::ReadSheet(Fixture(QStringLiteral("x15-1904.xlsx")), QStringLiteral("Sheet1"), sheet, error));
+    EXPECT_TRUE(SameRows({{Day(At(1904, 1, 2)), Day(At(1904, 1, 2, 6)), Day(At(2013, 7, 7))}}, sheet.rows));
+    ASSERT_TRUE(Workbook::ReadSheet(Fixture(QStringLiteral("line-ends.xlsx")), QStringLiteral("Sheet1"), sheet, error));
+    EXPECT_TRUE(SameRows({{Text(QStringLiteral("甲\n乙")), Text(QStringLiteral("丙\n丁")),
+                           Text(QStringLiteral("戊\r己")), Text(QStringLiteral("庚\n辛\n壬"))}},
+                         sheet.rows));
+}
+
+// Files other readers refuse, read as Excel shows them: Strict Open XML, ISO values in t="d"
+// cells (a time alone is a time of day, a duration its number of days), zip entry names with
+// backslashes, and Excel's 29 February 1900, which no date holds and which reads as the text
+// Excel shows (openpyxl and xlrd make it 28 February, the day before).
+TEST_F(XlsxTest, ReadsWhatOtherReadersRefuse)
+{
+    const struct
+    {
+        const char* file;
+        const char* sheet;
+        QStringList header;
+        std::vector<Row> rows;
+    } cases[] = {
+        {"strict.xlsx",
+         "学生",
+         {QStringLiteral("姓名"), QStringLiteral("生日")},
+         {{Text(QStringLiteral("张三")), Day(At(2010, 5, 6)), Num(95.5)}}},
+        {"iso-values.xlsx",
+         "Sheet1",
+         {QStringLiteral("值")},
+         {{Day(At(2021, 3, 4, 5, 6, 7)), Day(At(2021, 3, 4)), Day(At(1899, 12, 30, 10, 30)),
+           Day(At(1899, 12, 30, 10, 30)), Num(11.0 / 1440), Num(1.25), Num(-0.25), Int(2)}}},
+        {"backslash.xlsx", "Sheet1", {QStringLiteral("姓名")}, {{Text(QStringLiteral("李四"))}}},
+        {"leap1900.xlsx",
+         "Sheet1",
+         {QStringLiteral("日期")},
+         {{Day(At(1900, 2, 28)), Text(QStringLiteral("1900-02-29")), Text(QStringLiteral("1900-02-29 12:00:00")),
+           Day(At(1900, 3, 1))}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Workbook::Sheet sheet;
+        QString error;
+        ASSERT_TRUE(Workbook::ReadSheet(Fixture(QString::fromUtf8(c.file)), QString::fromUtf8(c.sheet), sheet, error))
+            << error.toStdString();
+        EXPECT_EQ(sheet.header, c.header);
+        EXPECT_TRUE(SameRows(c.rows, sheet.rows));
+    }
+}
+
+// Which of two parts of one name a program reads is anyone's guess: the file is damaged.
+TEST_F(XlsxTest, PartsNamedTwiceAreRefused)
+{
+    for (const char* name : {"duplicate-exact.xlsx", "duplicate-case.xlsx", "duplicate-slash.xlsx"}) {
+        SCOPED_TRACE(name);
+        QStringList names;
+        QString error;
+        EXPECT_FALSE(Workbook::SheetNames(Fixture(QString::fromUtf8(name)), names, error));
+        EXPECT_TRUE(error.contains(QString::fromUtf8(name))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("同名"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("heet1.xml"))) << error.toStdString();
+    }
+}
+
+// Small files that unfold into more than any workbook holds are refused, each naming the limit
+// it met; a duration in months has no number of days and is an error naming the cell.
+TEST_F(XlsxTest, HostileShapesAreRefusedNamingTheirLimit)
+{
+    const struct
+    {
+        const char* file;
+        std::vector<const char*> mentions;
+    } cases[] = {
+        {"deep.xlsx", {"256", "嵌套"}},
+        {"many-strings.xlsx", {"共享文本超过", "上限"}},
+        {"many-cells.xlsx", {"单元格超过", "上限"}},
+        {"many-styles.xlsx", {"1048576", "上限"}},
+        {"many-sheets.xlsx", {"65536", "上限"}},
+        {"iso-months.xlsx", {"Sheet1!B3", "P1M"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Workbook::Sheet sheet;
+        QString error;
+        EXPECT_FALSE(Workbook::ReadSheet(Fixture(QString::fromUtf8(c.file)), QStringLiteral("Sheet1"), sheet, error));
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.file))) << error.toStdString();
+        for (const char* mention : c.mentions)
+            EXPECT_TRUE(error.contains(QString::fromUtf8(mention))) << error.toStdString();
+        EXPECT_TRUE(sheet.rows.empty());
+    }
+}
+
+// A row as wide as a sheet goes makes the next row as wide (rows of a table are alike), but
+// not every row after it: memory follows the cells there are.
+TEST_F(XlsxTest, AWideRowDoesNotWidenEveryRowAfterIt)
+{
+    Workbook::Sheet sheet;
+    QString error;
+    ASSERT_TRUE(
+        Workbook::ReadSheet(Fixture(QStringLiteral("wide-then-narrow.xlsx")), QStringLiteral("Sheet1"), sheet, error))
+        << error.toStdString();
+    EXPECT_EQ(sheet.header.size(), 16384);
+    ASSERT_EQ(sheet.rows.size(), 2000u);
+    size_t capacity = 0;
+    for (const Row& row : sheet.rows) {
+        ASSERT_EQ(row.size(), 1u);
+        capacity += row.capacity();
+    }
+    EXPECT_LT(capacity, 16384u + 2 * 2000u);
+    EXPECT_TRUE(SameCell(sheet.rows.back()[0], Int(2001)));
+}
+
+// A workbook may have many sheets; a refusal names the first ten and how many more there are.
+TEST_F(XlsxTest, RefusalsListTheFirstSheetsOnly)
+{
+    Workbook::Sheet sheet;
+    QString error;
+    EXPECT_FALSE(
+        Workbook::ReadSheet(Fixture(QStringLiteral("thirty-sheets.xlsx")), QStringLiteral("Sheet1"), sheet, error));
+    EXPECT_TRUE(error.contains(
+        QStringLiteral("第1周、第2周、第3周、第4周、第5周、第6周、第7周、第8周、第9周、第10周，另有 20 个")))
+        << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("第11周"))) << error.toStdString();
+}
+
+// "_xHHHH_" escapes decode left to right, as Excel decodes them; "_x005F_" is an underscore.
+TEST(XlsxTextTest, EscapesDecodeAsExcelDoes)
+{
+    const std::pair<const char*, QString> cases[] = {
+        {"_x0041_", QStringLiteral("A")},
+        {"_x004a_", QStringLiteral("J")},
+        {"_x005F_x0041_", QStringLiteral("_x0041_")},
+        {"a_x0042__x0043_d", QStringLiteral("aBCd")},
+        {"_x000D__x000A_", QStringLiteral("\r\n")},
+        {"_xD83D__xDE00_", QStringLiteral("😀")},
+        {"_X0041_", QStringLiteral("_X0041_")},
+        {"_x00G1_", QStringLiteral("_x00G1_")},
+        {"_x0041", QStringLiteral("_x0041")},
+        {"__x0041_", QStringLiteral("_A")},
+        {"_x_x0041_", QStringLiteral("_xA")},
+    };
+    for (const auto& [stored, shown] : cases)
+        EXPECT_EQ(XlsxSheetParser::DecodeText(stored), shown) << stored;
 }
 
 } // namespace

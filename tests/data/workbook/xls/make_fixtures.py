@@ -14,8 +14,8 @@ import zipfile
 import xlwt
 from xlwt import CompoundDoc
 
-FORMULA, STRING, LABELSST, LABEL, RSTRING, MULRK, BOF, BOUNDSHEET = (
-    0x0006, 0x0207, 0x00FD, 0x0204, 0x00D6, 0x00BD, 0x0809, 0x0085)
+FORMULA, STRING, LABELSST, LABEL, RSTRING, MULRK, BOF, BOUNDSHEET, SST, CONTINUE, EOF = (
+    0x0006, 0x0207, 0x00FD, 0x0204, 0x00D6, 0x00BD, 0x0809, 0x0085, 0x00FC, 0x003C, 0x000A)
 LONG_TEXT = "长文本" * 3000 + "end"  # 18,003 UTF-16 characters: the SST needs CONTINUE records
 
 
@@ -180,6 +180,77 @@ def biff5_version(path):
     save_stream(path, join(recs))
 
 
+def fix_sheet_offsets(stream):
+    """Points each BOUNDSHEET at where its sheet's BOF now is, after the globals changed size."""
+    found, pos = [], 0
+    while pos + 4 <= len(stream):
+        rtype, length = struct.unpack_from("<HH", stream, pos)
+        found.append((rtype, pos))
+        pos += 4 + length
+    globals_end = next(i for i, (t, _) in enumerate(found) if t == EOF)
+    sheet_starts = [p for t, p in found[globals_end + 1:] if t == BOF]
+    out = bytearray(stream)
+    for (rtype, pos), start in zip([f for f in found[:globals_end] if f[0] == BOUNDSHEET], sheet_starts):
+        struct.pack_into("<I", out, pos + 4, start)
+    return bytes(out)
+
+
+def shortened_records_book(path):
+    """Records other writers shorten: an empty LABEL without its flags byte, and a shared string
+    whose characters go on after a CONTINUE record that holds nothing but its flags byte."""
+    book = xlwt.Workbook(encoding="utf-8")
+    sheet = book.add_sheet("Sheet1")
+    for c, text in enumerate(["文字", "前", "abcdefghij", "后"]):
+        sheet.write(0 if c == 0 else 1, c, text)
+    sheet.write(2, 0, "placeholder")
+
+    def edit_sheet(recs):
+        out = []
+        for rtype, data in recs:
+            if rtype == LABELSST and struct.unpack_from("<H", data)[0] == 2:
+                out.append([LABEL, data[:6] + struct.pack("<H", 0)])
+                continue
+            out.append([rtype, data])
+        return out
+
+    recs = records(edit_last_sheet(book, edit_sheet))
+    edited = []
+    for rtype, data in recs:
+        if rtype == SST:
+            total = struct.unpack_from("<I", data)[0]
+            edited.append([SST, struct.pack("<II", total, 5) + xl_string("文字") + xl_string("前")
+                           + struct.pack("<HB", 10, 0) + b"abcd"])
+            edited.append([CONTINUE, b"\x00"])
+            edited.append([CONTINUE, b"\x00" + b"efghij" + xl_string("后") + xl_string("placeholder")])
+            continue
+        edited.append([rtype, data])
+    save_stream(path, fix_sheet_offsets(join(edited)))
+
+
+def leap_book(path):
+    """Day counts around Excel's 29 February 1900, under date formats."""
+    book = xlwt.Workbook(encoding="utf-8")
+    sheet = book.add_sheet("Sheet1")
+    date_style = xlwt.easyxf(num_format_str="yyyy-mm-dd")
+    time_style = xlwt.easyxf(num_format_str="yyyy-mm-dd hh:mm:ss")
+    sheet.write(0, 0, "日期")
+    for c, (value, style) in enumerate([(59, date_style), (60, date_style), (60.5, time_style), (61, date_style)]):
+        sheet.write(1, c, value, style)
+    book.save(path)
+
+
+def old_versions(folder):
+    """Excel 2.x, 3.0 and 4.0 files: bare record streams, a BOF of their version, an EOF; and an
+    Excel 5.0/95 stream under the name its version used."""
+    for name, bof in [("biff2.xls", b"\x09\x00\x04\x00\x02\x00\x10\x00"),
+                      ("biff3.xls", b"\x09\x02\x06\x00\x00\x00\x10\x00\x00\x00"),
+                      ("biff4.xls", b"\x09\x04\x06\x00\x00\x00\x00\x01\x00\x00")]:
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(bof + b"\x0a\x00\x00\x00")
+    biff5_version(os.path.join(folder, "biff5_workbook.xls"))
+    renamed_stream(os.path.join(folder, "biff5_workbook.xls"), os.path.join(folder, "biff5_book.xls"), "Book")
+
+
 def main(folder):
     p = lambda name: os.path.join(folder, name)
     values_book(p("xlwt_values.xls"))
@@ -192,6 +263,11 @@ def main(folder):
     records_book(p("records.xls"))
     dates_1904_book(p("dates_1904.xls"))
     renamed_stream(p("xlwt_values.xls"), p("book_stream.xls"), "Book")
+    renamed_stream(p("xlwt_values.xls"), p("book_upper.xls"), "BOOK")
+    renamed_stream(p("xlwt_values.xls"), p("workbook_lower.xls"), "workbook")
+    shortened_records_book(p("shortened.xls"))
+    leap_book(p("leap1900.xls"))
+    old_versions(folder)
     renamed_stream(p("xlwt_values.xls"), p("word_like.xls"), "WordDocument")
     biff5_version(p("biff5_version.xls"))
     with zipfile.ZipFile(p("really_xlsx.xls"), "w") as archive:

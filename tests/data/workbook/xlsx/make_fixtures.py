@@ -79,11 +79,12 @@ def write_zip(path, parts):
 
 def write_raw_zip(path, parts, lie=None):
     """A zip written by hand so that an entry's recorded size or CRC can be made to lie.
+    parts is a dict, or a list of (name, text) pairs when a name is to appear twice.
     lie maps a part name to {"size": n} or {"crc": n} or {"payload": bytes}."""
     lie = lie or {}
     out = bytearray()
     central = bytearray()
-    for name, text in parts.items():
+    for name, text in (parts.items() if isinstance(parts, dict) else parts):
         data = text.encode("utf-8") if isinstance(text, str) else text
         packer = zlib.compressobj(6, zlib.DEFLATED, -15)
         payload = packer.compress(data) + packer.flush()
@@ -100,7 +101,7 @@ def write_raw_zip(path, parts, lie=None):
         central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, 8, 0, 0, crc, len(payload), size,
                                len(encoded), 0, 0, 0, 0, 0, offset)
         central += encoded
-    count = len(parts)
+    count = len(parts) if isinstance(parts, dict) else len(list(parts))
     end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, count, count, len(central), len(out), 0)
     with open(path, "wb") as f:
         f.write(bytes(out + central + end))
@@ -187,8 +188,8 @@ def main(folder):
     cut["xl/worksheets/sheet1.xml"] = cut["xl/worksheets/sheet1.xml"][:600]
     write_zip(os.path.join(folder, "cutxml.xlsx"), cut)
 
-    # XML that orcus 0.17 mishandles (reads past its input, or fails an assertion and aborts)
-    # unless the reader guards it.
+    # XML that ends badly in its last bytes: an attribute, a comment or a CDATA section left open,
+    # a character reference beyond Unicode.
     for name, shared, rows in [
             ("unclosed-entity.xlsx", f'<sst xmlns="{MAIN}"><si><t a="&amp;', None),
             ("bad-charref.xlsx", f'<sst xmlns="{MAIN}"><si><t>&#x110000;</t></si></sst>', None),
@@ -246,6 +247,160 @@ def main(folder):
     book.save(os.path.join(folder, "openpyxl.xlsx"))
     ws["F2"] = "=B2*2"
     book.save(os.path.join(folder, "openpyxl-formula.xlsx"))
+
+    real_world(folder)
+    hostile(folder)
+
+
+STRICT_MAIN = "http://purl.oclc.org/ooxml/spreadsheetml/main"
+STRICT_REL = "http://purl.oclc.org/ooxml/officeDocument/relationships"
+STRICT_TYPE = "http://purl.oclc.org/ooxml/officeDocument/relationships/"
+X15 = "http://schemas.microsoft.com/office/spreadsheetml/2010/11/main"
+MC = "http://schemas.openxmlformats.org/markup-compatibility/2006"
+
+
+def inline(ref, text):
+    return f'<c r="{ref}" t="inlineStr"><is><t xml:space="preserve">{text}</t></is></c>'
+
+
+def real_world(folder):
+    """Shapes of real files that were read wrong or refused."""
+    p = lambda name: os.path.join(folder, name)
+
+    # Recent Excel: the 1904 flag, then an extension element of the same local name.
+    parts = workbook_parts([("Sheet1", "worksheets/sheet1.xml",
+                             sheet('<row r="1">' + inline("A1", "日期") + '</row>'
+                                   '<row r="2"><c r="A2" s="1"><v>1</v></c><c r="B2" s="1"><v>1.25</v></c>'
+                                   '<c r="C2" s="1"><v>40000</v></c></row>'))],
+                           styles=STYLES, date1904=True)
+    parts["xl/workbook.xml"] = parts["xl/workbook.xml"].replace(
+        f'xmlns:r="{REL}">',
+        f'xmlns:r="{REL}" xmlns:mc="{MC}" mc:Ignorable="x15" xmlns:x15="{X15}">').replace(
+        "</sheets>", '</sheets><extLst><ext uri="{140A7094-0E35-4892-8432-C4D2E57EDEB5}">'
+                     '<x15:workbookPr chartTrackingRefBase="1"/></ext></extLst>')
+    write_zip(p("x15-1904.xlsx"), parts)
+
+    # Line ends written literally: CR LF and a lone CR read as LF; a CR by reference stays.
+    shared = (f'<?xml version="1.0" encoding="UTF-8"?>\r\n<sst xmlns="{MAIN}">'
+              '<si><t>甲\r\n乙</t></si><si><t>丙\r丁</t></si><si><t>戊&#13;己</t></si></sst>')
+    parts = workbook_parts([("Sheet1", "worksheets/sheet1.xml",
+                             sheet('<row r="1">' + inline("A1", "文字") + '</row>'
+                                   '<row r="2"><c r="A2" t="s"><v>0</v></c><c r="B2" t="s"><v>1</v></c>'
+                                   '<c r="C2" t="s"><v>2</v></c>' + inline("D2", "庚\r\n辛\r壬") + '</row>'))],
+                           shared=shared)
+    write_zip(p("line-ends.xlsx"), parts)
+
+    # Excel's 29 February 1900 and the days around it.
+    write_zip(p("leap1900.xlsx"), simple(
+        '<row r="1">' + inline("A1", "日期") + '</row>'
+        '<row r="2"><c r="A2" s="1"><v>59</v></c><c r="B2" s="1"><v>60</v></c><c r="C2" s="4"><v>60.5</v></c>'
+        '<c r="D2" s="1"><v>61</v></c></row>'))
+
+    # t="d": dates, a time alone, durations.
+    write_zip(p("iso-values.xlsx"), simple(
+        '<row r="1">' + inline("A1", "值") + '</row>'
+        '<row r="2"><c r="A2" t="d"><v>2021-03-04T05:06:07.250Z</v></c><c r="B2" t="d"><v>2021-03-04</v></c>'
+        '<c r="C2" t="d"><v>T10:30:00</v></c><c r="D2" t="d"><v>10:30</v></c>'
+        '<c r="E2" t="d"><v>PT0H11M0.000S</v></c><c r="F2" t="d"><v>P1DT6H</v></c>'
+        '<c r="G2" t="d"><v>-PT6H</v></c><c r="H2" t="d"><v>P2D</v></c></row>'))
+    write_zip(p("iso-months.xlsx"), simple('<row r="3"><c r="B3" t="d"><v>P1M</v></c></row>'))
+
+    # A shared-string cell whose value is empty.
+    write_zip(p("empty-shared.xlsx"), workbook_parts([("Sheet1", "worksheets/sheet1.xml", sheet(
+        '<row r="1">' + inline("A1", "甲") + inline("B1", "乙") + inline("C1", "丙") + inline("D1", "丁") + '</row>'
+        '<row r="2"><c r="A2" t="s"><v></v></c><c r="B2" t="s"><v/></c><c r="C2" t="s"/>'
+        '<c r="D2" t="s"><v>0</v></c></row>'))], shared=f'<sst xmlns="{MAIN}"><si><t>有</t></si></sst>'))
+
+    # Parts in UTF-16 without a byte-order mark (both byte orders), and one with a mark.
+    parts = workbook_parts([("表一", "worksheets/sheet1.xml", sheet(
+        '<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row>'
+        '<row r="2"><c r="A2"><v>7</v></c>' + inline("B2", "内联😀") + '</row>'))],
+        shared=f'<sst xmlns="{MAIN}"><si><t>姓名</t></si><si><t>备注</t></si></sst>')
+    parts["xl/sharedStrings.xml"] = parts["xl/sharedStrings.xml"].replace(
+        '<sst', '<?xml version="1.0" encoding="UTF-16"?>\n<sst', 1).encode("utf-16-le")
+    parts["xl/worksheets/sheet1.xml"] = parts["xl/worksheets/sheet1.xml"].replace(
+        'encoding="UTF-8"', 'encoding="UTF-16"').encode("utf-16-be")
+    parts["xl/workbook.xml"] = parts["xl/workbook.xml"].encode("utf-16")
+    write_zip(p("utf16.xlsx"), parts)
+
+    # Strict Open XML, as Excel saves it: other namespaces and relationship types, ISO dates.
+    strict = {
+        "[Content_Types].xml": content_types(["xl/workbook.xml", "xl/worksheets/sheet1.xml",
+                                              "xl/sharedStrings.xml", "xl/styles.xml"]),
+        "_rels/.rels": ROOT_RELS.replace(TYPE, STRICT_TYPE),
+        "xl/workbook.xml": (f'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<workbook '
+                            f'xmlns="{STRICT_MAIN}" xmlns:r="{STRICT_REL}" conformance="strict">'
+                            '<workbookPr dateCompatibility="0"/><sheets>'
+                            '<sheet name="学生" sheetId="1" r:id="rId1"/></sheets></workbook>'),
+        "xl/_rels/workbook.xml.rels": (f'<?xml version="1.0" encoding="UTF-8"?>\n<Relationships xmlns="{PKG_REL}">'
+                                       f'<Relationship Id="rId1" Type="{STRICT_TYPE}worksheet" '
+                                       'Target="worksheets/sheet1.xml"/>'
+                                       f'<Relationship Id="rId2" Type="{STRICT_TYPE}sharedStrings" '
+                                       'Target="sharedStrings.xml"/>'
+                                       f'<Relationship Id="rId3" Type="{STRICT_TYPE}styles" Target="styles.xml"/>'
+                                       '</Relationships>'),
+        "xl/sharedStrings.xml": (f'<sst xmlns="{STRICT_MAIN}"><si><t>姓名</t></si><si><t>生日</t></si>'
+                                 '<si><t>张三</t></si></sst>'),
+        "xl/styles.xml": STYLES.replace(MAIN, STRICT_MAIN),
+        "xl/worksheets/sheet1.xml": (f'<worksheet xmlns="{STRICT_MAIN}"><sheetData>'
+                                     '<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row>'
+                                     '<row r="2"><c r="A2" t="s"><v>2</v></c>'
+                                     '<c r="B2" s="1" t="d"><v>2010-05-06T00:00:00</v></c>'
+                                     '<c r="C2"><v>95.5</v></c></row></sheetData></worksheet>'),
+    }
+    write_zip(p("strict.xlsx"), strict)
+
+    # Entry names written with backslashes, as some Windows programs do.
+    small = simple('<row r="1">' + inline("A1", "姓名") + '</row><row r="2">' + inline("A2", "李四") + '</row>')
+    write_raw_zip(p("backslash.xlsx"), {name.replace("/", "\\"): text for name, text in small.items()})
+
+    # One part named twice: exactly, in other letter case, with the other slash.
+    sheet_part = "xl/worksheets/sheet1.xml"
+    other = sheet('<row r="1">' + inline("A1", "另一份") + '</row>')
+    for name, twin in [("duplicate-exact.xlsx", sheet_part), ("duplicate-case.xlsx", "xl/Worksheets/Sheet1.xml"),
+                       ("duplicate-slash.xlsx", sheet_part.replace("/", "\\"))]:
+        write_raw_zip(p(name), list(small.items()) + [(twin, other)])
+
+    # More sheets than a refusal lists.
+    write_zip(p("thirty-sheets.xlsx"), workbook_parts(
+        [(f"第{i}周", f"worksheets/sheet{i}.xml", sheet("")) for i in range(1, 31)]))
+
+
+def write_fast_zip(path, parts):
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=1) as z:
+        for name, text in parts.items():
+            z.writestr(name, text.encode("utf-8") if isinstance(text, str) else text)
+
+
+def hostile(folder):
+    """Small files that unfold into more than any real workbook holds."""
+    p = lambda name: os.path.join(folder, name)
+    one = '<row r="1">' + inline("A1", "x") + '</row>'
+
+    parts = simple(one)
+    parts["xl/worksheets/sheet1.xml"] = sheet(one + '<row r="2">' + "<a>" * 300 + "</a>" * 300 + '</row>')
+    write_fast_zip(p("deep.xlsx"), parts)
+
+    write_fast_zip(p("many-strings.xlsx"), workbook_parts(
+        [("Sheet1", "worksheets/sheet1.xml", sheet(one))],
+        shared=f'<sst xmlns="{MAIN}">' + "<si/>" * 1300000 + "</sst>"))
+
+    write_fast_zip(p("many-cells.xlsx"), simple(one + ("<row>" + "<c/>" * 1000 + "</row>") * 1300))
+
+    parts = simple(one)
+    parts["xl/styles.xml"] = f'<styleSheet xmlns="{MAIN}"><cellXfs>' + "<xf/>" * 1048577 + "</cellXfs></styleSheet>"
+    write_fast_zip(p("many-styles.xlsx"), parts)
+
+    parts = workbook_parts([("Sheet1", "worksheets/sheet1.xml", sheet(one))])
+    parts["xl/workbook.xml"] = parts["xl/workbook.xml"].replace(
+        "</sheets>", '<sheet name="s" sheetId="9" r:id="rId9"/>' * 65536 + "</sheets>")
+    write_fast_zip(p("many-sheets.xlsx"), parts)
+
+    # One row as wide as a sheet goes, then many narrow ones: read, without every row made as
+    # wide as the first.
+    write_fast_zip(p("wide-then-narrow.xlsx"), simple(
+        '<row r="1">' + "".join(f"<c><v>{i}</v></c>" for i in range(16384)) + "</row>"
+        + "".join(f'<row r="{r}"><c r="A{r}"><v>{r}</v></c></row>' for r in range(2, 2002))))
 
 
 if __name__ == "__main__":
