@@ -32,8 +32,9 @@ packages=(
     # the icons, rendered from their SVG at build time
     librsvg2-bin
     # tests and benchmarks (dbus-daemon: a private bus for the file-manager tests; tzdata: the
-    # zones the date tests run under)
-    libgtest-dev libbenchmark-dev dbus-daemon tzdata
+    # zones the date tests run under; poppler-utils: the printed PDFs read back as text, fonts and
+    # page images)
+    libgtest-dev libbenchmark-dev dbus-daemon tzdata poppler-utils
     python3 python3-xlrd python3-xlwt python3-openpyxl mdbtools
     # a virtual display for machines without one (xvfb-run)
     xvfb xauth

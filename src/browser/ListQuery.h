@@ -11,6 +11,8 @@ struct ListQuery
     QString statement;
     QVariantList values;
     bool opens = true;
+    // The class the class filter limits the rows to; empty for every class.
+    QString shownClass = {};
 
     bool IsEmpty() const { return statement.isEmpty(); }
 };

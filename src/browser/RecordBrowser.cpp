@@ -4,6 +4,7 @@
 #include "DateText.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
+#include "ListCellText.h"
 #include "ModalRunner.h"
 #include "PermissionCheck.h"
 #include "ProgramState.h"
@@ -85,7 +86,7 @@ RecordBrowser::RecordBrowser(ProgramState& state, Prompter& prompter, ModalRunne
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     const QStringList commands
         = {QStringLiteral(" 新增 "), QStringLiteral(" 修改 "), QStringLiteral(" 删除 "), QStringLiteral(" 待定 "),
-           QStringLiteral(" 待定 "), QStringLiteral(" 导入"),  QStringLiteral(" 导出 "), QStringLiteral(" 字号")};
+           QStringLiteral(" 打印 "), QStringLiteral(" 导入"),  QStringLiteral(" 导出 "), QStringLiteral(" 字号")};
     for (const QString& command : commands) {
         if (!m_toolbar->actions().isEmpty())
             m_toolbar->addSeparator();
@@ -410,6 +411,7 @@ void RecordBrowser::ApplyClassFilter(const QString& entry)
         query.statement += QStringLiteral(" where [班级] = ?");
         query.values << classNumber;
         query.opens = isNumber;
+        query.shownClass = entry;
     }
     m_listQuery = query;
     ShowQuery(m_listQuery, *m_state.Page(kind->name));
@@ -685,21 +687,8 @@ void RecordBrowser::FillRows(DbRecordset& records, int rowsPerPage)
             break;
         const int row = m_grid->rowCount();
         m_grid->insertRow(row);
-        for (int field = 0; field < fieldCount; ++field) {
-            QString text;
-            switch (ListCellFormOf(records.FieldName(field))) {
-            case ListCellForm::Integer:
-                text = QString::number(records.GetInteger(field));
-                break;
-            case ListCellForm::Date:
-                text = DateText::ListDateText(records.GetDate(field).date());
-                break;
-            case ListCellForm::Text:
-                text = records.GetText(field);
-                break;
-            }
-            m_grid->setItem(row, field, new QTableWidgetItem(text));
-        }
+        for (int field = 0; field < fieldCount; ++field)
+            m_grid->setItem(row, field, new QTableWidgetItem(ListCellText(records, field)));
         records.MoveNext();
     }
 }

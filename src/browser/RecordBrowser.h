@@ -70,7 +70,7 @@ public:
     void ClearConditions();
 
     // The record toolbar's command at that position (odd positions are separators): 新增, 修改,
-    // 删除, 待定, 待定, 导入, 导出, 字号 at 0, 2, ... 14. Each first asks the permission check; all
+    // 删除, 待定, 打印, 导入, 导出, 字号 at 0, 2, ... 14. Each first asks the permission check; all
     // act on the kind the grid shows.
     void RunRecordCommand(int position);
     QToolBar* Toolbar() const { return m_toolbar; }
@@ -114,6 +114,9 @@ private:
     void DeleteSelectedRecord(const RecordKind& kind);
     void ImportWorkbook(const RecordKind& kind);
     void ExportWorkbook(const RecordKind& kind);
+    // The list shown, every row of its source in its order, previewed and then printed or saved as
+    // a PDF; for 学生信息 the person may take the class roster instead.
+    void PrintShownList(const RecordKind& kind);
     // The statement's "[学号] = ? and [日期] = ?" for the kind's key columns, with the key values
     // read from the grid's texts appended to values.
     static QString KeyCondition(const RecordKind& kind, const QStringList& keyTexts, QVariantList& values);

@@ -153,7 +153,7 @@ MainWindow::MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& run
         m_runner.Run(window);
     });
     SetRoute(QStringLiteral("查看课表"), [this] {
-        TimetableWindow window(m_state, m_prompter, this);
+        TimetableWindow window(m_state, m_prompter, m_runner, this);
         m_runner.Run(window);
     });
     SetRoute(QStringLiteral("备课笔记"), [this] {
