@@ -23,6 +23,8 @@ packages=(
     zlib1g-dev libxlsxwriter-dev libgsf-1-dev
     # orcus: the anchor the .xlsx reading benchmark measures against
     liborcus-dev libboost-dev
+    # backups of the data folder: .zip archives
+    libarchive-dev
     # the school server: libpq for the program, PostgreSQL and openssl for scripts/school-server.sh
     libpq-dev postgresql openssl
     # reading the Access files of the earlier Windows version (mdbtools: mdb-export for the tests)
@@ -30,8 +32,9 @@ packages=(
     # the icons, rendered from their SVG at build time
     librsvg2-bin
     # tests and benchmarks (dbus-daemon: a private bus for the file-manager tests; tzdata: the
-    # zones the date tests run under)
-    libgtest-dev libbenchmark-dev dbus-daemon tzdata
+    # zones the date tests run under; poppler-utils: the printed PDFs read back as text, fonts and
+    # page images)
+    libgtest-dev libbenchmark-dev dbus-daemon tzdata poppler-utils
     python3 python3-xlrd python3-xlwt python3-openpyxl mdbtools
     # a virtual display for machines without one (xvfb-run)
     xvfb xauth

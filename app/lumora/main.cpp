@@ -1,6 +1,7 @@
 // Lumora: the start of the program. Everything it keeps for the run lives in one ProgramState
 // owned here.
 
+#include "BackupCommands.h"
 #include "DataFolderChoice.h"
 #include "LegacyConversionStep.h"
 #include "MainWindow.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFont>
 #include <QLockFile>
+#include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 
@@ -93,11 +95,14 @@ int main(int argc, char* argv[])
     const bool measuringStart = QApplication::arguments().contains(QStringLiteral("--exit-at-login"));
     ModalRunner& runner = measuringStart ? static_cast<ModalRunner&>(startMeasureRunner) : dialogRunner;
 
-    QLockFile instance(root + QStringLiteral("/lumora.lock"));
+    const StoragePaths paths = StoragePaths::Under(root);
+    QLockFile instance(paths.instanceLock);
     if (!ProgramStart::ClaimDataDirectory(instance, prompter, QStringLiteral("Lumora"), root))
         return 1;
+    // Before anything reads the data: a restore from a backup cut short is finished or undone.
+    if (!BackupCommands::FinishInterruptedRestore(prompter, root))
+        return 1;
 
-    const StoragePaths paths = StoragePaths::Under(root);
     const Settings settings = Settings::Load(paths.settingsIni);
     // Before anything opens them: the database files of the earlier Windows version become ours.
     ConvertLegacyFilesAtStart(prompter, root, Storage::DatabaseFiles(paths, settings));
@@ -113,7 +118,27 @@ int main(int argc, char* argv[])
                              QStringLiteral("下列文件含有密码，却没能设为只有本用户可以读写：\n") + loose.join(u'\n'),
                              MessageIcon::Warning);
     }
-    if (!window.RunStartDialogs())
-        return 0;
-    return app.exec();
+    BackupCommands backups(state, prompter, runner);
+    if (!measuringStart)
+        backups.BackUpIfDue(&window);
+    const bool running = window.RunStartDialogs();
+    // Nothing of the data can change before someone logs in.
+    const bool loggedIn = state.user.loggedIn;
+    const int code = running ? app.exec() : 0;
+    if (window.RestartRequested()) {
+        // The restored data is read afresh by a new run, with the same arguments, once this one has
+        // let go of the data folder.
+        instance.unlock();
+        if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), commandLine.mid(1))) {
+            prompter.ShowMessage(
+                nullptr, QStringLiteral("出错啦"),
+                QStringLiteral("Lumora 没有重新启动。\n原因：无法启动“%1”。数据已经恢复，请再启动一次 Lumora。")
+                    .arg(QCoreApplication::applicationFilePath()),
+                MessageIcon::Warning);
+        }
+        return code;
+    }
+    if (loggedIn && !measuringStart)
+        backups.BackUpAtExit(nullptr);
+    return code;
 }

@@ -12,6 +12,8 @@ struct ListQuery
     QString kind;
     RecordQuery query;
     bool opens = true;
+    // The class the class filter limits the rows to; empty for every class.
+    QString shownClass = {};
 
     bool IsEmpty() const { return kind.isEmpty(); }
     bool operator==(const ListQuery&) const = default;

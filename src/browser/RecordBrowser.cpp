@@ -84,7 +84,7 @@ RecordBrowser::RecordBrowser(ProgramState& state, Prompter& prompter, ModalRunne
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     const QStringList commands
         = {QStringLiteral(" 新增 "), QStringLiteral(" 修改 "), QStringLiteral(" 删除 "), QStringLiteral(" 待定 "),
-           QStringLiteral(" 待定 "), QStringLiteral(" 导入"),  QStringLiteral(" 导出 "), QStringLiteral(" 字号")};
+           QStringLiteral(" 打印 "), QStringLiteral(" 导入"),  QStringLiteral(" 导出 "), QStringLiteral(" 字号")};
     for (const QString& command : commands) {
         if (!m_toolbar->actions().isEmpty())
             m_toolbar->addSeparator();
@@ -411,6 +411,7 @@ void RecordBrowser::ApplyClassFilter(const QString& entry)
         bool isNumber = false;
         query.query.classNumber = entry.toInt(&isNumber);
         query.opens = isNumber;
+        query.shownClass = entry;
     }
     m_listQuery = query;
     ShowQuery(m_listQuery, *m_state.Page(kind->name));

@@ -69,7 +69,7 @@ public:
     void ClearConditions();
 
     // The record toolbar's command at that position (odd positions are separators): 新增, 修改,
-    // 删除, 待定, 待定, 导入, 导出, 字号 at 0, 2, ... 14. Each first asks the permission check; all
+    // 删除, 待定, 打印, 导入, 导出, 字号 at 0, 2, ... 14. Each first asks the permission check; all
     // act on the kind the grid shows.
     void RunRecordCommand(int position);
     QToolBar* Toolbar() const { return m_toolbar; }
@@ -113,6 +113,9 @@ private:
     void DeleteSelectedRecord(const RecordKind& kind);
     void ImportWorkbook(const RecordKind& kind);
     void ExportWorkbook(const RecordKind& kind);
+    // The list shown, every row of its source in its order, previewed and then printed or saved as
+    // a PDF; for 学生信息 the person may take the class roster instead.
+    void PrintShownList(const RecordKind& kind);
     // Writes the edited text of the hit column into the kind's table; false when the database
     // could not be opened or refused the statement.
     bool StoreCellEdit(const RecordKind& kind, const QString& text);

@@ -1,19 +1,23 @@
-// The record toolbar's commands: entry forms, the editing hint, deleting, and the exchange of a
-// kind's table with Excel workbooks.
+// The record toolbar's commands: entry forms, the editing hint, deleting, printing, and the
+// exchange of a kind's table with Excel workbooks.
 
 #include "BackgroundTask.h"
 #include "ModalRunner.h"
 #include "PermissionCheck.h"
+#include "PrintPreviewWindow.h"
 #include "ProgramState.h"
 #include "Prompter.h"
 #include "RecordBrowser.h"
 #include "RecordExchange.h"
 #include "RecordForm.h"
 #include "RecordKinds.h"
+#include "RecordPrints.h"
 #include "RecordStore.h"
 #include "ReportFailure.h"
+#include "StoreRowSource.h"
 #include "StudentForm.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QTableWidget>
@@ -59,9 +63,12 @@ void RecordBrowser::RunRecordCommand(int position)
             DeleteSelectedRecord(*kind);
         break;
     case 6:
-    case 8:
         m_prompter.ShowMessage(this, kHintTitle, QStringLiteral("-_-# 代码太多，敲代码太累啊！各位客官，耐心等等吧···"),
                                MessageIcon::Warning);
+        break;
+    case 8:
+        if (kind)
+            PrintShownList(*kind);
         break;
     case 10:
         if (kind)
@@ -205,4 +212,32 @@ void RecordBrowser::ExportWorkbook(const RecordKind& kind)
         ReportFailure(m_prompter, this, QStringLiteral("导出没有完成，没有写入文件。"), result.cause);
         break;
     }
+}
+
+void RecordBrowser::PrintShownList(const RecordKind& kind)
+{
+    const QString semester = QFileInfo(m_state.user.semester.directory).fileName();
+    std::unique_ptr<TablePrintJob> job;
+    if (kind.name == u"学生信息") {
+        const std::optional<int> choice = m_prompter.AskChoice(
+            this, QStringLiteral("打印"),
+            QStringLiteral("打印当前的学生信息列表，还是每班一页的花名册（学号、姓名、性别、联系方式）？"),
+            {QStringLiteral("学生信息列表"), QStringLiteral("班级花名册")});
+        if (!choice)
+            return;
+        if (*choice == 1)
+            job = RecordPrints::ClassRoster(m_state.user.semester.database, m_shownQuery.shownClass, semester,
+                                            QDate::currentDate());
+    }
+    if (!job) {
+        // A search that could not be read as one shows no rows, and so prints none.
+        if (!m_shownQuery.opens) {
+            m_prompter.ShowMessage(this, kHintTitle, QStringLiteral("没有可打印的记录。"), MessageIcon::Warning);
+            return;
+        }
+        const ListQuery list = m_shownQuery.IsEmpty() ? TableQuery(kind.name) : m_shownQuery;
+        job = RecordPrints::RecordList(kind, std::make_unique<StoreRowSource>(m_state.Records(), list), list.shownClass,
+                                       semester, QDate::currentDate());
+    }
+    PrintPreviewWindow::Preview(*job, m_prompter, m_runner, m_state.paths.simpleDirectory, this);
 }

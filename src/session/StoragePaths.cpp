@@ -19,6 +19,7 @@ StoragePaths StoragePaths::Under(const QString& root)
     paths.customerDirectory = r + QStringLiteral("/customer");
     paths.userDatabase = paths.customerDirectory + QStringLiteral("/user.mdb");
     paths.textbookDirectory = r + QStringLiteral("/textbook");
+    paths.instanceLock = r + QStringLiteral("/lumora.lock");
     return paths;
 }
 

@@ -18,6 +18,7 @@ struct StoragePaths
     QString customerDirectory;
     QString userDatabase; // R/customer/user.mdb: the accounts, keyed with the database password
     QString textbookDirectory; // R/textbook: a directory per textbook system, one below it per chapter
+    QString instanceLock; // R/lumora.lock: held by the Lumora running on R (no data)
 
     static StoragePaths Under(const QString& root);
     // The directory of a semester of that name.

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "BackupCommands.h"
 #include "LessonNotesWindow.h"
 #include "LinkLabel.h"
 #include "LoginDialog.h"
@@ -71,6 +72,7 @@ MainWindow::MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& run
     , m_state(state)
     , m_prompter(prompter)
     , m_runner(runner)
+    , m_backups(std::make_unique<BackupCommands>(state, prompter, runner))
 {
     setWindowTitle(QStringLiteral("Lumora"));
     setObjectName(QStringLiteral("主窗口"));
@@ -151,7 +153,7 @@ MainWindow::MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& run
         m_runner.Run(window);
     });
     SetRoute(QStringLiteral("查看课表"), [this] {
-        TimetableWindow window(m_state, m_prompter, this);
+        TimetableWindow window(m_state, m_prompter, m_runner, this);
         m_runner.Run(window);
     });
     SetRoute(QStringLiteral("备课笔记"), [this] {
@@ -160,10 +162,28 @@ MainWindow::MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& run
     });
 }
 
+MainWindow::~MainWindow() = default;
+
 void MainWindow::BuildMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
     file->addAction(QStringLiteral("新建"));
+    file->addSeparator();
+    // Backups hold every teacher's records and the accounts: the administrator's.
+    connect(file->addAction(QStringLiteral("备份全部数据")), &QAction::triggered, this, [this] {
+        if (RequireAdministrator())
+            m_backups->BackUpNow(this);
+    });
+    connect(file->addAction(QStringLiteral("从备份恢复")), &QAction::triggered, this, [this] {
+        if (!RequireAdministrator() || !m_backups->RestoreFromBackup(this))
+            return;
+        m_restartRequested = true;
+        EndProgram();
+    });
+    connect(file->addAction(QStringLiteral("自动备份设置…")), &QAction::triggered, this, [this] {
+        if (RequireAdministrator())
+            m_backups->ChangeSettings(this);
+    });
     file->addSeparator();
     QAction* quit = file->addAction(QStringLiteral("退出"));
     connect(quit, &QAction::triggered, this, &MainWindow::EndProgram);

@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
+class BackupCommands;
 class ModalRunner;
 class ProgramState;
 class Prompter;
@@ -23,6 +25,7 @@ class MainWindow : public QMainWindow
 
 public:
     MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& runner, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The start sequence after the window is up: the login, then (when it succeeded) the semester
     // dialog. Answers false when the program is to end.
@@ -45,6 +48,10 @@ public:
     QString Breadcrumb() const;
     QString StatusCaption() const;
     RecordBrowser* Browser() const { return m_browser; }
+    BackupCommands& Backups() const { return *m_backups; }
+    // After a restore from a backup the program ends so that it can start afresh on the restored
+    // data; main() starts it again.
+    bool RestartRequested() const { return m_restartRequested; }
 
     // A window that later work provides for a navigation item (timetable, password, accounts,
     // permissions, lesson notes): the action runs after the permission check.
@@ -76,5 +83,7 @@ private:
     QLabel* m_statusParts[6] = {};
     RecordBrowser* m_browser = nullptr;
     std::map<QString, std::function<void()>> m_routes;
+    std::unique_ptr<BackupCommands> m_backups;
     bool m_ending = false;
+    bool m_restartRequested = false;
 };

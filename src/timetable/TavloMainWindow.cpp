@@ -4,7 +4,9 @@
 #include "DbTool.h"
 #include "LinkLabel.h"
 #include "ModalRunner.h"
+#include "PrintPreviewWindow.h"
 #include "Prompter.h"
+#include "RecordPrints.h"
 #include "ReportFailure.h"
 #include "Skin.h"
 #include "TavloParameterWindow.h"
@@ -15,6 +17,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
@@ -60,12 +63,15 @@ TavloMainWindow::TavloMainWindow(const QString& root, const QString& authorConta
     choiceLabel->setBuddy(m_timetableChoice);
     auto* exportButton = new QPushButton(QStringLiteral("另存为Excel"), central);
     exportButton->setObjectName(QStringLiteral("按钮1"));
+    auto* printButton = new QPushButton(QStringLiteral("打印"), central);
+    printButton->setObjectName(QStringLiteral("按钮_打印"));
     auto* parameterLink = new LinkLabel(QStringLiteral("超级链接框2"), QStringLiteral("参数"), central);
     auto* bar = new QHBoxLayout;
     bar->addWidget(choiceLabel);
     bar->addWidget(m_timetableChoice);
     bar->addSpacing(12);
     bar->addWidget(exportButton);
+    bar->addWidget(printButton);
     bar->addStretch(1);
     bar->addWidget(parameterLink);
 
@@ -95,6 +101,7 @@ TavloMainWindow::TavloMainWindow(const QString& root, const QString& authorConta
 
     connect(m_timetableChoice, &QComboBox::currentTextChanged, this, &TavloMainWindow::ChooseTimetable);
     connect(exportButton, &QPushButton::clicked, this, &TavloMainWindow::ExportWorkbook);
+    connect(printButton, &QPushButton::clicked, this, &TavloMainWindow::PrintTimetables);
     connect(parameterLink, &LinkLabel::activated, this, &TavloMainWindow::OpenParameterWindow);
     connect(m_grid, &TimetableGrid::edited, this, &TavloMainWindow::SaveCurrentTimetable);
 }
@@ -226,4 +233,17 @@ void TavloMainWindow::closeEvent(QCloseEvent* event)
 {
     m_grid->EndChoice();
     QMainWindow::closeEvent(event);
+}
+
+void TavloMainWindow::PrintTimetables()
+{
+    // A choice still open is saved first, so that the paper shows it.
+    m_grid->EndChoice();
+    QList<RecordPrints::WeekTable> tables;
+    for (const QString& type : TavloStorage::TimetableTypes()) {
+        const QList<QStringList> rows = TimetableStore::ReadTimetable(m_databasePath, type);
+        tables.push_back({type, rows.isEmpty() ? TimetableStore::EmptyTimetable() : rows});
+    }
+    const std::unique_ptr<TablePrintJob> job = RecordPrints::Timetables(tables, {}, QDate::currentDate());
+    PrintPreviewWindow::Preview(*job, m_prompter, m_runner, m_root, this);
 }

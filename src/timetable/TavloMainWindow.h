@@ -37,6 +37,8 @@ public:
     void ChooseTimetable(const QString& type);
     // "另存为Excel": both timetables to a workbook, then the workbook in the file manager.
     void ExportWorkbook();
+    // "打印": both timetables as saved, an A4 page each, previewed for the printer or a PDF file.
+    void PrintTimetables();
     // "参数": the parameter window, unless it is open already.
     void OpenParameterWindow();
     void ApplySkinNamed(const QString& name);

@@ -1,12 +1,18 @@
 #include "TimetableWindow.h"
 
+#include "PrintPreviewWindow.h"
 #include "ProgramState.h"
 #include "Prompter.h"
+#include "RecordPrints.h"
 #include "ReportFailure.h"
 #include "TimetableGrid.h"
 #include "TimetableStore.h"
 
+#include <QDate>
+#include <QFileInfo>
 #include <QFrame>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabBar>
@@ -27,10 +33,11 @@ QStringList ParameterSeeds()
 
 } // namespace
 
-TimetableWindow::TimetableWindow(ProgramState& state, Prompter& prompter, QWidget* parent)
+TimetableWindow::TimetableWindow(ProgramState& state, Prompter& prompter, ModalRunner& runner, QWidget* parent)
     : QDialog(parent)
     , m_state(state)
     , m_prompter(prompter)
+    , m_runner(runner)
 {
     setWindowTitle(QStringLiteral("查看课表"));
     resize(708, 399);
@@ -55,10 +62,17 @@ TimetableWindow::TimetableWindow(ProgramState& state, Prompter& prompter, QWidge
     status->setObjectName(QStringLiteral("状态条1"));
     status->setSizeGripEnabled(false);
 
+    auto* printButton = new QPushButton(QStringLiteral("打印"), this);
+    printButton->setObjectName(QStringLiteral("按钮_打印"));
+    auto* tabRow = new QHBoxLayout;
+    tabRow->addWidget(m_tabs);
+    tabRow->addStretch(1);
+    tabRow->addWidget(printButton);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_tabs);
+    layout->addLayout(tabRow);
     layout->addWidget(frame, 1);
     layout->addWidget(status);
 
@@ -68,6 +82,7 @@ TimetableWindow::TimetableWindow(ProgramState& state, Prompter& prompter, QWidge
 
     connect(m_tabs, &QTabBar::currentChanged, this, &TimetableWindow::OnTabChosen);
     connect(m_grid, &TimetableGrid::edited, this, &TimetableWindow::SaveCurrentTimetable);
+    connect(printButton, &QPushButton::clicked, this, &TimetableWindow::PrintTimetables);
 }
 
 TimetableWindow::~TimetableWindow()
@@ -140,6 +155,21 @@ void TimetableWindow::AskForParameters()
         m_tabs->setCurrentIndex(kPersonalTab);
     }
     LoadTimetable(kPersonalTable);
+}
+
+void TimetableWindow::PrintTimetables()
+{
+    // A choice still open is saved first, so that the paper shows it.
+    m_grid->EndChoice();
+    QList<RecordPrints::WeekTable> tables;
+    for (const QString& table : {kPersonalTable, kClassTable}) {
+        const QList<QStringList> rows = TimetableStore::ReadTimetable(m_state.user.semester.timetableDatabase, table);
+        tables.push_back({table, rows.isEmpty() ? TimetableStore::EmptyTimetable() : rows});
+    }
+    const std::unique_ptr<TablePrintJob> job = RecordPrints::Timetables(
+        tables, {QStringLiteral("学期：") + QFileInfo(m_state.user.semester.directory).fileName()},
+        QDate::currentDate());
+    PrintPreviewWindow::Preview(*job, m_prompter, m_runner, m_state.paths.simpleDirectory, this);
 }
 
 void TimetableWindow::done(int result)

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class ModalRunner;
 class ProgramState;
 class Prompter;
 class QTabBar;
@@ -13,7 +14,8 @@ class TimetableGrid;
 // 参数设定, seeded with 1班, 2班, 3班); the tab 参数设定 replaces that list from an input box.
 //
 // The grid is the working copy: every change rewrites the whole table of the selected tab at once.
-// A write that fails is reported and leaves the table as it was.
+// A write that fails is reported and leaves the table as it was. 打印 previews both timetables,
+// one A4 page each, for the printer or a PDF file.
 class TimetableWindow : public QDialog
 {
     Q_OBJECT
@@ -23,12 +25,14 @@ public:
     static constexpr int kClassTab = 1;
     static constexpr int kParameterTab = 2;
 
-    TimetableWindow(ProgramState& state, Prompter& prompter, QWidget* parent = nullptr);
+    TimetableWindow(ProgramState& state, Prompter& prompter, ModalRunner& runner, QWidget* parent = nullptr);
     // A choice still open is handed back and saved while this window can still save it.
     ~TimetableWindow() override;
 
     // Every way of closing comes here: an open choice is handed back (and saved) first.
     void done(int result) override;
+    // 打印: the personal and the class timetable as saved, a page each.
+    void PrintTimetables();
 
 signals:
     // The window has closed; the main window selects its navigation root again.
@@ -46,6 +50,7 @@ private:
 
     ProgramState& m_state;
     Prompter& m_prompter;
+    ModalRunner& m_runner;
     QTabBar* m_tabs = nullptr;
     TimetableGrid* m_grid = nullptr;
     // Follows the tab once the grid is loaded, so that a choice still open when another tab is

@@ -53,6 +53,11 @@ public:
     virtual void ShowMessage(QWidget* parent, const QString& title, const QString& text, MessageIcon icon) = 0;
     // A box with OK and Cancel; answers true for OK.
     virtual bool AskOkCancel(QWidget* parent, const QString& title, const QString& text, MessageIcon icon) = 0;
+    // A question answered by one of several choices: a button for each, in order, and 取消.
+    // Answers the index of the choice taken, nothing when cancelled.
+    virtual std::optional<int> AskChoice(QWidget* parent, const QString& title, const QString& text,
+                                         const QStringList& choices)
+        = 0;
     // A question with 保存, 不保存 and 取消 about changes that would otherwise be lost. Closing the
     // box answers Cancel, which loses nothing.
     virtual SaveAnswer AskSaveChanges(QWidget* parent, const QString& title, const QString& text) = 0;

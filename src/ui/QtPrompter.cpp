@@ -14,6 +14,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QUrl>
 
 #include <limits>
@@ -159,6 +160,25 @@ bool QtPrompter::AskOkCancel(QWidget* parent, const QString& title, const QStrin
     box.setEscapeButton(QMessageBox::Cancel);
     box.exec();
     return box.clickedButton() == box.button(QMessageBox::Ok);
+}
+
+std::optional<int> QtPrompter::AskChoice(QWidget* parent, const QString& title, const QString& text,
+                                         const QStringList& choices)
+{
+    QMessageBox box(parent);
+    PrepareBox(box, title, text, MessageIcon::Question);
+    QList<QAbstractButton*> buttons;
+    for (const QString& choice : choices)
+        buttons << box.addButton(choice, QMessageBox::AcceptRole);
+    QAbstractButton* cancel = box.addButton(CancelText, QMessageBox::RejectRole);
+    box.setEscapeButton(cancel);
+    if (!buttons.isEmpty())
+        box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+    box.exec();
+    const qsizetype chosen = buttons.indexOf(box.clickedButton());
+    if (chosen < 0)
+        return std::nullopt;
+    return static_cast<int>(chosen);
 }
 
 SaveAnswer QtPrompter::AskSaveChanges(QWidget* parent, const QString& title, const QString& text)

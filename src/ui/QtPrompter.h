@@ -17,6 +17,8 @@ public:
 
     void ShowMessage(QWidget* parent, const QString& title, const QString& text, MessageIcon icon) override;
     bool AskOkCancel(QWidget* parent, const QString& title, const QString& text, MessageIcon icon) override;
+    std::optional<int> AskChoice(QWidget* parent, const QString& title, const QString& text,
+                                 const QStringList& choices) override;
     SaveAnswer AskSaveChanges(QWidget* parent, const QString& title, const QString& text) override;
     std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& prompt,
                                    const QString& initialText) override;

@@ -31,7 +31,7 @@ enum Position
     Hint = 2,
     Delete = 4,
     Pending = 6,
-    PendingToo = 8,
+    Print = 8,
     Import = 10,
     Export = 12,
     FontSize = 14,
@@ -106,7 +106,8 @@ private slots:
         QStringList texts;
         for (const QAction* item : m_browser->Toolbar()->actions())
             texts << (item->isSeparator() ? QStringLiteral("|") : item->text());
-        QCOMPARE(texts.join(QString()), QStringLiteral(" 新增 | 修改 | 删除 | 待定 | 待定 | 导入| 导出 | 字号"));
+        // 打印 takes the second of the two 待定 places.
+        QCOMPARE(texts.join(QString()), QStringLiteral(" 新增 | 修改 | 删除 | 待定 | 打印 | 导入| 导出 | 字号"));
     }
 
     void deleteRemovesEveryRecordOfTheSelectedKey_data()
@@ -292,7 +293,6 @@ private slots:
             << "为了简化操作，双击表项即可进行修改，这样可以极大地提高效率！\n\n特别说明：固定信息（如姓名、"
                "学号等）无法进行修改；可变动信息（如原因、详情等）可以随意修改！！！";
         QTest::newRow("待定") << int(Pending) << "-_-# 代码太多，敲代码太累啊！各位客官，耐心等等吧···";
-        QTest::newRow("second 待定") << int(PendingToo) << "-_-# 代码太多，敲代码太累啊！各位客官，耐心等等吧···";
         QTest::newRow("字号 does nothing") << int(FontSize) << QString();
     }
 

@@ -11,22 +11,27 @@ QString BoxTitle(const QString& title)
 
 void ScriptedPrompter::pushOk()
 {
-    m_script.push_back({true, {}});
+    m_script.push_back({true, {}, -1});
 }
 
 void ScriptedPrompter::pushCancel()
 {
-    m_script.push_back({false, {}});
+    m_script.push_back({false, {}, -1});
+}
+
+void ScriptedPrompter::pushChoice(int index)
+{
+    m_script.push_back({true, {}, index});
 }
 
 void ScriptedPrompter::pushSaveAnswer(SaveAnswer answer)
 {
-    m_script.push_back({answer != SaveAnswer::Cancel, {}, answer});
+    m_script.push_back({answer != SaveAnswer::Cancel, {}, -1, answer});
 }
 
 void ScriptedPrompter::pushText(const std::optional<QString>& text)
 {
-    m_script.push_back({text.has_value(), text.value_or(QString())});
+    m_script.push_back({text.has_value(), text.value_or(QString()), -1});
 }
 
 std::optional<PromptCall> ScriptedPrompter::lastMessage() const
@@ -50,19 +55,29 @@ void ScriptedPrompter::clear()
 
 void ScriptedPrompter::ShowMessage(QWidget* /*parent*/, const QString& title, const QString& text, MessageIcon icon)
 {
-    m_calls.push_back({PromptCall::Kind::Message, BoxTitle(title), text, icon, {}, {}, {}});
+    m_calls.push_back({PromptCall::Kind::Message, BoxTitle(title), text, icon, {}, {}, {}, {}});
 }
 
 bool ScriptedPrompter::AskOkCancel(QWidget* /*parent*/, const QString& title, const QString& text, MessageIcon icon)
 {
-    m_calls.push_back({PromptCall::Kind::OkCancel, BoxTitle(title), text, icon, {}, {}, {}});
+    m_calls.push_back({PromptCall::Kind::OkCancel, BoxTitle(title), text, icon, {}, {}, {}, {}});
     const std::optional<Answer> answer = NextAnswer();
     return answer && answer->accepted;
 }
 
+std::optional<int> ScriptedPrompter::AskChoice(QWidget* /*parent*/, const QString& title, const QString& text,
+                                               const QStringList& choices)
+{
+    m_calls.push_back({PromptCall::Kind::Choice, BoxTitle(title), text, MessageIcon::Question, {}, {}, {}, choices});
+    const std::optional<Answer> answer = NextAnswer();
+    if (!answer || !answer->accepted || answer->choice < 0 || answer->choice >= choices.size())
+        return std::nullopt;
+    return answer->choice;
+}
+
 SaveAnswer ScriptedPrompter::AskSaveChanges(QWidget* /*parent*/, const QString& title, const QString& text)
 {
-    m_calls.push_back({PromptCall::Kind::SaveChanges, BoxTitle(title), text, MessageIcon::Question, {}, {}, {}});
+    m_calls.push_back({PromptCall::Kind::SaveChanges, BoxTitle(title), text, MessageIcon::Question, {}, {}, {}, {}});
     const std::optional<Answer> answer = NextAnswer();
     if (!answer || !answer->accepted)
         return SaveAnswer::Cancel;
@@ -72,7 +87,7 @@ SaveAnswer ScriptedPrompter::AskSaveChanges(QWidget* /*parent*/, const QString& 
 std::optional<QString> ScriptedPrompter::AskText(QWidget* /*parent*/, const QString& title, const QString& prompt,
                                                  const QString& initialText)
 {
-    m_calls.push_back({PromptCall::Kind::Text, title, prompt, MessageIcon::None, initialText, {}, {}});
+    m_calls.push_back({PromptCall::Kind::Text, title, prompt, MessageIcon::None, initialText, {}, {}, {}});
     return NextText();
 }
 
@@ -147,7 +162,7 @@ private:
 std::unique_ptr<ProgressMonitor> ScriptedPrompter::BeginProgress(QWidget* /*parent*/, const QString& title,
                                                                  const QString& label)
 {
-    m_calls.push_back({PromptCall::Kind::Progress, title, label, MessageIcon::None, {}, {}, {}});
+    m_calls.push_back({PromptCall::Kind::Progress, title, label, MessageIcon::None, {}, {}, {}, {}});
     const int cancelAt = m_cancelAt;
     const bool cancelAtFirstBar = m_cancelAtFirstBar;
     m_cancelAt = -1;
@@ -157,7 +172,7 @@ std::unique_ptr<ProgressMonitor> ScriptedPrompter::BeginProgress(QWidget* /*pare
 
 void ScriptedPrompter::RevealFile(QWidget* /*parent*/, const QString& path)
 {
-    m_calls.push_back({PromptCall::Kind::RevealFile, {}, path, MessageIcon::None, {}, {}, {}});
+    m_calls.push_back({PromptCall::Kind::RevealFile, {}, path, MessageIcon::None, {}, {}, {}, {}});
 }
 
 std::optional<ScriptedPrompter::Answer> ScriptedPrompter::NextAnswer()
@@ -180,6 +195,6 @@ std::optional<QString> ScriptedPrompter::NextText()
 std::optional<QString> ScriptedPrompter::AskFile(PromptCall::Kind kind, const QString& title, const QString& directory,
                                                  const QStringList& filters)
 {
-    m_calls.push_back({kind, title, {}, MessageIcon::None, {}, directory, filters});
+    m_calls.push_back({kind, title, {}, MessageIcon::None, {}, directory, filters, {}});
     return NextText();
 }

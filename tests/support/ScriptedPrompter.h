@@ -14,6 +14,7 @@ struct PromptCall
     {
         Message, // ShowMessage
         OkCancel, // AskOkCancel
+        Choice, // AskChoice
         SaveChanges, // AskSaveChanges
         Text, // AskText
         OpenFile, // AskOpenFile
@@ -32,18 +33,22 @@ struct PromptCall
     QString initialText; // AskText
     QString directory; // the file and folder dialogs
     QStringList filters; // the file dialogs
+    QStringList choices; // AskChoice
 };
 
 // A Prompter for tests: records every call in order and answers from a script filled before the
 // action. ShowMessage and RevealFile take no answer from the script. AskOkCancel takes the next
-// answer's yes/no; AskSaveChanges its 保存/不保存/取消 (pushOk: 保存, pushCancel: 取消); AskText and
-// the file and folder dialogs take its text, or nothing when it is a cancel. With the script empty,
-// AskOkCancel answers false, AskSaveChanges 取消 and the others nothing.
+// answer's yes/no; AskChoice its choice; AskSaveChanges its 保存/不保存/取消 (pushOk: 保存,
+// pushCancel: 取消); AskText and the file and folder dialogs take its text, or nothing when it is a
+// cancel. With the script empty, AskOkCancel answers false, AskSaveChanges 取消 and the others
+// nothing.
 class ScriptedPrompter : public Prompter
 {
 public:
     void pushOk();
     void pushCancel();
+    // The choice taken at the next AskChoice, by its index.
+    void pushChoice(int index);
     void pushSaveAnswer(SaveAnswer answer);
     // A text for an input box or a file dialog; nothing means the person cancelled.
     void pushText(const std::optional<QString>& text);
@@ -70,6 +75,8 @@ public:
 
     void ShowMessage(QWidget* parent, const QString& title, const QString& text, MessageIcon icon) override;
     bool AskOkCancel(QWidget* parent, const QString& title, const QString& text, MessageIcon icon) override;
+    std::optional<int> AskChoice(QWidget* parent, const QString& title, const QString& text,
+                                 const QStringList& choices) override;
     SaveAnswer AskSaveChanges(QWidget* parent, const QString& title, const QString& text) override;
     std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& prompt,
                                    const QString& initialText) override;
@@ -87,6 +94,7 @@ private:
     {
         bool accepted = false;
         QString text;
+        int choice = -1;
         SaveAnswer save = SaveAnswer::Save;
     };
 

@@ -1,4 +1,5 @@
 #include "DbTool.h"
+#include "PdfReader.h"
 #include "ScriptedModalRunner.h"
 #include "ScriptedPrompter.h"
 #include "TavloMainWindow.h"
@@ -19,6 +20,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
@@ -302,6 +304,39 @@ private slots:
         QCOMPARE(m_prompter->calls()[1].title, QStringLiteral("出错啦"));
         QCOMPARE(m_prompter->calls()[1].icon, MessageIcon::Warning);
         QVERIFY(m_prompter->calls()[1].text.contains(QStringLiteral("没有导出")));
+    }
+
+    // 打印 in Tavlo: both timetables a page each, without a semester; a cancelled file dialog
+    // writes nothing.
+    void printPreviewsBothTimetablesAPageEach()
+    {
+        Open();
+        QCOMPARE(TimetableFiles::Store(Database(), kClass, WithCell(TimetableStore::EmptyTimetable(), 1, 2, "数学")),
+                 QString());
+        const QString path = m_root->filePath(QStringLiteral("课表"));
+        m_prompter->pushText(std::nullopt);
+        m_prompter->pushText(path);
+        m_runner->push([](QDialog& preview) {
+            QCOMPARE(preview.findChild<QPrintPreviewWidget*>(QStringLiteral("打印预览"))->pageCount(), 2);
+            auto* save = preview.findChild<QPushButton*>(QStringLiteral("按钮_保存PDF"));
+            QTest::mouseClick(save, Qt::LeftButton);
+            QTest::mouseClick(save, Qt::LeftButton);
+        });
+        const QString directory = qEnvironmentVariable("LUMORA_SCREENSHOT_DIR");
+        if (!directory.isEmpty())
+            QVERIFY(m_window->grab().save(directory + QStringLiteral("/tavlo-window-print.png")));
+        QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("按钮_打印")), Qt::LeftButton);
+
+        QCOMPARE(m_prompter->calls()[0].kind, PromptCall::Kind::SaveFile);
+        QCOMPARE(m_prompter->calls()[0].directory, m_root->path());
+        QCOMPARE(m_prompter->calls()[1].kind, PromptCall::Kind::SaveFile);
+        const PdfReader pdf(path + QStringLiteral(".pdf"));
+        QCOMPARE(pdf.Pages(), 2);
+        const QString personal = PdfReader::Squeezed(pdf.Text(1));
+        QVERIFY(personal.contains(QStringLiteral("个人课表")));
+        QVERIFY(personal.contains(QStringLiteral("打印日期：")));
+        QVERIFY(!personal.contains(QStringLiteral("学期")));
+        QVERIFY(PdfReader::Squeezed(pdf.Text(2)).contains(QStringLiteral("数学")));
     }
 
     void theSkinMenuAndTheAboutBox()

@@ -1,6 +1,8 @@
 #include "TimetableWindow.h"
 
 #include "GridToolsTest.h"
+#include "PdfReader.h"
+#include "ScriptedModalRunner.h"
 #include "ScriptedPrompter.h"
 #include "SemesterFixture.h"
 #include "TestApplication.h"
@@ -12,10 +14,13 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QPrintPreviewWidget>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -59,6 +64,7 @@ private slots:
         m_state = m_semester.Start();
         QVERIFY(m_state);
         m_prompter = std::make_unique<ScriptedPrompter>();
+        m_runner = std::make_unique<ScriptedModalRunner>();
     }
 
     void cleanup()
@@ -288,10 +294,53 @@ private slots:
         QCOMPARE(GridTexts(), EmptyRows());
     }
 
+    // 打印: both timetables as saved, a page each, the choice still open saved first; here into a
+    // PDF from the preview.
+    void printPreviewsBothTimetablesAPageEach()
+    {
+        QCOMPARE(TimetableFiles::Store(Database(), kClass, WithCell(EmptyRows(), 5, 7, QStringLiteral("体育"))),
+                 QString());
+        Open();
+        DoubleClick(0, 1);
+        Chooser()->setCurrentIndex(2);
+
+        QTemporaryDir output;
+        const QString path = output.filePath(QStringLiteral("课表.pdf"));
+        m_prompter->pushText(path);
+        int pages = 0;
+        m_runner->push([&](QDialog& preview) {
+            pages = preview.findChild<QPrintPreviewWidget*>(QStringLiteral("打印预览"))->pageCount();
+            const QString directory = qEnvironmentVariable("LUMORA_SCREENSHOT_DIR");
+            if (!directory.isEmpty())
+                QVERIFY(preview.grab().save(directory + QStringLiteral("/print-preview-timetable.png")));
+            QTest::mouseClick(preview.findChild<QPushButton*>(QStringLiteral("按钮_保存PDF")), Qt::LeftButton);
+        });
+        const QString directory = qEnvironmentVariable("LUMORA_SCREENSHOT_DIR");
+        if (!directory.isEmpty())
+            QVERIFY(m_window->grab().save(directory + QStringLiteral("/timetable-window-print.png")));
+        QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("按钮_打印")), Qt::LeftButton);
+
+        QCOMPARE(m_runner->titles(), QStringList {QStringLiteral("打印预览 - 个人课表")});
+        QCOMPARE(pages, 2);
+        QCOMPARE(TimetableFiles::Rows(Database(), kPersonal), WithCell(EmptyRows(), 0, 1, QStringLiteral("3班")));
+        const PdfReader pdf(path);
+        QCOMPARE(pdf.Pages(), 2);
+        QCOMPARE(pdf.PageSize().width() < pdf.PageSize().height(), true);
+        const QString personal = PdfReader::Squeezed(pdf.Text(1));
+        const QString classes = PdfReader::Squeezed(pdf.Text(2));
+        for (const QString& part : TimetableStore::ColumnTitles()
+                 + QStringList {QStringLiteral("个人课表"), QStringLiteral("学期：第一学期"), QStringLiteral("01"),
+                                QStringLiteral("12"), QStringLiteral("3班"), QStringLiteral("第1页/共2页")})
+            QVERIFY2(personal.contains(part), qPrintable(part));
+        QVERIFY(classes.contains(QStringLiteral("班级课表")));
+        QVERIFY(classes.contains(QStringLiteral("体育")));
+        QVERIFY(classes.contains(QStringLiteral("第2页/共2页")));
+    }
+
 private:
     void Open()
     {
-        m_window = std::make_unique<TimetableWindow>(*m_state, *m_prompter);
+        m_window = std::make_unique<TimetableWindow>(*m_state, *m_prompter, *m_runner);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
@@ -304,6 +353,7 @@ private:
     SemesterFixture m_semester;
     ProgramState* m_state = nullptr;
     std::unique_ptr<ScriptedPrompter> m_prompter;
+    std::unique_ptr<ScriptedModalRunner> m_runner;
     std::unique_ptr<TimetableWindow> m_window;
 };
 

@@ -74,6 +74,7 @@ const QStringList ExcelFilters {QStringLiteral("Excel文件（*.xls）"), QStrin
 
 Q_DECLARE_METATYPE(MessageIcon)
 Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(std::optional<int>)
 
 void QtPrompterTest::showMessageShowsTheBox_data()
 {
@@ -162,6 +163,47 @@ void QtPrompterTest::askOkCancelAnswersTheButton()
     QCOMPARE(answered, answer);
     QCOMPARE(seenTitle, QStringLiteral("信息："));
     QCOMPARE(seenButtons, (QStringList {QStringLiteral("取消"), QStringLiteral("确定")}));
+}
+
+void QtPrompterTest::askChoiceAnswersTheChosenButton_data()
+{
+    QTest::addColumn<QString>("button"); // empty: Escape
+    QTest::addColumn<std::optional<int>>("answer");
+
+    QTest::newRow("first") << QStringLiteral("学生信息列表") << std::optional<int>(0);
+    QTest::newRow("second") << QStringLiteral("班级花名册") << std::optional<int>(1);
+    QTest::newRow("取消") << QStringLiteral("取消") << std::optional<int>();
+    QTest::newRow("Esc") << QString() << std::optional<int>();
+}
+
+void QtPrompterTest::askChoiceAnswersTheChosenButton()
+{
+    QFETCH(QString, button);
+    QFETCH(std::optional<int>, answer);
+
+    QStringList seenButtons;
+    WhenModalShows([&](QWidget& modal) {
+        auto* box = qobject_cast<QMessageBox*>(&modal);
+        QVERIFY(box);
+        seenButtons = ButtonTexts(*box);
+        const QString directory = qEnvironmentVariable("LUMORA_SCREENSHOT_DIR");
+        if (!directory.isEmpty())
+            QVERIFY(box->grab().save(directory + QStringLiteral("/choice-box.png")));
+        if (button.isEmpty()) {
+            QTest::keyClick(box, Qt::Key_Escape);
+            return;
+        }
+        QPushButton* chosen = ButtonWithText(*box, button);
+        QVERIFY(chosen);
+        QTest::mouseClick(chosen, Qt::LeftButton);
+    });
+    const std::optional<int> answered
+        = QtPrompter().AskChoice(nullptr, QStringLiteral("打印"), QStringLiteral("打印什么？"),
+                                 {QStringLiteral("学生信息列表"), QStringLiteral("班级花名册")});
+
+    QCOMPARE(answered, answer);
+    QCOMPARE(seenButtons,
+             (QStringList {QStringLiteral("取消"), QStringLiteral("学生信息列表"), QStringLiteral("班级花名册")}));
 }
 
 void QtPrompterTest::askSaveChangesAnswersTheButton_data()

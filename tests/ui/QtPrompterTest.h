@@ -12,6 +12,8 @@ private slots:
     void showMessageShowsTheBox();
     void askOkCancelAnswersTheButton_data();
     void askOkCancelAnswersTheButton();
+    void askChoiceAnswersTheChosenButton_data();
+    void askChoiceAnswersTheChosenButton();
     void askSaveChangesAnswersTheButton_data();
     void askSaveChangesAnswersTheButton();
     void askTextAnswersTheTypedText_data();

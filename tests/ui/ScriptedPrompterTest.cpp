@@ -64,6 +64,22 @@ void ScriptedPrompterTest::answersFromTheScriptInOrder()
     QCOMPARE(prompter.remainingAnswers(), 0);
 }
 
+void ScriptedPrompterTest::answersChoicesByIndex()
+{
+    ScriptedPrompter prompter;
+    prompter.pushChoice(1);
+    prompter.pushChoice(2); // no such choice
+    prompter.pushCancel();
+
+    const QStringList choices {QStringLiteral("列表"), QStringLiteral("花名册")};
+    QCOMPARE(prompter.AskChoice(nullptr, {}, {}, choices), std::optional<int>(1));
+    QCOMPARE(prompter.AskChoice(nullptr, {}, {}, choices), std::optional<int>());
+    QCOMPARE(prompter.AskChoice(nullptr, {}, {}, choices), std::optional<int>());
+    QCOMPARE(prompter.AskChoice(nullptr, {}, {}, choices), std::optional<int>()); // the script is empty
+    QCOMPARE(prompter.calls().back().kind, PromptCall::Kind::Choice);
+    QCOMPARE(prompter.calls().back().choices, choices);
+}
+
 void ScriptedPrompterTest::answersNoWhenTheScriptIsEmpty()
 {
     ScriptedPrompter prompter;

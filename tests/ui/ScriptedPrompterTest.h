@@ -9,6 +9,7 @@ class ScriptedPrompterTest : public QObject
 private slots:
     void recordsEveryCallInOrder();
     void answersFromTheScriptInOrder();
+    void answersChoicesByIndex();
     void answersNoWhenTheScriptIsEmpty();
     void saveQuestionsTakeTheirAnswers();
     void lastMessageSkipsOtherCalls();

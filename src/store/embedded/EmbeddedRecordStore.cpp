@@ -3,6 +3,7 @@
 #include "DateText.h"
 #include "DbRecordset.h"
 #include "DbSession.h"
+#include "ListCellText.h"
 #include "RecordKinds.h"
 #include "SqlName.h"
 
@@ -79,21 +80,6 @@ QString ComparisonText(RecordQuery::Comparison comparison)
     return QStringLiteral("=");
 }
 
-// The field as the grid writes it, by its column's type.
-QString CellText(const DbRecordset& records, const RecordKind& kind, int field)
-{
-    const RecordColumn* column = kind.FindColumn(records.FieldName(field));
-    switch (column ? column->type : ColumnType::Text) {
-    case ColumnType::Integer:
-        return QString::number(records.GetInteger(field));
-    case ColumnType::Date:
-        return DateText::ListDateText(records.GetDate(field).date());
-    case ColumnType::Text:
-        break;
-    }
-    return records.GetText(field);
-}
-
 } // namespace
 
 EmbeddedRecordStore::EmbeddedRecordStore(QString databasePath)
@@ -158,7 +144,7 @@ Result<RecordPage> EmbeddedRecordStore::Page(const PageRequest& request)
             break;
         QStringList cells;
         for (int field = 0; field < fieldCount; ++field)
-            cells << CellText(records, kind, field);
+            cells << ListCellText(records, field);
         page.rows << cells;
         records.MoveNext();
     }

@@ -1,0 +1,66 @@
+#include "BackupContents.h"
+
+#include "BackupArchive.h"
+#include "DbConnection.h"
+#include "DbRecordset.h"
+#include "RecordKinds.h"
+#include "SqlName.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+QString RecordDatabase(const QString& semester)
+{
+    return QStringLiteral("ePack/%1/database/default.mdb").arg(semester);
+}
+
+std::vector<int> CountRecords(const QString& path)
+{
+    std::vector<int> counts(RecordKinds().size(), -1);
+    DbConnection connection;
+    if (!connection.OpenDatabaseFile(path, QString(), false))
+        return counts;
+    DbRecordset records;
+    records.Bind(connection);
+    for (size_t i = 0; i < RecordKinds().size(); ++i) {
+        if (records.Open(QStringLiteral("select * from ") + SqlName::Known(RecordKinds()[i].name).Bracketed()))
+            counts[i] = records.RecordCount();
+        records.Close();
+    }
+    return counts;
+}
+
+} // namespace
+
+bool BackupContents::Read(BackupArchive& archive, BackupContents& contents, QString& error)
+{
+    const BackupManifest& manifest = archive.Manifest();
+    contents = BackupContents();
+    contents.created = manifest.created;
+    contents.programVersion = manifest.programVersion;
+    contents.fileCount = static_cast<int>(manifest.files.size());
+    for (const BackupManifest::File& file : manifest.files)
+        contents.byteCount += file.size;
+
+    const QStringList semesters = manifest.Semesters();
+    QStringList databases;
+    for (const QString& semester : semesters)
+        databases << RecordDatabase(semester);
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        error = QStringLiteral("无法建立临时文件夹：%1").arg(scratch.errorString());
+        return false;
+    }
+    if (!archive.Extract(
+            scratch.path(), [&](const QString& path) { return databases.contains(path); }, nullptr, error))
+        return false;
+    for (const QString& semester : semesters) {
+        const QString copy = QDir(scratch.path()).filePath(RecordDatabase(semester));
+        contents.semesters.push_back(
+            {semester, QFileInfo::exists(copy) ? CountRecords(copy) : std::vector<int>(RecordKinds().size(), -1)});
+    }
+    return true;
+}
