@@ -80,8 +80,8 @@ std::vector<NamedWindow> EveryWindow()
              return std::make_unique<LessonNotesWindow>(state, prompter);
          }},
         {QStringLiteral("查看课表"),
-         [](ProgramState& state, Prompter& prompter, ModalRunner&) {
-             return std::make_unique<TimetableWindow>(state, prompter);
+         [](ProgramState& state, Prompter& prompter, ModalRunner& runner) {
+             return std::make_unique<TimetableWindow>(state, prompter, runner);
          }},
         {QStringLiteral("Tavlo"),
          [](ProgramState& state, Prompter& prompter, ModalRunner& runner) {
