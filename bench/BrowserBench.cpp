@@ -4,6 +4,7 @@
 // permission check first, which reads the group's table as it would for a person; that check is
 // also measured alone.
 
+#include "DatabaseEdits.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
 #include "PermissionCheck.h"
@@ -12,7 +13,6 @@
 #include "QtPrompter.h"
 #include "RecordBrowser.h"
 #include "RecordKinds.h"
-#include "Statements.h"
 #include "Storage.h"
 
 #include <QApplication>
@@ -45,8 +45,8 @@ public:
         Storage::PrepareSemester(state, state.paths.SemesterDirectory(QStringLiteral("基准学期")));
         state.user.group = QStringLiteral("管理员");
         QString error;
-        RewriteTable(state.user.semester.permissionDatabase, QString(), state.user.group, AllAllowedPermissionRows(),
-                     error);
+        RewriteTable(state.user.semester.permissionDatabase, QString(), state.user.group,
+                     PermissionTable::AllAllowedRows(), error);
         sqlite3* db = nullptr;
         sqlite3_open_v2(QFile::encodeName(state.user.semester.database).constData(), &db, SQLITE_OPEN_READWRITE,
                         nullptr);

@@ -8,6 +8,7 @@
 //   before), which must not grow with the rows;
 // - the peak memory of the preview window for the same list.
 
+#include "DatabaseEdits.h"
 #include "FileServices.h"
 #include "PrintPreviewWindow.h"
 #include "QtModalRunner.h"
@@ -15,7 +16,6 @@
 #include "RecordKinds.h"
 #include "RecordListSource.h"
 #include "RecordPrints.h"
-#include "Statements.h"
 
 #include <QApplication>
 #include <QFile>

@@ -2,12 +2,13 @@
 
 #include "DbConnection.h"
 #include "DbRecordset.h"
+#include "DbSession.h"
 #include "FileServices.h"
 #include "PermissionCheck.h"
 #include "SemesterRules.h"
 #include "SemesterStore.h"
 #include "Settings.h"
-#include "Statements.h"
+#include "SqlName.h"
 #include "StoragePaths.h"
 
 #include <QDate>
@@ -102,11 +103,12 @@ bool OtherSemestersMostRecentFirst(const StoragePaths& paths, const SemesterStor
 // lacks reads as empty, which allows, as the missing column did.
 bool ReadRows(DbConnection& connection, const QString& table, QList<QStringList>& rows)
 {
+    const Result<SqlName> name = SqlName::Checked(table);
     DbRecordset records;
     records.Bind(connection);
-    if (!records.Open(Bracketed(table), 2))
+    if (!name || !records.Open(name->Bracketed(), 2))
         return false;
-    const QStringList columns = QStringList {QStringLiteral("权限")} + ProtectedKinds();
+    const QStringList columns = QStringList {QStringLiteral("权限")} + PermissionTable::ProtectedKinds();
     for (; !records.AtEof(); records.MoveNext()) {
         QStringList row;
         for (const QString& column : columns)
@@ -151,38 +153,33 @@ bool FindMostRecentRows(const QStringList& groups, const QStringList& semesterDi
     return true;
 }
 
-bool WriteTables(const QString& path, const QStringList& groups, const std::map<QString, QList<QStringList>>& rows,
-                 QString& error)
+// Creates each group's table holding its rows: all of them or none.
+Outcome WriteTables(const QString& path, const QStringList& groups, const std::map<QString, QList<QStringList>>& rows)
 {
-    DbConnection connection;
-    if (!connection.OpenDatabaseFile(path, QString(), false) || connection.BeginTransaction() != 1) {
-        error = connection.LastErrorText();
-        return false;
-    }
-    DbRecordset records;
-    records.Bind(connection);
-    const int columnCount = static_cast<int>(ProtectedKinds().size()) + 1;
-    const QString marks = QStringList(columnCount, QStringLiteral("?")).join(QStringLiteral(", "));
-    bool ok = true;
-    for (const QString& group : groups) {
-        records.Open(QStringLiteral("create table %1 (%2)").arg(Bracketed(group), PermissionTableColumns()));
-        ok = connection.LastErrorText().isEmpty();
-        for (qsizetype i = 0; ok && i < rows.at(group).size(); ++i) {
-            const QStringList& row = rows.at(group)[i];
-            QVariantList values;
-            for (int column = 0; column < columnCount; ++column)
-                values << row.value(column);
-            records.Open(QStringLiteral("insert into %1 values (%2)").arg(Bracketed(group), marks), values);
-            ok = connection.LastErrorText().isEmpty();
+    DbSession session(path);
+    return session.InTransaction([&]() -> Outcome {
+        const int columnCount = static_cast<int>(PermissionTable::ProtectedKinds().size()) + 1;
+        const QString marks = QStringList(columnCount, QStringLiteral("?")).join(QStringLiteral(", "));
+        for (const QString& group : groups) {
+            const Result<SqlName> name = SqlName::Checked(group);
+            if (!name)
+                return Failure {name.Error()};
+            if (Outcome created = session.Run(QStringLiteral("create table %1 (%2)")
+                                                  .arg(name->Bracketed(), PermissionTable::ColumnDefinitions()));
+                !created)
+                return created;
+            for (const QStringList& row : rows.at(group)) {
+                QVariantList values;
+                for (int column = 0; column < columnCount; ++column)
+                    values << row.value(column);
+                if (Outcome inserted
+                    = session.Run(QStringLiteral("insert into %1 values (%2)").arg(name->Bracketed(), marks), values);
+                    !inserted)
+                    return inserted;
+            }
         }
-        if (!ok)
-            break;
-    }
-    if (ok && connection.CommitTransaction())
-        return true;
-    error = connection.LastErrorText();
-    connection.RollbackTransaction();
-    return false;
+        return {};
+    });
 }
 
 } // namespace
@@ -204,7 +201,7 @@ bool GiveGroupsTheirTables(const StoragePaths& paths, const Settings& settings, 
     for (const QString& group : groups) {
         // A bracketed name ends at the first "]": no table can be named so. The permission
         // check finds no table for such a group, as before.
-        if (FindTable(tables, group).isEmpty() && !group.isEmpty() && !group.contains(u']'))
+        if (FindTable(tables, group).isEmpty() && SqlName::Checked(group).Ok())
             missing << group;
     }
     if (missing.isEmpty())
@@ -219,8 +216,8 @@ bool GiveGroupsTheirTables(const StoragePaths& paths, const Settings& settings, 
         if (!rows.count(group))
             rows[group] = rowsWhenNoSource;
     }
-    if (!WriteTables(semester.permissionDatabase, missing, rows, reason)) {
-        error = QStringLiteral("无法写入权限文件：%1").arg(reason);
+    if (const Outcome written = WriteTables(semester.permissionDatabase, missing, rows); !written) {
+        error = QStringLiteral("无法写入权限文件：%1").arg(written.Error());
         return false;
     }
     return true;

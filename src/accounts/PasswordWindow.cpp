@@ -1,10 +1,9 @@
 #include "PasswordWindow.h"
 
-#include "DbConnection.h"
-#include "DbRecordset.h"
-#include "PasswordHash.h"
+#include "AccountStore.h"
 #include "ProgramState.h"
 #include "Prompter.h"
+#include "ReportFailure.h"
 
 #include <QFormLayout>
 #include <QLineEdit>
@@ -78,8 +77,7 @@ void PasswordWindow::SubmitChange()
         return;
     }
     if (!StorePassword(newPassword)) {
-        m_prompter.ShowMessage(this, QStringLiteral("出错啦"), QStringLiteral("密码没有改成：用户数据库无法写入！"),
-                               MessageIcon::Warning);
+        ReportFailure(m_prompter, this, QStringLiteral("密码没有改成"), QStringLiteral("用户数据库无法写入！"));
         return;
     }
     m_state.user.password = newPassword;
@@ -89,27 +87,5 @@ void PasswordWindow::SubmitChange()
 
 bool PasswordWindow::StorePassword(const QString& password)
 {
-    // An empty stored form would read as a plain-text empty password.
-    const QString storedForm = PasswordHash::Store(password);
-    if (storedForm.isEmpty())
-        return false;
-    DbConnection connection;
-    DbRecordset records;
-    bool written = false;
-    if (connection.OpenDatabaseFile(m_state.paths.userDatabase, m_state.settings.databasePassword, true)) {
-        records.Bind(connection);
-        // An account deleted since the login has no row left to take the password.
-        const bool accountExists = records.Open(QStringLiteral("select 用户名 from 用户列表 where 用户名 = ?"),
-                                                QVariantList {m_state.user.userName})
-            && records.RecordCount() > 0;
-        records.Close();
-        if (accountExists) {
-            records.Open(QStringLiteral("update 用户列表 set 密码 = ? where 用户名 = ?"),
-                         QVariantList {storedForm, m_state.user.userName});
-            written = connection.LastErrorText().isEmpty();
-        }
-    }
-    records.Close();
-    connection.Close();
-    return written;
+    return m_state.Accounts().SetPassword(m_state.user.userName, password).Ok();
 }

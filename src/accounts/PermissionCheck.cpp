@@ -1,10 +1,8 @@
 #include "PermissionCheck.h"
 
-#include "DbConnection.h"
-#include "DbRecordset.h"
-#include "FileServices.h"
+#include "EmbeddedPermissionStore.h"
 #include "Prompter.h"
-#include "Statements.h"
+#include "ReportFailure.h"
 #include "UserContext.h"
 
 namespace {
@@ -12,101 +10,11 @@ namespace {
 const QString kAllowed = QStringLiteral("允许");
 const QString kDenied = QStringLiteral("禁止");
 
-PermissionAnswer Unreadable(const QString& reason)
-{
-    return {PermissionAnswer::Verdict::Unreadable, reason};
-}
-
-// The group's table did not open. Most groups have theirs, so only now is the catalog asked
-// whether the table is missing, which allows, or the file failed, which does not.
-PermissionAnswer WithoutTheTable(const QString& path, const QString& group, const QString& failure)
-{
-    QStringList tables;
-    QString error;
-    if (!FileServices::ListTables(path, QString(), false, tables, &error))
-        return Unreadable(error);
-    if (tables.contains(group, Qt::CaseInsensitive))
-        return Unreadable(failure);
-    return {};
-}
-
 } // namespace
-
-QString PermissionTableColumns()
-{
-    return QStringLiteral(
-        "权限 TEXT,学生信息 TEXT,学期信息 TEXT,考勤管理 TEXT,值日卫生 TEXT,值班记录 TEXT,班会记录 TEXT,"
-        "班干管理 TEXT,宿舍管理 TEXT,奖惩记录 TEXT,收支明细 TEXT,谈话记录 TEXT,作业记录 TEXT,批改记录 TEXT");
-}
-
-QStringList ProtectedKinds()
-{
-    QStringList kinds;
-    const QStringList definitions = PermissionTableColumns().split(u',');
-    for (qsizetype i = 1; i < definitions.size(); ++i)
-        kinds << definitions[i].section(u' ', 0, 0);
-    return kinds;
-}
-
-QStringList PermissionActions()
-{
-    return {QStringLiteral("查看"), QStringLiteral("新增"), QStringLiteral("修改"), QStringLiteral("删除"),
-            QStringLiteral("导入"), QStringLiteral("导出"), QStringLiteral("打印")};
-}
-
-QList<QStringList> AllAllowedPermissionRows()
-{
-    const qsizetype kindCount = ProtectedKinds().size();
-    QList<QStringList> rows;
-    for (const QString& action : PermissionActions()) {
-        QStringList row {action};
-        for (qsizetype i = 0; i < kindCount; ++i)
-            row << kAllowed;
-        rows << row;
-    }
-    return rows;
-}
 
 PermissionAnswer ReadPermission(const QString& kind, const QString& action, const UserContext& user)
 {
-    const QString& path = user.semester.permissionDatabase;
-    if (!ProtectedKinds().contains(kind) || path.isEmpty())
-        return {};
-
-    DbConnection connection;
-    if (!connection.OpenDatabaseFile(path, QString(), false))
-        return Unreadable(connection.LastErrorText());
-    // A bracketed name ends at the first "]": a group named with one has no table of ours.
-    if (user.group.contains(u']'))
-        return {};
-    DbRecordset records;
-    records.Bind(connection);
-    if (!records.Open(Bracketed(user.group), 2)) {
-        const QString failure = connection.LastErrorText();
-        connection.Close();
-        return WithoutTheTable(path, user.group, failure);
-    }
-    const bool hasColumns = !records.FieldMissing(QStringLiteral("权限")) && !records.FieldMissing(kind);
-    records.Close();
-    if (!hasColumns)
-        return {};
-
-    records.Bind(connection);
-    const bool opened
-        = records.Open(QStringLiteral("select %1 from %2 where 权限 = ?").arg(Bracketed(kind), Bracketed(user.group)),
-                       QVariantList {action});
-    if (!opened || !connection.LastErrorText().isEmpty())
-        return Unreadable(connection.LastErrorText());
-    QString value;
-    for (int n = records.RecordCount(); n > 0; --n) {
-        value = records.GetText(0);
-        records.MoveNext();
-    }
-    records.Close();
-    connection.Close();
-    if (value == kDenied)
-        return {PermissionAnswer::Verdict::Denied, {}};
-    return {};
+    return EmbeddedPermissionStore(user.semester.permissionDatabase).Check(user.group, kind, action);
 }
 
 QString CheckPermission(const QString& kind, const QString& action, const UserContext& user, Prompter& prompter,
@@ -121,9 +29,8 @@ QString CheckPermission(const QString& kind, const QString& action, const UserCo
                              MessageIcon::Warning);
         break;
     case PermissionAnswer::Verdict::Unreadable:
-        prompter.ShowMessage(parent, QStringLiteral("出错啦"),
-                             QStringLiteral("无法读取权限文件，这项操作没有进行。\n原因：%1").arg(answer.reason),
-                             MessageIcon::Warning);
+        ReportFailure(prompter, parent, QStringLiteral("无法读取权限文件，这项操作没有进行。"),
+                      QStringLiteral("原因：%1").arg(answer.reason));
         break;
     }
     return kDenied;

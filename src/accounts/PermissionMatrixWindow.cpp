@@ -1,15 +1,15 @@
 #include "PermissionMatrixWindow.h"
 
 #include "AccessibleChoice.h"
-#include "DbConnection.h"
-#include "DbRecordset.h"
 #include "FileServices.h"
 #include "GridTools.h"
 #include "GroupPermissionTables.h"
 #include "PermissionCheck.h"
+#include "PermissionStore.h"
 #include "ProgramState.h"
 #include "Prompter.h"
-#include "Statements.h"
+#include "ReportFailure.h"
+#include "SqlName.h"
 #include "UserManagerWindow.h"
 
 #include <QApplication>
@@ -38,7 +38,7 @@ const QString kDenied = QStringLiteral("禁止");
 // A bracketed name ends at the first "]": such a name cannot be written as one of our tables.
 bool IsUsableTableName(const QString& name)
 {
-    return !name.isEmpty() && !name.contains(u']');
+    return SqlName::Checked(name).Ok();
 }
 
 } // namespace
@@ -132,10 +132,8 @@ void PermissionMatrixWindow::FillGroupChoice()
     QString error;
     if (!m_state.user.semester.IsEmpty()
         && !GroupPermissionTables::GiveGroupsTheirTables(m_state.paths, m_state.settings, m_state.user.semester,
-                                                         AllAllowedPermissionRows(), error)) {
-        m_prompter.ShowMessage(this, QStringLiteral("出错啦"),
-                               QStringLiteral("没能为每个有账号的用户组准备权限表：%1").arg(error),
-                               MessageIcon::Warning);
+                                                         PermissionTable::AllAllowedRows(), error)) {
+        ReportFailure(m_prompter, this, QStringLiteral("没能为每个有账号的用户组准备权限表"), error);
     }
     QStringList tables;
     FileServices::ListTables(m_state.user.semester.permissionDatabase, QString(), false, tables);
@@ -157,36 +155,29 @@ void PermissionMatrixWindow::LoadGrid(const QString& group)
     if (!IsUsableTableName(group))
         return;
 
-    DbConnection connection;
-    DbRecordset records;
-    if (connection.OpenDatabaseFile(m_state.user.semester.permissionDatabase, QString(), false)) {
-        records.Bind(connection);
-        if (records.Open(Bracketed(group), 2)) {
-            const int fieldCount = records.FieldCount();
-            m_grid->setColumnCount(fieldCount);
-            for (int field = 0; field < fieldCount; ++field)
-                m_grid->setHorizontalHeaderItem(field, new QTableWidgetItem(records.FieldName(field)));
-            if (records.RecordCount() > 0) {
-                while (!records.AtEof()) {
-                    const int row = m_grid->rowCount();
-                    m_grid->insertRow(row);
-                    for (int field = 0; field < fieldCount; ++field)
-                        SetCell(row, field, records.GetText(field));
-                    records.MoveNext();
-                }
-            } else if (fieldCount > 0) {
-                for (const QString& action : PermissionActions()) {
-                    const int row = m_grid->rowCount();
-                    m_grid->insertRow(row);
-                    SetCell(row, 0, action);
-                    for (int field = 1; field < fieldCount; ++field)
-                        SetCell(row, field, kAllowed);
-                }
+    // A table that cannot be read shows no grid, and a grid without columns is never saved.
+    if (const Result<PermissionMatrix> matrix = m_state.Permissions().Matrix(group)) {
+        const auto fieldCount = static_cast<int>(matrix->columns.size());
+        m_grid->setColumnCount(fieldCount);
+        for (int field = 0; field < fieldCount; ++field)
+            m_grid->setHorizontalHeaderItem(field, new QTableWidgetItem(matrix->columns[field]));
+        if (!matrix->rows.isEmpty()) {
+            for (const QStringList& cells : matrix->rows) {
+                const int row = m_grid->rowCount();
+                m_grid->insertRow(row);
+                for (int field = 0; field < fieldCount; ++field)
+                    SetCell(row, field, cells.value(field));
+            }
+        } else if (fieldCount > 0) {
+            for (const QString& action : PermissionTable::Actions()) {
+                const int row = m_grid->rowCount();
+                m_grid->insertRow(row);
+                SetCell(row, 0, action);
+                for (int field = 1; field < fieldCount; ++field)
+                    SetCell(row, field, kAllowed);
             }
         }
     }
-    records.Close();
-    connection.Close();
     FitRowsToChooser();
     FitWidthToHeaders();
     ApplyColumnWidths();
@@ -317,12 +308,10 @@ void PermissionMatrixWindow::SaveGrid()
 
     // One transaction: a save that fails half-way must not leave the table empty, which the
     // permission check would read as everything allowed.
-    QString error;
-    const bool saved
-        = RewriteTable(m_state.user.semester.permissionDatabase, QString(), group, RowTexts(m_grid), error);
+    const Outcome saved = m_state.Permissions().WriteMatrix(group, RowTexts(m_grid));
     if (!saved) {
-        m_prompter.ShowMessage(this, QStringLiteral("出错啦"),
-                               QStringLiteral("权限没有保存：权限数据库无法写入，请稍后再试！"), MessageIcon::Warning);
+        ReportFailure(m_prompter, this, QStringLiteral("权限没有保存"),
+                      QStringLiteral("权限数据库无法写入，请稍后再试！"));
     }
 }
 

@@ -1,13 +1,11 @@
 #include "UserManagerWindow.h"
 
+#include "AccountStore.h"
 #include "DateText.h"
-#include "DbConnection.h"
-#include "DbRecordset.h"
 #include "GroupPermissionTables.h"
-#include "PasswordHash.h"
 #include "ProgramState.h"
 #include "Prompter.h"
-#include "Statements.h"
+#include "ReportFailure.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -118,24 +116,18 @@ UserManagerWindow::UserManagerWindow(ProgramState& state, Prompter& prompter, co
 void UserManagerWindow::LoadAccountList()
 {
     m_list->setRowCount(0);
-    DbConnection connection;
-    DbRecordset records;
-    // Only the columns shown are read: the stored passwords never leave the file.
-    if (connection.OpenDatabaseFile(m_state.paths.userDatabase, m_state.settings.databasePassword, true)) {
-        records.Bind(connection);
-        if (records.Open(QStringLiteral("select 用户组, 用户名, 最后登录时间 from 用户列表"))) {
-            while (!records.AtEof()) {
-                const int row = m_list->rowCount();
-                m_list->insertRow(row);
-                m_list->setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));
-                for (int field = 0; field < 3; ++field)
-                    m_list->setItem(row, field + 1, new QTableWidgetItem(records.GetText(field)));
-                records.MoveNext();
-            }
-        }
+    // An account file that cannot be read lists no accounts; adding one then says why.
+    const Result<QList<Account>> accounts = m_state.Accounts().Accounts();
+    if (!accounts)
+        return;
+    for (const Account& account : *accounts) {
+        const int row = m_list->rowCount();
+        m_list->insertRow(row);
+        m_list->setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));
+        m_list->setItem(row, 1, new QTableWidgetItem(account.group));
+        m_list->setItem(row, 2, new QTableWidgetItem(account.name));
+        m_list->setItem(row, 3, new QTableWidgetItem(account.lastLogin));
     }
-    records.Close();
-    connection.Close();
 }
 
 void UserManagerWindow::CreateAccount()
@@ -143,42 +135,22 @@ void UserManagerWindow::CreateAccount()
     const QString group = m_group->currentText();
     const QString name = m_name->text();
 
-    bool taken = false;
-    {
-        DbConnection connection;
-        DbRecordset records;
-        if (connection.OpenDatabaseFile(m_state.paths.userDatabase, m_state.settings.databasePassword, true)) {
-            records.Bind(connection);
-            taken = records.Open(QStringLiteral("select 用户名 from 用户列表 where 用户名 = ?"), QVariantList {name})
-                && records.RecordCount() > 0;
-        }
-        records.Close();
-        connection.Close();
-    }
+    // A file that cannot be read is no taken name: adding the account says why it failed.
+    const Result<bool> exists = m_state.Accounts().Exists(name);
+    const bool taken = exists && *exists;
     if (taken) {
         m_prompter.ShowMessage(this, QStringLiteral("系统提示"), QStringLiteral("用户名重复，请重新输入"),
                                MessageIcon::Warning);
         return;
     }
 
-    // An empty stored form would read as a plain-text empty password: no account rather than that.
-    const QString storedPassword = PasswordHash::Store(m_password->text());
-    const bool created = !storedPassword.isEmpty() && InsertAccount(group, name, storedPassword);
+    const bool created = m_state.Accounts().Add({group, name, m_lastLogin->text()}, m_password->text()).Ok();
     LoadAccountList();
     if (!created) {
-        m_prompter.ShowMessage(this, QStringLiteral("出错啦"), QStringLiteral("账号没有建成：用户数据库无法写入！"),
-                               MessageIcon::Warning);
+        ReportFailure(m_prompter, this, QStringLiteral("账号没有建成"), QStringLiteral("用户数据库无法写入！"));
         return;
     }
     GiveGroupItsTable();
-}
-
-bool UserManagerWindow::InsertAccount(const QString& group, const QString& name, const QString& storedPassword)
-{
-    return RunStatement(m_state.paths.userDatabase, m_state.settings.databasePassword,
-                        QStringLiteral("insert into 用户列表 (用户组, 用户名, 密码, 最后登录时间) values (?, ?, ?, ?)"),
-                        {group, name, storedPassword, m_lastLogin->text()})
-        .isEmpty();
 }
 
 void UserManagerWindow::GiveGroupItsTable()
@@ -192,9 +164,7 @@ void UserManagerWindow::GiveGroupItsTable()
     QString error;
     if (!GroupPermissionTables::GiveGroupsTheirTables(m_state.paths, m_state.settings, m_state.user.semester, {},
                                                       error)) {
-        m_prompter.ShowMessage(this, QStringLiteral("出错啦"),
-                               QStringLiteral("账号已建成，但用户组的权限表没有建成：%1").arg(error),
-                               MessageIcon::Warning);
+        ReportFailure(m_prompter, this, QStringLiteral("账号已建成，但用户组的权限表没有建成"), error);
     }
 }
 
@@ -205,15 +175,7 @@ void UserManagerWindow::DeleteSelectedAccount()
     if (selected.isEmpty())
         return;
     const QString name = selected.first().data().toString();
-    {
-        DbConnection connection;
-        DbRecordset records;
-        if (connection.OpenDatabaseFile(m_state.paths.userDatabase, m_state.settings.databasePassword, true)) {
-            records.Bind(connection);
-            records.Open(QStringLiteral("delete from 用户列表 where 用户名 = ?"), QVariantList {name});
-        }
-        records.Close();
-        connection.Close();
-    }
+    if (const Outcome deleted = m_state.Accounts().Delete(name); !deleted)
+        ReportFailure(m_prompter, this, QStringLiteral("账号没有删除"), deleted.Error());
     LoadAccountList();
 }

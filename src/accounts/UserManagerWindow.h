@@ -30,8 +30,6 @@ public:
 
 private:
     void LoadAccountList();
-    // The insert into 用户列表; false when user.mdb could not be opened or refused it.
-    bool InsertAccount(const QString& group, const QString& name, const QString& storedPassword);
     // The table of the new account's group in the current semester, as the group has it in its
     // most recent semester; empty when it has none.
     void GiveGroupItsTable();

@@ -4,7 +4,7 @@
 #include "DbConnection.h"
 #include "DbRecordset.h"
 #include "RecordKinds.h"
-#include "Statements.h"
+#include "SqlName.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,7 +26,7 @@ std::vector<int> CountRecords(const QString& path)
     DbRecordset records;
     records.Bind(connection);
     for (size_t i = 0; i < RecordKinds().size(); ++i) {
-        if (records.Open(QStringLiteral("select * from ") + Bracketed(RecordKinds()[i].name)))
+        if (records.Open(QStringLiteral("select * from ") + SqlName::Known(RecordKinds()[i].name).Bracketed()))
             counts[i] = records.RecordCount();
         records.Close();
     }

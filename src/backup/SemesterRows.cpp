@@ -2,7 +2,7 @@
 
 #include "DbConnection.h"
 #include "DbRecordset.h"
-#include "Statements.h"
+#include "SqlName.h"
 
 #include <QDir>
 #include <QStringList>
@@ -83,14 +83,15 @@ bool Replace(const QString& target, const QString& source, const QString& semest
     }
     DbRecordset rows;
     rows.Bind(from);
-    if (!rows.Open(QStringLiteral("select * from %1 where %2 = ?").arg(Bracketed(kTable), Bracketed(kNameColumn)),
+    if (!rows.Open(QStringLiteral("select * from %1 where %2 = ?")
+                       .arg(SqlName::Known(kTable).Bracketed(), SqlName::Known(kNameColumn).Bracketed()),
                    QVariantList {semester})) {
         error = QStringLiteral("备份中的学期列表无法读取：%1").arg(from.LastErrorText());
         return false;
     }
     QStringList columns;
     for (int field = 0; field < rows.FieldCount(); ++field)
-        columns << Bracketed(rows.FieldName(field));
+        columns << SqlName::Known(rows.FieldName(field)).Bracketed();
     std::vector<QVariantList> values;
     for (; !rows.AtEof(); rows.MoveNext()) {
         QVariantList row;
@@ -113,11 +114,12 @@ bool Replace(const QString& target, const QString& source, const QString& semest
         return false;
     }
     const QString insert = QStringLiteral("insert into %1 (%2) values (%3)")
-                               .arg(Bracketed(kTable), columns.join(QStringLiteral(", ")),
+                               .arg(SqlName::Known(kTable).Bracketed(), columns.join(QStringLiteral(", ")),
                                     QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
-    bool written
-        = Run(into, QStringLiteral("delete from %1 where %2 = ?").arg(Bracketed(kTable), Bracketed(kNameColumn)),
-              {semester}, error);
+    bool written = Run(into,
+                       QStringLiteral("delete from %1 where %2 = ?")
+                           .arg(SqlName::Known(kTable).Bracketed(), SqlName::Known(kNameColumn).Bracketed()),
+                       {semester}, error);
     for (size_t i = 0; written && i < values.size(); ++i)
         written = Run(into, insert, values[i], error);
     if (!written) {
@@ -139,7 +141,9 @@ bool KeepOnly(const QString& target, const QString& semester, QString& error)
         error = OpenFailure(target, into);
         return false;
     }
-    if (!Run(into, QStringLiteral("delete from %1 where %2 <> ?").arg(Bracketed(kTable), Bracketed(kNameColumn)),
+    if (!Run(into,
+             QStringLiteral("delete from %1 where %2 <> ?")
+                 .arg(SqlName::Known(kTable).Bracketed(), SqlName::Known(kNameColumn).Bracketed()),
              {semester}, error)) {
         error = QStringLiteral("学期列表无法写入：%1").arg(error);
         return false;

@@ -2,15 +2,13 @@
 
 #include "AccessibleChoice.h"
 #include "DateText.h"
-#include "DbConnection.h"
-#include "DbRecordset.h"
-#include "ListCellText.h"
 #include "ModalRunner.h"
 #include "PermissionCheck.h"
 #include "ProgramState.h"
 #include "Prompter.h"
 #include "RecordKinds.h"
-#include "Statements.h"
+#include "RecordStore.h"
+#include "ReportFailure.h"
 #include "StudentForm.h"
 
 #include <QComboBox>
@@ -226,23 +224,18 @@ void RecordBrowser::RefillClassFilter(const QString& kind)
     m_classFilter->clear();
     m_classFilter->addItem(QStringLiteral("全部"));
     if (found && found->FindColumn(QStringLiteral("班级"))) {
-        DbRecordset records;
-        if (OpenSource(records, {QStringLiteral("select distinct [班级] from ") + Bracketed(found->name), {}})) {
-            const int count = records.RecordCount();
-            for (int i = 0; i < count; ++i) {
-                m_classFilter->addItem(QString::number(records.GetInteger(QStringLiteral("班级"))));
-                records.MoveNext();
-            }
+        // A record database that cannot be read offers no classes; the page shown with them says why.
+        if (const Result<QList<int>> classes = m_state.Records().Classes(kind)) {
+            for (const int classNumber : *classes)
+                m_classFilter->addItem(QString::number(classNumber));
         }
-        records.Close();
-        records.Connection().Close();
     }
     m_classFilter->setCurrentIndex(0);
 }
 
 ListQuery RecordBrowser::TableQuery(const QString& kind)
 {
-    return {QStringLiteral("select * from ") + Bracketed(kind), {}};
+    return {kind, {}, true};
 }
 
 void RecordBrowser::LoadFirstPage(const QString& kind)
@@ -256,21 +249,25 @@ void RecordBrowser::LoadFirstPage(const QString& kind)
 QString RecordBrowser::LoadFirstPage(const ListQuery& source, PageState& page)
 {
     m_shownQuery = source;
-    DbRecordset records;
-    QString why;
-    const bool opened = OpenSource(records, source, &why);
-    const int count = opened ? records.RecordCount() : 0;
-    page.currentPage = count > 0 ? 1 : 0;
     page.rowsPerPage = RowsPerPage();
+    std::optional<RecordPage> shown;
+    QString why;
+    if (source.opens) {
+        Result<RecordPage> answer = m_state.Records().Page({source.kind, source.query, 1, page.rowsPerPage});
+        if (answer)
+            shown = std::move(answer).Value();
+        else
+            why = answer.Error();
+    }
+    const int count = shown ? shown->recordCount : 0;
+    page.currentPage = count > 0 ? 1 : 0;
     page.recordCount = count;
     page.pageCount = (count + page.rowsPerPage - 1) / page.rowsPerPage;
     m_grid->setRowCount(0);
-    if (count > 0)
-        FillRows(records, page.rowsPerPage);
-    RefillFieldChoice(records, opened);
+    if (shown)
+        FillRows(shown->rows);
+    RefillFieldChoice(shown ? shown->columns : QStringList(), shown.has_value());
     WritePageLabel(page, true);
-    records.Close();
-    records.Connection().Close();
     return why;
 }
 
@@ -288,37 +285,39 @@ void RecordBrowser::MovePage(PageCommand command)
     if (command != PageCommand::Jump && m_state.user.currentAction == u"查询" && !m_shownQuery.IsEmpty())
         source = m_shownQuery;
 
-    DbRecordset records;
-    const bool opened = OpenSource(records, source);
-    if (opened && records.RecordCount() > 0 && page.rowsPerPage > 0) {
+    std::optional<RecordPage> shown;
+    if (source.opens && page.rowsPerPage > 0) {
+        int target = page.currentPage;
         switch (command) {
         case PageCommand::First:
-            page.currentPage = 1;
+            target = 1;
             break;
         case PageCommand::Previous:
-            page.currentPage = std::max(page.currentPage - 1, 1);
+            target = std::max(page.currentPage - 1, 1);
             break;
         case PageCommand::Next:
-            page.currentPage = page.currentPage < page.pageCount ? page.currentPage + 1 : page.pageCount;
+            target = page.currentPage < page.pageCount ? page.currentPage + 1 : page.pageCount;
             break;
         case PageCommand::Last:
-            page.currentPage = page.pageCount;
+            target = page.pageCount;
             break;
         case PageCommand::Jump:
-            page.currentPage = std::clamp(m_pageNumber->text().toInt(), 1, std::max(page.pageCount, 1));
+            target = std::clamp(m_pageNumber->text().toInt(), 1, std::max(page.pageCount, 1));
             break;
         }
-        const int offset = page.rowsPerPage * std::max(page.currentPage - 1, 0);
-        records.Move(offset, 1);
-        m_grid->setRowCount(0);
-        FillRows(records, page.rowsPerPage);
+        // A page that cannot be read leaves the grid as it was; the next load of the kind says why.
+        if (Result<RecordPage> answer = m_state.Records().Page({source.kind, source.query, target, page.rowsPerPage});
+            answer && answer->recordCount > 0) {
+            shown = std::move(answer).Value();
+            page.currentPage = target;
+            m_grid->setRowCount(0);
+            FillRows(shown->rows);
+        }
     }
     m_grid->setFocus();
     m_grid->selectRow(0);
-    RefillFieldChoice(records, opened);
+    RefillFieldChoice(shown ? shown->columns : QStringList(), shown.has_value());
     WritePageLabel(page, command != PageCommand::First);
-    records.Close();
-    records.Connection().Close();
 }
 
 void RecordBrowser::MeasureRowHeight()
@@ -357,26 +356,30 @@ void RecordBrowser::RunSearch()
     if (!column)
         return;
 
-    ListQuery query {QStringLiteral("select * from ") + Bracketed(kind->name), {}};
+    ListQuery query = TableQuery(kind->name);
     if (compares) {
-        query.statement
-            += QStringLiteral(" where ") + Bracketed(column->name) + u' ' + comparison + QStringLiteral(" ?");
+        RecordQuery::Condition condition {column->name,
+                                          comparison == u"="       ? RecordQuery::Comparison::Equal
+                                              : comparison == u">" ? RecordQuery::Comparison::Greater
+                                                                   : RecordQuery::Comparison::Less,
+                                          {}};
         const QString value = m_searchText->text();
         QString refusal;
         if (column->type == ColumnType::Integer) {
             bool isNumber = false;
             const int number = value.trimmed().toInt(&isNumber);
             query.opens = isNumber;
-            query.values << number;
+            condition.value = number;
             refusal = QStringLiteral("%1必须是整数：%2");
         } else if (column->type == ColumnType::Date) {
             const auto date = DateText::Parse(value.trimmed());
             query.opens = date.has_value();
-            query.values << (date ? date->date() : QDate());
+            condition.value = date ? date->date() : QDate();
             refusal = QStringLiteral("%1必须是日期，例如2015-3-7：%2");
         } else {
-            query.values << value;
+            condition.value = value;
         }
+        query.query.condition = condition;
         // Nothing can equal a word where a number or a date belongs: the list shows no records,
         // and the person is told why.
         if (!query.opens)
@@ -384,7 +387,7 @@ void RecordBrowser::RunSearch()
                                    MessageIcon::Warning);
     }
     if (sorts)
-        query.statement += QStringLiteral(" order by ") + Bracketed(column->name) + u' ' + order;
+        query.query.order = RecordQuery::Order {column->name, order == u"DESC"};
     m_listQuery = query;
     ShowQuery(m_listQuery, *m_state.Page(kind->name));
 }
@@ -393,8 +396,7 @@ void RecordBrowser::ShowQuery(const ListQuery& query, PageState& page)
 {
     const QString why = LoadFirstPage(query, page);
     if (!why.isEmpty()) {
-        m_prompter.ShowMessage(this, QStringLiteral("出错啦"), QStringLiteral("查询没有完成：%1").arg(why),
-                               MessageIcon::Warning);
+        ReportFailure(m_prompter, this, QStringLiteral("查询没有完成"), why);
     }
 }
 
@@ -407,9 +409,7 @@ void RecordBrowser::ApplyClassFilter(const QString& entry)
     ListQuery query = TableQuery(kind->name);
     if (entry != u"全部") {
         bool isNumber = false;
-        const int classNumber = entry.toInt(&isNumber);
-        query.statement += QStringLiteral(" where [班级] = ?");
-        query.values << classNumber;
+        query.query.classNumber = entry.toInt(&isNumber);
         query.opens = isNumber;
         query.shownClass = entry;
     }
@@ -502,9 +502,8 @@ void RecordBrowser::EndCellEdit()
     // opened or refuses the update is another matter: the person typed a change that is not
     // kept, and the reload below is about to show the old text in its place.
     if (!StoreCellEdit(*kind, text)) {
-        m_prompter.ShowMessage(this, QStringLiteral("出错啦"),
-                               QStringLiteral("修改没有保存：记录数据库无法打开或拒绝了这次修改。"),
-                               MessageIcon::Warning);
+        ReportFailure(m_prompter, this, QStringLiteral("修改没有保存"),
+                      QStringLiteral("记录数据库无法打开或拒绝了这次修改。"));
     }
     LoadFirstPage(kind->name);
 }
@@ -522,59 +521,7 @@ void RecordBrowser::CancelCellEdit()
 bool RecordBrowser::StoreCellEdit(const RecordKind& kind, const QString& text)
 {
     const QString column = kind.ColumnNames().value(m_cellHit.column);
-    QVariantList values {text};
-    const QString statement = QStringLiteral("update ") + Bracketed(kind.name) + QStringLiteral(" set ")
-        + Bracketed(column) + QStringLiteral(" = ? where ") + KeyCondition(kind, m_cellHit.keyTexts, values);
-    return ChangeRecords(statement, values);
-}
-
-QString RecordBrowser::KeyCondition(const RecordKind& kind, const QStringList& keyTexts, QVariantList& values)
-{
-    QStringList conditions;
-    for (qsizetype i = 0; i < kind.keyColumns.size(); ++i) {
-        const RecordColumn* keyColumn = kind.FindColumn(kind.keyColumns[i]);
-        const QString keyText = keyTexts.value(i).trimmed();
-        conditions << Bracketed(keyColumn->name) + QStringLiteral(" = ?");
-        // A value that does not read as its type binds as null, which no record equals.
-        switch (keyColumn->type) {
-        case ColumnType::Integer: {
-            bool isNumber = false;
-            const int number = keyText.toInt(&isNumber);
-            values << (isNumber ? QVariant(number) : QVariant());
-            break;
-        }
-        case ColumnType::Date: {
-            const auto date = DateText::Parse(keyText);
-            values << (date ? QVariant(date->date()) : QVariant());
-            break;
-        }
-        case ColumnType::Text:
-            values << keyTexts.value(i);
-            break;
-        }
-    }
-    return conditions.join(QStringLiteral(" and "));
-}
-
-bool RecordBrowser::ChangeRecords(const QString& statement, const QVariantList& values) const
-{
-    return RunStatement(m_state.user.semester.database, QString(), statement, values).isEmpty();
-}
-
-std::optional<int> RecordBrowser::CountRecords(const QString& statement, const QVariantList& values) const
-{
-    DbConnection connection;
-    if (!connection.OpenDatabaseFile(m_state.user.semester.database, QString(), false))
-        return std::nullopt;
-    DbRecordset records;
-    records.Bind(connection);
-    std::optional<int> count;
-    if (records.Open(statement, values)) {
-        count = records.GetInteger(QStringLiteral("数目"));
-        records.Close();
-    }
-    connection.Close();
-    return count;
+    return m_state.Records().UpdateCell(kind.name, m_cellHit.keyTexts, column, text).Ok();
 }
 
 void RecordBrowser::OpenStudentForm(int row)
@@ -659,49 +606,22 @@ int RecordBrowser::RowsPerPage() const
     return std::max(rows, 1);
 }
 
-bool RecordBrowser::OpenSource(DbRecordset& records, const ListQuery& source, QString* why) const
+void RecordBrowser::FillRows(const QList<QStringList>& rows)
 {
-    // A query built from a word where a number belongs matches nothing; it was refused already.
-    if (!source.opens)
-        return false;
-    DbConnection connection;
-    if (!connection.OpenDatabaseFile(m_state.user.semester.database, QString(), false)) {
-        if (why)
-            *why = QStringLiteral("记录数据库无法打开：%1").arg(connection.LastErrorText());
-        return false;
-    }
-    records.Bind(connection);
-    if (records.Open(source.statement, source.values))
-        return true;
-    if (why)
-        *why = QStringLiteral("记录数据库拒绝了查询：%1").arg(connection.LastErrorText());
-    return false;
-}
-
-void RecordBrowser::FillRows(DbRecordset& records, int rowsPerPage)
-{
-    const int fieldCount = records.FieldCount();
-    for (int i = 0; i < rowsPerPage && !records.AtEof(); ++i) {
-        const int position = records.AbsolutePosition();
-        if (position < 1)
-            break;
+    for (const QStringList& cells : rows) {
         const int row = m_grid->rowCount();
         m_grid->insertRow(row);
-        for (int field = 0; field < fieldCount; ++field)
-            m_grid->setItem(row, field, new QTableWidgetItem(ListCellText(records, field)));
-        records.MoveNext();
+        for (int field = 0; field < cells.size(); ++field)
+            m_grid->setItem(row, field, new QTableWidgetItem(cells[field]));
     }
 }
 
-void RecordBrowser::RefillFieldChoice(const DbRecordset& records, bool opened)
+void RecordBrowser::RefillFieldChoice(const QStringList& columns, bool opened)
 {
-    QStringList fields;
-    if (opened) {
-        const int fieldCount = records.FieldCount();
-        for (int field = 0; field < fieldCount; ++field)
-            fields << records.FieldName(field);
-    } else if (const RecordKind* kind = FindRecordKind(m_columnsKind)) {
-        fields = kind->ColumnNames();
+    QStringList fields = columns;
+    if (!opened) {
+        if (const RecordKind* kind = FindRecordKind(m_columnsKind))
+            fields = kind->ColumnNames();
     }
     // The field searched on stays chosen, so that the next search asks about it again.
     const QString chosen = m_fieldChoice->currentText();

@@ -2,6 +2,7 @@
 
 #include "ListQuery.h"
 
+#include <QList>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -11,7 +12,6 @@
 
 #include <optional>
 
-class DbRecordset;
 class ModalRunner;
 class ProgramState;
 class Prompter;
@@ -28,9 +28,8 @@ struct RecordKind;
 
 // The right pane of the main window: the record toolbar with the font-size slider, the search
 // bar, the record grid with its cell editor, and the paging bar with the class filter. It shows
-// one record kind of the current semester's record database a page at a time; every action
-// opens the database and closes it again before it returns, because the file is held
-// exclusively.
+// one record kind of the current semester a page at a time, read and changed through the
+// semester's RecordStore.
 class RecordBrowser : public QWidget
 {
     Q_OBJECT
@@ -117,15 +116,6 @@ private:
     // The list shown, every row of its source in its order, previewed and then printed or saved as
     // a PDF; for 学生信息 the person may take the class roster instead.
     void PrintShownList(const RecordKind& kind);
-    // The statement's "[学号] = ? and [日期] = ?" for the kind's key columns, with the key values
-    // read from the grid's texts appended to values.
-    static QString KeyCondition(const RecordKind& kind, const QStringList& keyTexts, QVariantList& values);
-    // Runs a statement that changes the semester's record database; false when the database could
-    // not be opened or refused it.
-    bool ChangeRecords(const QString& statement, const QVariantList& values) const;
-    // The 数目 of a "select count(*) as [数目] ..." statement; nothing when the database could not
-    // be opened or refused it.
-    std::optional<int> CountRecords(const QString& statement, const QVariantList& values) const;
     // Writes the edited text of the hit column into the kind's table; false when the database
     // could not be opened or refused the statement.
     bool StoreCellEdit(const RecordKind& kind, const QString& text);
@@ -137,14 +127,11 @@ private:
     // The current record kind when the grid shows its columns, else nullptr.
     const RecordKind* CurrentKind() const;
     int RowsPerPage() const;
-    // Opens the semester's record database and the source on it; false when either fails, with
-    // the reason in why when asked for.
-    bool OpenSource(DbRecordset& records, const ListQuery& source, QString* why = nullptr) const;
-    // Appends up to rowsPerPage rows from the record set's position on.
-    void FillRows(DbRecordset& records, int rowsPerPage);
+    // Appends the rows of a page, each as the texts of its cells.
+    void FillRows(const QList<QStringList>& rows);
     // The field names of the source shown; a source that could not be read offers the shown kind's
     // columns, so that the search bar stays usable.
-    void RefillFieldChoice(const DbRecordset& records, bool opened);
+    void RefillFieldChoice(const QStringList& columns, bool opened);
     // Runs a search or class-filter query, and says why when its source could not be read.
     void ShowQuery(const ListQuery& query, PageState& page);
     // Rows as high as the grid's font asks, and never lower than the cell editor laid over a row

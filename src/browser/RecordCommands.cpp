@@ -12,6 +12,9 @@
 #include "RecordForm.h"
 #include "RecordKinds.h"
 #include "RecordPrints.h"
+#include "RecordStore.h"
+#include "ReportFailure.h"
+#include "StoreRowSource.h"
 #include "StudentForm.h"
 
 #include <QDate>
@@ -23,7 +26,6 @@
 namespace {
 
 const QString kHintTitle = QStringLiteral("系统提示");
-const QString kFailureTitle = QStringLiteral("出错啦");
 
 // The workbook formats offered by the exchange dialogs; the first is the one chosen at first.
 QStringList WorkbookFilters()
@@ -113,14 +115,9 @@ void RecordBrowser::DeleteSelectedRecord(const RecordKind& kind)
         QStringList keyTexts;
         for (const QString& keyColumn : kind.keyColumns)
             keyTexts << cellText(keyColumn);
-        QVariantList values;
-        const QString condition = KeyCondition(kind, keyTexts, values);
-        const std::optional<int> matching = CountRecords(QStringLiteral("select count(*) as [数目] from [") + kind.name
-                                                             + QStringLiteral("] where ") + condition,
-                                                         values);
+        const Result<int> matching = m_state.Records().CountByKey(kind.name, keyTexts);
         if (!matching) {
-            m_prompter.ShowMessage(this, kFailureTitle, QStringLiteral("没有删除：记录数据库无法打开或拒绝了查询。"),
-                                   MessageIcon::Warning);
+            ReportFailure(m_prompter, this, QStringLiteral("没有删除"), matching.Error());
             return;
         }
         if (*matching > 0) {
@@ -137,13 +134,8 @@ void RecordBrowser::DeleteSelectedRecord(const RecordKind& kind)
                            description.join(QStringLiteral("，")));
             if (!m_prompter.AskOkCancel(this, kHintTitle, question, MessageIcon::Question))
                 return;
-            const QString statement
-                = QStringLiteral("delete from [") + kind.name + QStringLiteral("] where ") + condition;
-            if (!ChangeRecords(statement, values)) {
-                m_prompter.ShowMessage(this, kFailureTitle,
-                                       QStringLiteral("没有删除：记录数据库无法打开或拒绝了删除。"),
-                                       MessageIcon::Warning);
-            }
+            if (const Result<int> deleted = m_state.Records().DeleteByKey(kind.name, keyTexts); !deleted)
+                ReportFailure(m_prompter, this, QStringLiteral("没有删除"), deleted.Error());
         }
     }
     LoadFirstPage(kind.name);
@@ -160,12 +152,12 @@ void RecordBrowser::ImportWorkbook(const RecordKind& kind)
         return;
     const QString reading = QStringLiteral("正在读取“%1”……").arg(QFileInfo(*path).fileName());
     const QString importing = QStringLiteral("正在把“%1”导入%2……").arg(QFileInfo(*path).fileName(), kind.name);
-    const QString database = m_state.user.semester.database;
+    RecordStore& records = m_state.Records();
     const RecordExchange::Result result
         = BackgroundTask(m_prompter, this, QStringLiteral("导入"), reading)
               .Run<RecordExchange::Result>([&](TaskProgress& progress) {
-                  return RecordExchange::ImportRows(
-                      kind, database, *path,
+                  return records.Import(
+                      kind.name, *path,
                       [&](qint64 done, qint64 total) { return progress.Report(importing, done, total); },
                       [&](qint64 identical) {
                           // The question is the window's: the import waits for the answer.
@@ -187,8 +179,7 @@ void RecordBrowser::ImportWorkbook(const RecordKind& kind)
         m_prompter.ShowMessage(this, {}, QStringLiteral("导入已取消，没有添加任何记录。"), MessageIcon::Information);
         break;
     case RecordExchange::Result::Failed:
-        m_prompter.ShowMessage(this, kFailureTitle, QStringLiteral("导入没有完成，没有添加任何记录。\n") + result.cause,
-                               MessageIcon::Warning);
+        ReportFailure(m_prompter, this, QStringLiteral("导入没有完成，没有添加任何记录。"), result.cause);
         break;
     }
 }
@@ -200,11 +191,11 @@ void RecordBrowser::ExportWorkbook(const RecordKind& kind)
     if (!path)
         return;
     const QString exporting = QStringLiteral("正在把%1导出到“%2”……").arg(kind.name, QFileInfo(*path).fileName());
-    const QString database = m_state.user.semester.database;
+    RecordStore& records = m_state.Records();
     const RecordExchange::Result result
         = BackgroundTask(m_prompter, this, QStringLiteral("导出"), exporting)
               .Run<RecordExchange::Result>([&](TaskProgress& progress) {
-                  return RecordExchange::ExportRows(kind, database, *path, [&](qint64 done, qint64 total) {
+                  return records.Export(kind.name, *path, [&](qint64 done, qint64 total) {
                       return progress.Report(exporting, done, total);
                   });
               });
@@ -218,8 +209,7 @@ void RecordBrowser::ExportWorkbook(const RecordKind& kind)
         m_prompter.ShowMessage(this, {}, QStringLiteral("导出已取消，没有写入文件。"), MessageIcon::Information);
         break;
     case RecordExchange::Result::Failed:
-        m_prompter.ShowMessage(this, kFailureTitle, QStringLiteral("导出没有完成，没有写入文件。\n") + result.cause,
-                               MessageIcon::Warning);
+        ReportFailure(m_prompter, this, QStringLiteral("导出没有完成，没有写入文件。"), result.cause);
         break;
     }
 }
@@ -246,8 +236,8 @@ void RecordBrowser::PrintShownList(const RecordKind& kind)
             return;
         }
         const ListQuery list = m_shownQuery.IsEmpty() ? TableQuery(kind.name) : m_shownQuery;
-        job = RecordPrints::RecordList(kind, m_state.user.semester.database, list.statement, list.values,
-                                       list.shownClass, semester, QDate::currentDate());
+        job = RecordPrints::RecordList(kind, std::make_unique<StoreRowSource>(m_state.Records(), list), list.shownClass,
+                                       semester, QDate::currentDate());
     }
     PrintPreviewWindow::Preview(*job, m_prompter, m_runner, m_state.paths.simpleDirectory, this);
 }

@@ -2,13 +2,11 @@
 
 #include "ClassStudentPicker.h"
 #include "DateText.h"
-#include "DbConnection.h"
-#include "DbRecordset.h"
 #include "FileServices.h"
 #include "ProgramState.h"
 #include "Prompter.h"
 #include "RecordKinds.h"
-#include "Statements.h"
+#include "RecordStore.h"
 #include "WheelNeedsFocus.h"
 
 #include <QComboBox>
@@ -267,22 +265,12 @@ std::optional<QVariantList> RecordForm::CollectValues()
 
 std::optional<bool> RecordForm::HasMeetingOn(const QDate& day)
 {
-    DbConnection connection;
-    if (!connection.OpenDatabaseFile(m_state.user.semester.database, QString(), false)) {
-        Refuse(QStringLiteral("无法打开数据库：%1").arg(m_state.user.semester.database));
+    const Result<int> held = m_state.Records().CountOnDate(m_kind.name, day);
+    if (!held) {
+        Refuse(QStringLiteral("无法查询%1：%2").arg(m_kind.name, held.Error()));
         return std::nullopt;
     }
-    DbRecordset records;
-    records.Bind(connection);
-    std::optional<bool> held;
-    if (records.Open(QStringLiteral("select count(*) as [数目] from [%1] where [日期] = ?").arg(m_kind.name), {day})) {
-        held = records.GetInteger(QStringLiteral("数目")) >= 1;
-        records.Close();
-    } else {
-        Refuse(QStringLiteral("无法查询%1：%2").arg(m_kind.name, connection.LastErrorText()));
-    }
-    connection.Close();
-    return held;
+    return *held >= 1;
 }
 
 void RecordForm::Confirm()
@@ -303,19 +291,8 @@ void RecordForm::Confirm()
         }
     }
 
-    QStringList columns;
-    QStringList marks;
-    for (const RecordColumn& column : m_kind.columns) {
-        columns << u'[' + column.name + u']';
-        marks << QStringLiteral("?");
-    }
-    const QString statement
-        = QStringLiteral("insert into [%1] (%2) values (%3)")
-              .arg(m_kind.name, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-
-    const QString reason = RunStatement(m_state.user.semester.database, QString(), statement, *values);
-    if (!reason.isEmpty()) {
-        Refuse(QStringLiteral("保存%1失败：%2").arg(m_kind.name, reason));
+    if (const Outcome inserted = m_state.Records().Insert(m_kind.name, {*values}); !inserted) {
+        Refuse(QStringLiteral("保存%1失败：%2").arg(m_kind.name, inserted.Error()));
         return;
     }
     emit recordsChanged();

@@ -1,13 +1,11 @@
 #include "StudentForm.h"
 
 #include "DateText.h"
-#include "DbConnection.h"
-#include "DbRecordset.h"
 #include "PermissionCheck.h"
 #include "ProgramState.h"
 #include "Prompter.h"
 #include "RecordKinds.h"
-#include "Statements.h"
+#include "RecordStore.h"
 #include "WheelNeedsFocus.h"
 
 #include <QComboBox>
@@ -224,35 +222,6 @@ std::optional<QVariantList> StudentForm::CollectValues()
     return values;
 }
 
-QString StudentForm::Write(const QString& statement, const QVariantList& values) const
-{
-    return RunStatement(m_state.user.semester.database, QString(), statement, values);
-}
-
-std::optional<QString> StudentForm::NumberHolder(int number, QString& error) const
-{
-    DbConnection connection;
-    if (!connection.OpenDatabaseFile(m_state.user.semester.database, QString(), false)) {
-        error = connection.LastErrorText();
-        return std::nullopt;
-    }
-    DbRecordset records;
-    records.Bind(connection);
-    std::optional<QString> holder;
-    if (!records.Open(QStringLiteral("select [班级], [姓名] from [学生信息] where [学号] = ?"),
-                      QVariantList {number})) {
-        error = connection.LastErrorText();
-    } else {
-        holder = records.AtEof()
-            ? QString()
-            : QStringLiteral("%1 班的%2")
-                  .arg(records.GetText(QStringLiteral("班级")), records.GetText(QStringLiteral("姓名")));
-        records.Close();
-    }
-    connection.Close();
-    return holder;
-}
-
 void StudentForm::Confirm()
 {
     // Asked again at the write: the rights may have changed since the form opened.
@@ -263,33 +232,14 @@ void StudentForm::Confirm()
     if (!values)
         return;
 
-    const QString columns = QStringLiteral("[班级], [姓名], [学号], [性别], [出生日期], [曾用名], [民族], [学生类型], "
-                                           "[是否住校], [所任职务], [特长爱好], [政治面貌], [联系方式], [家庭地址]");
-    QString statement;
-    QVariantList bound = *values;
-    if (m_modify) {
-        // The student number alone is the key: a student is one person whatever class holds the row.
-        QStringList assignments;
-        for (const QString& column : columns.split(QStringLiteral(", ")))
-            assignments << column + QStringLiteral(" = ?");
-        statement
-            = QStringLiteral("update [学生信息] set %1 where [学号] = ?").arg(assignments.join(QStringLiteral(", ")));
-        bound << values->at(2);
-    } else {
-        QStringList marks;
-        for (int i = 0; i < kColumnCount; ++i)
-            marks << QStringLiteral("?");
-        statement
-            = QStringLiteral("insert into [学生信息] (%1) values (%2)").arg(columns, marks.join(QStringLiteral(", ")));
-    }
-
+    const QString kind = QStringLiteral("学生信息");
+    RecordStore& records = m_state.Records();
     if (!m_modify) {
         // A number names one student: a second one with it could later be changed or deleted in
         // the other's place.
-        QString error;
-        const std::optional<QString> holder = NumberHolder(values->at(2).toInt(), error);
+        const Result<QString> holder = records.UniqueHolder(kind, values->at(2).toInt());
         if (!holder) {
-            Refuse(QStringLiteral("保存学生信息失败：%1").arg(error));
+            Refuse(QStringLiteral("保存学生信息失败：%1").arg(holder.Error()));
             return;
         }
         if (!holder->isEmpty()) {
@@ -298,9 +248,16 @@ void StudentForm::Confirm()
             return;
         }
     }
-    const QString reason = Write(statement, bound);
-    if (!reason.isEmpty()) {
-        Refuse(QStringLiteral("保存学生信息失败：%1").arg(reason));
+    // The student number alone is the key: a student is one person whatever class holds the row.
+    Outcome written;
+    if (m_modify) {
+        if (const Result<int> replaced = records.ReplaceByKey(kind, {values->at(2).toString()}, *values); !replaced)
+            written = Failure {replaced.Error()};
+    } else {
+        written = records.Insert(kind, {*values});
+    }
+    if (!written) {
+        Refuse(QStringLiteral("保存学生信息失败：%1").arg(written.Error()));
         return;
     }
     if (m_modify)

@@ -37,11 +37,6 @@ private:
     void Confirm();
     // The fourteen values in table order, or nothing after the refusal has been shown.
     std::optional<QVariantList> CollectValues();
-    // Runs the statement on the semester's database; answers the reason of a failure, empty on success.
-    QString Write(const QString& statement, const QVariantList& values) const;
-    // The student registered under the number ("3 班的王五"), empty when there is none; nothing
-    // when the database could not be read, with the reason in error.
-    std::optional<QString> NumberHolder(int number, QString& error) const;
     void Refuse(const QString& reason);
 
     ProgramState& m_state;

@@ -3,6 +3,7 @@
 #include "FileServices.h"
 #include "ProgramState.h"
 #include "Prompter.h"
+#include "ReportFailure.h"
 #include "TextbookDirectories.h"
 #include "TextbookNames.h"
 #include "TreeImages.h"
@@ -29,7 +30,6 @@
 namespace {
 
 const QString kSystemTip = QStringLiteral("系统提示");
-const QString kFailed = QStringLiteral("出错啦");
 const QString kPlaceholderTitle = QStringLiteral("教材目录");
 constexpr int kImageRole = Qt::UserRole;
 
@@ -256,7 +256,7 @@ bool LessonNotesWindow::SaveSystemTree(const QString& system)
     QString error;
     if (m_books.SaveTree(system, rows, &error))
         return true;
-    ReportFailure(QStringLiteral("目录没有保存"), error);
+    ReportFailure(m_prompter, this, QStringLiteral("目录没有保存"), error);
     return false;
 }
 
@@ -272,11 +272,6 @@ bool LessonNotesWindow::IsTaken(const QString& name, const QTreeWidgetItem* exce
 void LessonNotesWindow::Warn(const QString& text)
 {
     m_prompter.ShowMessage(this, kSystemTip, text, MessageIcon::Warning);
-}
-
-void LessonNotesWindow::ReportFailure(const QString& what, const QString& why)
-{
-    m_prompter.ShowMessage(this, kFailed, why.isEmpty() ? what + u'。' : what + u'：' + why, MessageIcon::Warning);
 }
 
 bool LessonNotesWindow::RefuseTitleItem(const QTreeWidgetItem* item, const QString& what)
@@ -322,7 +317,7 @@ void LessonNotesWindow::NewSystem()
     }
     QString error;
     if (!m_books.CreateSystem(*name, &error)) {
-        ReportFailure(QStringLiteral("教材体系“%1”没有建立").arg(*name), error);
+        ReportFailure(m_prompter, this, QStringLiteral("教材体系“%1”没有建立").arg(*name), error);
         return;
     }
     m_tree->clear();
@@ -531,7 +526,8 @@ bool LessonNotesWindow::SaveNote(BooksDatabase::Note note)
     const ChapterNotes typed {m_summary->toPlainText(), m_reflection->toPlainText()};
     QString error;
     if (!m_books.SaveNote(m_currentChapter, note, typed, &error)) {
-        ReportFailure(note == BooksDatabase::Note::Summary ? QStringLiteral("内容简介没有保存")
+        ReportFailure(m_prompter, this,
+                      note == BooksDatabase::Note::Summary ? QStringLiteral("内容简介没有保存")
                                                            : QStringLiteral("教学反思没有保存"),
                       error);
         return false;
@@ -575,7 +571,7 @@ void LessonNotesWindow::ImportResource()
         return; // no item, or the title item: its directory takes no resources
     QString error;
     if (!TextbookDirectories::ImportFile(m_textbookRoot, *source, directory, &error))
-        ReportFailure(QStringLiteral("课程资源没有导入"), error);
+        ReportFailure(m_prompter, this, QStringLiteral("课程资源没有导入"), error);
     ShowFiles(directory);
 }
 

@@ -76,7 +76,6 @@ private:
     bool IsTaken(const QString& name, const QTreeWidgetItem* except = nullptr) const;
     bool RefuseTitleItem(const QTreeWidgetItem* item, const QString& what);
     void Warn(const QString& text);
-    void ReportFailure(const QString& what, const QString& why);
 
     void NewSystem();
     void AddItem(bool asChild);

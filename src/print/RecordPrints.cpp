@@ -3,7 +3,7 @@
 #include "RecordKinds.h"
 #include "RecordListSource.h"
 #include "RowListSource.h"
-#include "Statements.h"
+#include "SqlName.h"
 
 namespace {
 
@@ -36,6 +36,13 @@ std::unique_ptr<TablePrintJob> RecordList(const RecordKind& kind, const QString&
                                           const QVariantList& values, const QString& shownClass,
                                           const QString& semester, QDate date)
 {
+    return RecordList(kind, std::make_unique<RecordListSource>(database, statement, values), shownClass, semester,
+                      date);
+}
+
+std::unique_ptr<TablePrintJob> RecordList(const RecordKind& kind, std::unique_ptr<TableRowSource> rows,
+                                          const QString& shownClass, const QString& semester, QDate date)
+{
     PrintTable table;
     table.title = kind.name;
     if (kind.FindColumn(QStringLiteral("班级")))
@@ -44,7 +51,7 @@ std::unique_ptr<TablePrintJob> RecordList(const RecordKind& kind, const QString&
     for (const RecordColumn& column : kind.columns)
         table.columns.push_back({column.name, AlignmentOf(column.type)});
     auto job = std::make_unique<TablePrintJob>(date);
-    job->AddTable(std::move(table), std::make_unique<RecordListSource>(database, statement, values));
+    job->AddTable(std::move(table), std::move(rows));
     return job;
 }
 
@@ -61,13 +68,13 @@ std::unique_ptr<TablePrintJob> ClassRoster(const QString& database, const QStrin
     table.groupCaption = QStringLiteral("班级");
     table.groupOnOnePage = true;
     table.points = 11;
-    QStringList fields {Bracketed(QStringLiteral("班级"))};
+    QStringList fields {SqlName::Known(QStringLiteral("班级")).Bracketed()};
     for (const QString& name : columns) {
         table.columns.push_back({name, AlignmentOf(students.FindColumn(name)->type)});
-        fields << Bracketed(name);
+        fields << SqlName::Known(name).Bracketed();
     }
     QString statement = QStringLiteral("select ") + fields.join(QStringLiteral(", ")) + QStringLiteral(" from ")
-        + Bracketed(kStudentKind);
+        + SqlName::Known(kStudentKind).Bracketed();
     QVariantList values;
     if (!shownClass.isEmpty()) {
         statement += QStringLiteral(" where [班级] = ?");

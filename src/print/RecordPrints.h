@@ -22,6 +22,10 @@ std::unique_ptr<TablePrintJob> RecordList(const RecordKind& kind, const QString&
                                           const QVariantList& values, const QString& shownClass,
                                           const QString& semester, QDate date);
 
+// The same list with its rows from a source of their own (the record store, a page at a time).
+std::unique_ptr<TablePrintJob> RecordList(const RecordKind& kind, std::unique_ptr<TableRowSource> rows,
+                                          const QString& shownClass, const QString& semester, QDate date);
+
 // The class roster: 学号, 姓名, 性别 and 联系方式 of the registered students by class and number,
 // one page per class (the type gets smaller, within reason, to keep a class on its page).
 // shownClass limits it to one class; empty, every class has its page.

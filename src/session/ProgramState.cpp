@@ -1,13 +1,26 @@
 #include "ProgramState.h"
 
+#include "EmbeddedDataSource.h"
 #include "RecordKinds.h"
+
+namespace {
+
+SemesterFiles FilesOf(const SemesterStore& semester)
+{
+    return {semester.directory, semester.database, semester.permissionDatabase};
+}
+
+} // namespace
 
 ProgramState::ProgramState(StoragePaths storagePaths, Settings programSettings)
     : paths(std::move(storagePaths))
     , settings(std::move(programSettings))
     , m_pages(RecordKinds().size())
+    , m_data(std::make_unique<EmbeddedDataSource>(paths.userDatabase, settings.databasePassword, paths.termDatabase))
 {
 }
+
+ProgramState::~ProgramState() = default;
 
 PageState* ProgramState::Page(const QString& kind)
 {
@@ -17,4 +30,32 @@ PageState* ProgramState::Page(const QString& kind)
             return &m_pages[i];
     }
     return nullptr;
+}
+
+AccountStore& ProgramState::Accounts()
+{
+    return m_data->Accounts();
+}
+
+SemesterCatalog& ProgramState::Semesters()
+{
+    return m_data->Semesters();
+}
+
+RecordStore& ProgramState::Records()
+{
+    if (!m_records || m_recordsOf != user.semester.database) {
+        m_records = m_data->Records(FilesOf(user.semester));
+        m_recordsOf = user.semester.database;
+    }
+    return *m_records;
+}
+
+PermissionStore& ProgramState::Permissions()
+{
+    if (!m_permissions || m_permissionsOf != user.semester.permissionDatabase) {
+        m_permissions = m_data->Permissions(FilesOf(user.semester));
+        m_permissionsOf = user.semester.permissionDatabase;
+    }
+    return *m_permissions;
 }

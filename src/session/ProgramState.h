@@ -7,14 +7,25 @@
 
 #include <QString>
 
+#include <memory>
 #include <vector>
+
+class AccountStore;
+class DataSource;
+class PermissionStore;
+class RecordStore;
+class SemesterCatalog;
 
 // Everything the program keeps for the whole run, owned by main() and handed to the windows
 // that need it. There are no globals.
 class ProgramState
 {
 public:
+    // The stores are on the embedded engine, in the files of storagePaths.
     ProgramState(StoragePaths storagePaths, Settings programSettings);
+    ~ProgramState();
+    ProgramState(const ProgramState&) = delete;
+    ProgramState& operator=(const ProgramState&) = delete;
 
     UserContext user;
     const StoragePaths paths;
@@ -23,6 +34,13 @@ public:
     // The paging of a record kind; nullptr for a name that is no record kind.
     PageState* Page(const QString& kind);
 
+    // The stores of the run. Records() and Permissions() are those of user.semester, the semester
+    // entered (before one is, they answer as a semester without files).
+    AccountStore& Accounts();
+    SemesterCatalog& Semesters();
+    RecordStore& Records();
+    PermissionStore& Permissions();
+
     // Hit records of the three report-style grids.
     CellHit recordGridHit;
     CellHit timetableHit;
@@ -30,4 +48,10 @@ public:
 
 private:
     std::vector<PageState> m_pages; // in the order of RecordKinds()
+    std::unique_ptr<DataSource> m_data;
+    // The semester stores and the semester they serve, made again when it changes.
+    std::unique_ptr<RecordStore> m_records;
+    std::unique_ptr<PermissionStore> m_permissions;
+    QString m_recordsOf;
+    QString m_permissionsOf;
 };

@@ -10,6 +10,7 @@
 #include "ModalRunner.h"
 #include "ProgramState.h"
 #include "Prompter.h"
+#include "ReportFailure.h"
 #include "RestoreDialog.h"
 #include "RestoreJournal.h"
 #include "Storage.h"
@@ -96,8 +97,8 @@ QString BackupCommands::BackupFolder() const
 
 void BackupCommands::ReportFailure(QWidget* parent, const QString& notDone, const QString& reason)
 {
-    m_prompter.ShowMessage(parent, kFailureTitle, QStringLiteral("%1。\n原因：%2").arg(notDone, reason),
-                           MessageIcon::Warning);
+    // The backup's messages name the reason on a line of its own, after "原因：".
+    ::ReportFailure(m_prompter, parent, notDone + u'。', QStringLiteral("原因：") + reason);
 }
 
 void BackupCommands::BackUpNow(QWidget* parent)

@@ -1,9 +1,7 @@
 #include "LoginDialog.h"
 
-#include "DbConnection.h"
-#include "DbRecordset.h"
+#include "AccountStore.h"
 #include "LinkLabel.h"
-#include "PasswordHash.h"
 #include "ProgramState.h"
 #include "Prompter.h"
 
@@ -17,13 +15,6 @@
 namespace {
 
 const QString kTitle = QStringLiteral("系统提示");
-
-// One account row whose password matched.
-struct Match
-{
-    QString group;
-    QString storedPassword;
-};
 
 } // namespace
 
@@ -100,40 +91,10 @@ void LoginDialog::Login()
     const QString name = m_account->text();
     const QString typed = m_password->text();
 
-    std::vector<Match> matches;
-    {
-        DbConnection connection;
-        DbRecordset records;
-        if (connection.OpenDatabaseFile(m_state.paths.userDatabase, m_state.settings.databasePassword, true)) {
-            records.Bind(connection);
-            if (records.Open(QStringLiteral("select * from 用户列表 where 用户名 = ?"), QVariantList {name})) {
-                // Two matches already fail the login; there is no need to pay for more hashes.
-                while (!records.AtEof() && matches.size() < 2) {
-                    const QString stored = records.GetText(QStringLiteral("密码"));
-                    if (PasswordHash::Matches(stored, typed))
-                        matches.push_back({records.GetText(QStringLiteral("用户组")), stored});
-                    records.MoveNext();
-                }
-                records.Close();
-            }
-
-            if (matches.size() == 1 && !PasswordHash::IsStoredForm(matches.front().storedPassword)) {
-                // The stored form is made of the password as it was kept, not as it was typed: the
-                // plain value matched without regard to letter case, and the hash will not, so
-                // "Plain123" keeps working after a login typed as "plain123". The old plain value
-                // is part of the condition, so that no other row of the same name changes with it.
-                const QString upgraded = PasswordHash::Store(matches.front().storedPassword);
-                if (!upgraded.isEmpty()) {
-                    records.Open(QStringLiteral("update 用户列表 set 密码 = ? where 用户名 = ? and 密码 = ?"),
-                                 QVariantList {upgraded, name, matches.front().storedPassword});
-                }
-            }
-        }
-        records.Close();
-        connection.Close();
-    }
-
-    if (matches.size() != 1) {
+    // A file that cannot be read finds no account, as a wrong password does.
+    const Result<std::optional<QString>> verified = m_state.Accounts().Verify(name, typed);
+    const std::optional<QString> group = verified ? verified.Value() : std::nullopt;
+    if (!group) {
         m_state.user.loggedIn = false;
         m_prompter.ShowMessage(this, QStringLiteral("出错啦"), QStringLiteral("登录失败，请重新检查用户名和密码！"),
                                MessageIcon::Warning);
@@ -144,7 +105,7 @@ void LoginDialog::Login()
     user.loggedIn = true;
     user.userName = name;
     user.password = typed;
-    user.group = matches.front().group;
+    user.group = *group;
     accept();
 }
 

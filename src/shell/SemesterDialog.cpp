@@ -1,10 +1,10 @@
 #include "SemesterDialog.h"
 
 #include "DateText.h"
-#include "DbConnection.h"
-#include "DbRecordset.h"
 #include "ProgramState.h"
 #include "Prompter.h"
+#include "ReportFailure.h"
+#include "SemesterCatalog.h"
 #include "SemesterRules.h"
 #include "Storage.h"
 
@@ -121,36 +121,25 @@ void SemesterDialog::RefreshSemesterList()
     m_startDate->setText(today);
     m_endDate->setText(today);
 
-    DbConnection connection;
-    DbRecordset records;
-    // A term.mdb that cannot be opened leaves the list as it is.
-    if (connection.OpenDatabaseFile(m_state.paths.termDatabase, QString(), false)) {
-        records.Bind(connection);
-        if (records.Open(QStringLiteral("学期信息"), 2) && records.RecordCount() > 0) {
-            m_classNumber->clear();
-            m_teacher->clear();
-            m_list->setRowCount(0);
-            const int fieldCount = std::min(records.FieldCount(), m_list->columnCount());
-            while (!records.AtEof()) {
-                const int row = m_list->rowCount();
-                m_list->insertRow(row);
-                for (int field = 0; field < fieldCount; ++field) {
-                    const QString fieldName = records.FieldName(field);
-                    QString text;
-                    if (fieldName == u"班级" || fieldName == u"周数")
-                        text = QString::number(records.GetInteger(field));
-                    else if (fieldName == u"开始日期" || fieldName == u"结束日期")
-                        text = DateText::ListDateText(records.GetDate(field).date());
-                    else
-                        text = records.GetText(field);
-                    m_list->setItem(row, field, new QTableWidgetItem(text));
-                }
-                records.MoveNext();
-            }
-        }
+    // A term.mdb that cannot be read leaves the list as it is; creating a semester then says why.
+    const Result<QList<Semester>> semesters = m_state.Semesters().Semesters();
+    if (!semesters || semesters->isEmpty())
+        return;
+    m_classNumber->clear();
+    m_teacher->clear();
+    m_list->setRowCount(0);
+    for (const Semester& semester : *semesters) {
+        const QStringList texts {QString::number(semester.classNumber),
+                                 semester.name,
+                                 semester.teacher,
+                                 DateText::ListDateText(semester.start),
+                                 DateText::ListDateText(semester.end),
+                                 QString::number(semester.weeks)};
+        const int row = m_list->rowCount();
+        m_list->insertRow(row);
+        for (int column = 0; column < std::min(static_cast<int>(texts.size()), m_list->columnCount()); ++column)
+            m_list->setItem(row, column, new QTableWidgetItem(texts[column]));
     }
-    records.Close();
-    connection.Close();
 }
 
 void SemesterDialog::ComputeWeeks()
@@ -200,49 +189,30 @@ void SemesterDialog::CreateSemester()
         return;
     }
 
-    // Preparing a semester makes it the current one; a new semester becomes current only when
-    // it is entered, so the current one is put back. What the preparation could not do is said
-    // when the semester is entered, which prepares it again.
+    // A catalog that cannot be read is no taken name: adding the row then says why.
+    const Result<bool> taken = m_state.Semesters().Exists(name);
+    if (taken && *taken) {
+        m_prompter.ShowMessage(
+            this, kSystemTip,
+            QStringLiteral("违规操作！在学期名称不重复的情况下，只允许添加一个班级&一个班主任的相关信息！！！\r\n\r\n"
+                           "但是，我们在后续添加学生信息的时候，可以添加多个班级的学生信息（即1人带多个班级）！\r\n\r\n"
+                           "如果想让其他人也可以使用的话，稍微修改下学期名称，保证不重复即可！^_^"),
+            MessageIcon::Warning);
+        m_classNumber->clear();
+        m_teacher->clear();
+        return;
+    }
+    // A taken name was refused above, before anything was made. Preparing a semester makes it the current one; a new
+    // semester becomes current only when it is entered, so the current one is put back. What the preparation could not
+    // do is said when the semester is entered, which prepares it again.
     const SemesterStore current = m_state.user.semester;
     Storage::PrepareSemester(m_state, m_state.paths.SemesterDirectory(name));
     m_state.user.semester = current;
 
-    {
-        DbConnection connection;
-        DbRecordset records;
-        connection.OpenDatabaseFile(m_state.paths.termDatabase, QString(), false);
-        records.Bind(connection);
-        records.Open(QStringLiteral("select * from 学期信息 where 学期名称 = ?"), QVariantList {name});
-        if (records.RecordCount() >= 1) {
-            records.Close();
-            connection.Close();
-            m_prompter.ShowMessage(
-                this, kSystemTip,
-                QStringLiteral(
-                    "违规操作！在学期名称不重复的情况下，只允许添加一个班级&一个班主任的相关信息！！！\r\n\r\n"
-                    "但是，我们在后续添加学生信息的时候，可以添加多个班级的学生信息（即1人带多个班级）！\r\n\r\n"
-                    "如果想让其他人也可以使用的话，稍微修改下学期名称，保证不重复即可！^_^"),
-                MessageIcon::Warning);
-            m_classNumber->clear();
-            m_teacher->clear();
-            return;
-        }
-        records.Close();
-        records.Bind(connection);
-        records.Open(QStringLiteral("insert into 学期信息 (班级, 学期名称, 班主任, 开始日期, 结束日期, 周数) "
-                                    "values (?, ?, ?, ?, ?, ?)"),
-                     QVariantList {classNumber, name, teacher, *start, *end, weeks});
-        // A semester that was not written must not look created: say so, keep what was typed.
-        const QString error = connection.IsOpen()
-            ? connection.LastErrorText()
-            : QStringLiteral("无法打开学期数据库：%1").arg(connection.LastErrorText());
-        records.Close();
-        connection.Close();
-        if (!error.isEmpty()) {
-            m_prompter.ShowMessage(this, QStringLiteral("出错啦"), QStringLiteral("学期没有保存。\n%1").arg(error),
-                                   MessageIcon::Warning);
-            return;
-        }
+    // A semester that was not written must not look created: say so, keep what was typed.
+    if (const Outcome added = m_state.Semesters().Add({classNumber, name, teacher, *start, *end, weeks}); !added) {
+        ReportFailure(m_prompter, this, QStringLiteral("学期没有保存。"), added.Error());
+        return;
     }
     RefreshSemesterList();
 }
@@ -279,9 +249,7 @@ void SemesterDialog::EnterSemester(int row)
     const QStringList problems = Storage::PrepareSemester(m_state, m_state.paths.SemesterDirectory(name));
     if (!problems.isEmpty()) {
         m_state.user.semester = current;
-        m_prompter.ShowMessage(this, QStringLiteral("出错啦"),
-                               QStringLiteral("没有进入学期“%1”：\n%2").arg(name, problems.join(u'\n')),
-                               MessageIcon::Warning);
+        ReportFailure(m_prompter, this, QStringLiteral("没有进入学期“%1”").arg(name), u'\n' + problems.join(u'\n'));
         return;
     }
     m_state.user.guideMode = false;

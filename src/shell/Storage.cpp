@@ -1,5 +1,6 @@
 #include "Storage.h"
 
+#include "BuildDatabaseFile.h"
 #include "DateText.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
@@ -10,7 +11,6 @@
 #include "ProgramState.h"
 #include "RecordKinds.h"
 #include "SemesterStore.h"
-#include "Statements.h"
 #include "StudentTemplate.h"
 #include "TimetableStore.h"
 
@@ -35,20 +35,18 @@ bool CreateDatabaseFile(const QString& path, const std::vector<Statement>& state
 {
     if (QFile::exists(path))
         return true;
-    return BuildDatabaseFile(
-        path, password,
-        [&](DbConnection& connection, QString& reason) {
-            DbRecordset records;
-            records.Bind(connection);
-            for (const Statement& statement : statements) {
-                records.Open(statement.first, statement.second);
-                reason = connection.LastErrorText();
-                if (!reason.isEmpty())
-                    return false;
-            }
-            return true;
-        },
-        error);
+    const Outcome built = BuildDatabaseFile(path, password, [&](DbConnection& connection) -> Outcome {
+        DbRecordset records;
+        records.Bind(connection);
+        for (const Statement& statement : statements) {
+            records.Open(statement.first, statement.second);
+            if (const QString reason = connection.LastErrorText(); !reason.isEmpty())
+                return Failure {reason};
+        }
+        return {};
+    });
+    error = built.Error();
+    return built.Ok();
 }
 
 QList<LegacyConversion::DatabaseFile> DatabaseFiles(const StoragePaths& paths, const Settings& settings)
@@ -144,7 +142,7 @@ QStringList PrepareSemester(ProgramState& state, const QString& directory)
         {QStringLiteral("create table 参数设定 (参数 TEXT)"), {}},
     };
     const std::vector<Statement> permissionTables
-        = {{QStringLiteral("create table 管理员 (") + PermissionTableColumns() + u')', {}}};
+        = {{QStringLiteral("create table 管理员 (") + PermissionTable::ColumnDefinitions() + u')', {}}};
     QString error;
     if (!CreateDatabaseFile(store.database, recordTables, QString(), error))
         problems << error;
@@ -153,7 +151,7 @@ QStringList PrepareSemester(ProgramState& state, const QString& directory)
     if (!CreateDatabaseFile(store.permissionDatabase, permissionTables, QString(), error))
         problems << error;
     else if (!GroupPermissionTables::GiveGroupsTheirTables(state.paths, state.settings, store,
-                                                           AllAllowedPermissionRows(), error))
+                                                           PermissionTable::AllAllowedRows(), error))
         problems << error;
     return problems;
 }

@@ -7,6 +7,7 @@
 #include "PrintPreviewWindow.h"
 #include "Prompter.h"
 #include "RecordPrints.h"
+#include "ReportFailure.h"
 #include "Skin.h"
 #include "TavloParameterWindow.h"
 #include "TavloStorage.h"
@@ -94,7 +95,7 @@ TavloMainWindow::TavloMainWindow(const QString& root, const QString& authorConta
     ApplySkinNamed(QString::fromUtf16(kStartSkin));
     const QStringList failures = TavloStorage::Prepare(m_root);
     if (!failures.isEmpty())
-        ReportFailure(QStringLiteral("课表数据库没有准备好，修改将无法保存"), failures.join(u'\n'));
+        ReportFailure(m_prompter, this, QStringLiteral("课表数据库没有准备好，修改将无法保存"), failures.join(u'\n'));
     LoadTimetable(m_currentTimetable);
     LoadParameters(TavloStorage::ParameterTable(m_currentTimetable));
 
@@ -175,7 +176,7 @@ void TavloMainWindow::SaveCurrentTimetable()
 {
     QString error;
     if (!TimetableStore::WriteTimetable(m_databasePath, m_currentTimetable, m_grid->Rows(), error))
-        ReportFailure(QStringLiteral("“%1”没有保存").arg(m_currentTimetable), error);
+        ReportFailure(m_prompter, this, QStringLiteral("“%1”没有保存").arg(m_currentTimetable), error);
 }
 
 void TavloMainWindow::LoadParameters(const QString& parameterTable)
@@ -201,11 +202,12 @@ void TavloMainWindow::ExportWorkbook()
     const bool exported = BackgroundTask(this).Run<bool>(
         [&](TaskProgress&) { return DbTool().ExportTables(database, QString(), workbook, leaveOut, error); });
     if (!exported) {
-        ReportFailure(QStringLiteral("课表没有导出，没有写入“%1”").arg(QDir::toNativeSeparators(workbook)), error);
+        ReportFailure(m_prompter, this,
+                      QStringLiteral("课表没有导出，没有写入“%1”").arg(QDir::toNativeSeparators(workbook)), error);
         return;
     }
     if (!QFileInfo::exists(workbook)) {
-        ReportFailure(QStringLiteral("课表没有导出"),
+        ReportFailure(m_prompter, this, QStringLiteral("课表没有导出"),
                       QStringLiteral("找不到写入的文件“%1”").arg(QDir::toNativeSeparators(workbook)));
         return;
     }
@@ -231,11 +233,6 @@ void TavloMainWindow::closeEvent(QCloseEvent* event)
 {
     m_grid->EndChoice();
     QMainWindow::closeEvent(event);
-}
-
-void TavloMainWindow::ReportFailure(const QString& what, const QString& why)
-{
-    m_prompter.ShowMessage(this, QStringLiteral("出错啦"), what + QStringLiteral("：\n") + why, MessageIcon::Warning);
 }
 
 void TavloMainWindow::PrintTimetables()

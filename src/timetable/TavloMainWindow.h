@@ -54,7 +54,6 @@ private:
     void SaveCurrentTimetable();
     // The entries of a parameter table into the chooser; never seeds.
     void LoadParameters(const QString& parameterTable);
-    void ReportFailure(const QString& what, const QString& why);
 
     QString m_root;
     QString m_databasePath;

@@ -1,6 +1,7 @@
 #include "TavloParameterWindow.h"
 
 #include "Prompter.h"
+#include "ReportFailure.h"
 #include "TavloStorage.h"
 #include "TimetableStore.h"
 
@@ -132,7 +133,7 @@ std::optional<QString> TavloParameterWindow::AskFreeName(const QString& prompt, 
     if (existing > 0)
         ReportDuplicate();
     else
-        ReportFailure(QStringLiteral("参数表无法读取"));
+        ReportFailure(m_prompter, this, QStringLiteral("参数没有保存"), QStringLiteral("参数表无法读取"));
     return std::nullopt;
 }
 
@@ -143,7 +144,7 @@ void TavloParameterWindow::CreateParameter()
         return;
     QString error;
     if (!TimetableStore::AddParameter(m_databasePath, ParameterTable(), *value, error))
-        ReportFailure(error);
+        ReportFailure(m_prompter, this, QStringLiteral("参数没有保存"), error);
     RefreshAfterChange();
 }
 
@@ -155,7 +156,7 @@ void TavloParameterWindow::ChangeParameter()
         return;
     QString error;
     if (!TimetableStore::RenameParameter(m_databasePath, ParameterTable(), oldValue, *value, error))
-        ReportFailure(error);
+        ReportFailure(m_prompter, this, QStringLiteral("参数没有保存"), error);
     RefreshAfterChange();
 }
 
@@ -163,7 +164,7 @@ void TavloParameterWindow::DeleteParameter()
 {
     QString error;
     if (!TimetableStore::DeleteParameter(m_databasePath, ParameterTable(), SelectedValue(), error))
-        ReportFailure(error);
+        ReportFailure(m_prompter, this, QStringLiteral("参数没有保存"), error);
     RefreshAfterChange();
 }
 
@@ -171,17 +172,11 @@ void TavloParameterWindow::ClearParameters()
 {
     QString error;
     if (!TimetableStore::ClearParameters(m_databasePath, ParameterTable(), error))
-        ReportFailure(error);
+        ReportFailure(m_prompter, this, QStringLiteral("参数没有保存"), error);
     RefreshAfterChange();
 }
 
 void TavloParameterWindow::ReportDuplicate()
 {
     m_prompter.ShowMessage(this, QStringLiteral("系统提示"), QStringLiteral("参数名重复！"), MessageIcon::Warning);
-}
-
-void TavloParameterWindow::ReportFailure(const QString& error)
-{
-    m_prompter.ShowMessage(this, QStringLiteral("出错啦"), QStringLiteral("参数没有保存：") + error,
-                           MessageIcon::Warning);
 }

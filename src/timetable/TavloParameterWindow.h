@@ -42,7 +42,6 @@ private:
     // list does not hold it yet; a name already held, or a list that cannot be read, is reported.
     std::optional<QString> AskFreeName(const QString& prompt, const QString& initialText);
     void ReportDuplicate();
-    void ReportFailure(const QString& error);
 
     QString m_databasePath;
     Prompter& m_prompter;

@@ -1,7 +1,6 @@
 #include "TavloStorage.h"
 
-#include "DbConnection.h"
-#include "DbRecordset.h"
+#include "DbSession.h"
 #include "DbTool.h"
 #include "Settings.h"
 #include "TimetableStore.h"
@@ -22,19 +21,18 @@ bool CreateTables(const QString& databasePath, QStringList& failures)
         QStringLiteral("create table 个人课表参数 (参数 TEXT)"),
         QStringLiteral("create table 班级课表参数 (参数 TEXT)"),
     };
-    DbConnection connection;
-    if (!connection.OpenDatabaseFile(databasePath, QString(), false)) {
-        failures << QStringLiteral("无法打开新建的课表数据库：") + connection.LastErrorText();
+    DbSession session(databasePath);
+    if (!session.IsOpen()) {
+        failures << QStringLiteral("无法打开新建的课表数据库：") + session.Opened().Error();
         return false;
     }
     bool created = true;
     for (const QString& statement : statements) {
-        if (!connection.Execute(statement)) {
-            failures << statement + QStringLiteral("：") + connection.LastErrorText();
+        if (const Outcome ran = session.Run(statement); !ran) {
+            failures << statement + QStringLiteral("：") + ran.Error();
             created = false;
         }
     }
-    connection.Close();
     return created;
 }
 

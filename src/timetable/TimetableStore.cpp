@@ -2,9 +2,13 @@
 
 #include "DbConnection.h"
 #include "DbRecordset.h"
-#include "Statements.h"
+#include "DbSession.h"
+#include "SqlName.h"
 
 #include <QVariantList>
+
+#include <functional>
+#include <utility>
 
 namespace TimetableStore {
 
@@ -12,9 +16,13 @@ namespace {
 
 const QString kParameterColumn = QStringLiteral("参数");
 
-bool IsUsableTableName(const QString& table)
+// The checked name of a table, or why it cannot be used.
+Result<SqlName> TableName(const QString& table)
 {
-    return !table.isEmpty() && !table.contains(u']');
+    Result<SqlName> name = SqlName::Checked(table);
+    if (!name)
+        return Failure {QStringLiteral("表名不能使用：") + table};
+    return name;
 }
 
 // The condition that finds entries equal to value. Entries written without a value hold none,
@@ -24,50 +32,54 @@ QString EqualsCondition(const QString& value)
     return value.isEmpty() ? QStringLiteral("([参数] = ? or [参数] is null)") : QStringLiteral("[参数] = ?");
 }
 
-bool OpenDatabase(DbConnection& connection, const QString& databasePath, QString& error)
+Outcome Opened(const DbSession& session)
 {
-    if (connection.OpenDatabaseFile(databasePath, QString(), false))
-        return true;
-    error = QStringLiteral("无法打开课表数据库：") + connection.LastErrorText();
-    return false;
+    if (session.IsOpen())
+        return {};
+    return Failure {QStringLiteral("无法打开课表数据库：") + session.Opened().Error()};
 }
 
-// Runs statements that give no rows, in one transaction: all of them or none.
+// Runs statements that give no rows, made for the checked table, in one transaction: all of them
+// or none.
 bool RunChanges(const QString& databasePath, const QString& table,
-                const QList<std::pair<QString, QVariantList>>& statements, QString& error)
+                const std::function<QList<std::pair<QString, QVariantList>>(const QString& bracketed)>& statements,
+                QString& error)
 {
-    if (!IsUsableTableName(table)) {
-        error = QStringLiteral("表名不能使用：") + table;
+    const Result<SqlName> name = TableName(table);
+    if (!name) {
+        error = name.Error();
         return false;
     }
-    DbConnection connection;
-    if (!OpenDatabase(connection, databasePath, error))
+    DbSession session(databasePath);
+    Outcome done = Opened(session);
+    if (done) {
+        done = session.InTransaction([&]() -> Outcome {
+            for (const auto& [statement, values] : statements(name->Bracketed())) {
+                if (Outcome ran = session.Run(statement, values); !ran)
+                    return ran;
+            }
+            return {};
+        });
+    }
+    error = done.Error();
+    return done.Ok();
+}
+
+// Reads the rows of the checked table: nothing when the name or the file or the table fails.
+template <typename ReadRow>
+bool ReadRows(const QString& databasePath, const QString& table, const QString& condition, const QVariantList& values,
+              ReadRow readRow)
+{
+    const Result<SqlName> name = TableName(table);
+    if (!name)
         return false;
-    if (connection.BeginTransaction() < 1) {
-        error = connection.LastErrorText();
-        connection.Close();
+    DbSession session(databasePath);
+    DbRecordset records;
+    if (!session.Query(records, QStringLiteral("select * from ") + name->Bracketed() + condition, values))
         return false;
-    }
-    bool done = true;
-    for (const auto& [statement, values] : statements) {
-        DbRecordset records;
-        records.Bind(connection);
-        records.Open(statement, values);
-        // The statement's outcome, read before anything else runs on the connection.
-        error = connection.LastErrorText();
-        if (!error.isEmpty()) {
-            done = false;
-            break;
-        }
-    }
-    if (done && !connection.CommitTransaction()) {
-        error = connection.LastErrorText();
-        done = false;
-    }
-    if (!done)
-        connection.RollbackTransaction();
-    connection.Close();
-    return done;
+    for (; !records.AtEof(); records.MoveNext())
+        readRow(records);
+    return true;
 }
 
 } // namespace
@@ -103,117 +115,98 @@ QList<QStringList> EmptyTimetable()
 QList<QStringList> ReadTimetable(const QString& databasePath, const QString& table)
 {
     QList<QStringList> rows;
-    if (!IsUsableTableName(table))
-        return rows;
-    DbConnection connection;
-    DbRecordset records;
-    if (connection.OpenDatabaseFile(databasePath, QString(), false)) {
-        records.Bind(connection);
-        if (records.Open(Bracketed(table), 2) && records.RecordCount() > 0) {
-            while (!records.AtEof()) {
-                QStringList cells;
-                for (int field = 0; field < records.FieldCount(); ++field)
-                    cells << records.GetText(field);
-                rows << cells;
-                records.MoveNext();
-            }
-        }
-    }
-    records.Close();
-    connection.Close();
+    // A table that cannot be read shows as the empty timetable; its window says why on writing.
+    (void)ReadRows(databasePath, table, QString(), {}, [&](const DbRecordset& records) {
+        QStringList cells;
+        for (int field = 0; field < records.FieldCount(); ++field)
+            cells << records.GetText(field);
+        rows << cells;
+    });
     return rows;
 }
 
 bool WriteTimetable(const QString& databasePath, const QString& table, const QList<QStringList>& rows, QString& error)
 {
-    if (!IsUsableTableName(table)) {
-        error = QStringLiteral("表名不能使用：") + table;
-        return false;
+    for (const QStringList& row : rows) {
+        if (row.size() != kColumnCount) {
+            error = QStringLiteral("“%1”表无法写入").arg(table);
+            return false;
+        }
     }
-    return RewriteTable(databasePath, QString(), table, rows, error);
+    return RunChanges(
+        databasePath, table,
+        [&](const QString& bracketed) {
+            QList<std::pair<QString, QVariantList>> statements = {{QStringLiteral("delete from ") + bracketed, {}}};
+            const QString insert = QStringLiteral("insert into %1 values (%2)")
+                                       .arg(bracketed, QStringList(kColumnCount, QStringLiteral("?")).join(u','));
+            for (const QStringList& row : rows)
+                statements.append({insert, QVariantList(row.cbegin(), row.cend())});
+            return statements;
+        },
+        error);
 }
 
 QStringList ReadParameters(const QString& databasePath, const QString& table)
 {
     QStringList values;
-    if (!IsUsableTableName(table))
-        return values;
-    DbConnection connection;
-    DbRecordset records;
-    if (connection.OpenDatabaseFile(databasePath, QString(), false)) {
-        records.Bind(connection);
-        if (records.Open(Bracketed(table), 2)) {
-            while (!records.AtEof()) {
-                values << records.GetText(kParameterColumn);
-                records.MoveNext();
-            }
-        }
-    }
-    records.Close();
-    connection.Close();
+    // An unreadable list shows empty; its window says why on writing.
+    (void)ReadRows(databasePath, table, QString(), {},
+                   [&](const DbRecordset& records) { values << records.GetText(kParameterColumn); });
     return values;
 }
 
 bool WriteParameters(const QString& databasePath, const QString& table, const QStringList& values, QString& error)
 {
-    QList<std::pair<QString, QVariantList>> statements = {{QStringLiteral("delete from ") + Bracketed(table), {}}};
-    for (const QString& value : values)
-        statements.append({QStringLiteral("insert into %1 ([参数]) values (?)").arg(Bracketed(table)), {value}});
-    return RunChanges(databasePath, table, statements, error);
+    return RunChanges(
+        databasePath, table,
+        [&](const QString& bracketed) {
+            QList<std::pair<QString, QVariantList>> statements = {{QStringLiteral("delete from ") + bracketed, {}}};
+            for (const QString& value : values)
+                statements.append({QStringLiteral("insert into %1 ([参数]) values (?)").arg(bracketed), {value}});
+            return statements;
+        },
+        error);
 }
 
 bool SeedParametersWhenEmpty(const QString& databasePath, const QString& table, const QStringList& seedStatements,
                              QString& error)
 {
-    const int rows = [&] {
-        if (!IsUsableTableName(table))
-            return -1;
-        DbConnection connection;
-        DbRecordset records;
-        int count = -1;
-        if (connection.OpenDatabaseFile(databasePath, QString(), false)) {
-            records.Bind(connection);
-            if (records.Open(Bracketed(table), 2))
-                count = records.RecordCount();
-        }
-        records.Close();
-        connection.Close();
-        return count;
-    }();
-    if (rows < 0) {
+    int rows = 0;
+    if (!ReadRows(databasePath, table, QString(), {}, [&](const DbRecordset&) { ++rows; })) {
         error = QStringLiteral("“%1”表无法读取").arg(table);
         return false;
     }
     if (rows > 0)
         return true;
-    QList<std::pair<QString, QVariantList>> statements;
-    for (const QString& statement : seedStatements)
-        statements.append({statement, {}});
-    return RunChanges(databasePath, table, statements, error);
+    return RunChanges(
+        databasePath, table,
+        [&](const QString&) {
+            QList<std::pair<QString, QVariantList>> statements;
+            for (const QString& statement : seedStatements)
+                statements.append({statement, {}});
+            return statements;
+        },
+        error);
 }
 
 int CountParameter(const QString& databasePath, const QString& table, const QString& value)
 {
-    if (!IsUsableTableName(table))
+    int count = 0;
+    if (!ReadRows(databasePath, table, QStringLiteral(" where ") + EqualsCondition(value), {value},
+                  [&](const DbRecordset&) { ++count; }))
         return -1;
-    DbConnection connection;
-    DbRecordset records;
-    int count = -1;
-    if (connection.OpenDatabaseFile(databasePath, QString(), false)) {
-        records.Bind(connection);
-        if (records.Open(QStringLiteral("select * from %1 where %2").arg(Bracketed(table), EqualsCondition(value)),
-                         QVariantList {value}))
-            count = records.RecordCount();
-    }
-    records.Close();
-    connection.Close();
     return count;
 }
 
 bool AddParameter(const QString& databasePath, const QString& table, const QString& value, QString& error)
 {
-    return RunChanges(databasePath, table,
-                      {{QStringLiteral("insert into %1 ([参数]) values (?)").arg(Bracketed(table)), {value}}}, error);
+    return RunChanges(
+        databasePath, table,
+        [&](const QString& bracketed) {
+            return QList<std::pair<QString, QVariantList>> {
+                {QStringLiteral("insert into %1 ([参数]) values (?)").arg(bracketed), {value}}};
+        },
+        error);
 }
 
 bool RenameParameter(const QString& databasePath, const QString& table, const QString& oldValue,
@@ -221,8 +214,11 @@ bool RenameParameter(const QString& databasePath, const QString& table, const QS
 {
     return RunChanges(
         databasePath, table,
-        {{QStringLiteral("update %1 set [参数] = ? where %2").arg(Bracketed(table), EqualsCondition(oldValue)),
-          {newValue, oldValue}}},
+        [&](const QString& bracketed) {
+            return QList<std::pair<QString, QVariantList>> {
+                {QStringLiteral("update %1 set [参数] = ? where %2").arg(bracketed, EqualsCondition(oldValue)),
+                 {newValue, oldValue}}};
+        },
         error);
 }
 
@@ -230,12 +226,21 @@ bool DeleteParameter(const QString& databasePath, const QString& table, const QS
 {
     return RunChanges(
         databasePath, table,
-        {{QStringLiteral("delete from %1 where %2").arg(Bracketed(table), EqualsCondition(value)), {value}}}, error);
+        [&](const QString& bracketed) {
+            return QList<std::pair<QString, QVariantList>> {
+                {QStringLiteral("delete from %1 where %2").arg(bracketed, EqualsCondition(value)), {value}}};
+        },
+        error);
 }
 
 bool ClearParameters(const QString& databasePath, const QString& table, QString& error)
 {
-    return RunChanges(databasePath, table, {{QStringLiteral("delete from ") + Bracketed(table), {}}}, error);
+    return RunChanges(
+        databasePath, table,
+        [&](const QString& bracketed) {
+            return QList<std::pair<QString, QVariantList>> {{QStringLiteral("delete from ") + bracketed, {}}};
+        },
+        error);
 }
 
 } // namespace TimetableStore

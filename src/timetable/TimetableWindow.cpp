@@ -4,6 +4,7 @@
 #include "ProgramState.h"
 #include "Prompter.h"
 #include "RecordPrints.h"
+#include "ReportFailure.h"
 #include "TimetableGrid.h"
 #include "TimetableStore.h"
 
@@ -103,7 +104,7 @@ void TimetableWindow::SaveTimetable(const QString& table)
 {
     QString error;
     if (!TimetableStore::WriteTimetable(m_state.user.semester.timetableDatabase, table, m_grid->Rows(), error))
-        ReportFailure(QStringLiteral("“%1”没有保存").arg(table), error);
+        ReportFailure(m_prompter, this, QStringLiteral("“%1”没有保存").arg(table), error);
 }
 
 void TimetableWindow::SaveCurrentTimetable()
@@ -146,7 +147,7 @@ void TimetableWindow::AskForParameters()
                                             input->split(u'|', Qt::KeepEmptyParts), error))
             LoadParameters();
         else
-            ReportFailure(QStringLiteral("参数没有保存"), error);
+            ReportFailure(m_prompter, this, QStringLiteral("参数没有保存"), error);
     }
     // The grid always shows the table of the selected tab: back to the personal timetable.
     {
@@ -169,11 +170,6 @@ void TimetableWindow::PrintTimetables()
         tables, {QStringLiteral("学期：") + QFileInfo(m_state.user.semester.directory).fileName()},
         QDate::currentDate());
     PrintPreviewWindow::Preview(*job, m_prompter, m_runner, m_state.paths.simpleDirectory, this);
-}
-
-void TimetableWindow::ReportFailure(const QString& what, const QString& why)
-{
-    m_prompter.ShowMessage(this, QStringLiteral("出错啦"), what + QStringLiteral("：") + why, MessageIcon::Warning);
 }
 
 void TimetableWindow::done(int result)

@@ -47,7 +47,6 @@ private:
     void LoadParameters();
     void OnTabChosen(int index);
     void AskForParameters();
-    void ReportFailure(const QString& what, const QString& why);
 
     ProgramState& m_state;
     Prompter& m_prompter;

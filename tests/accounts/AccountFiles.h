@@ -1,10 +1,10 @@
 #pragma once
 
+#include "DatabaseEdits.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
 #include "FileServices.h"
 #include "ProgramState.h"
-#include "Statements.h"
 #include "StoredRows.h"
 
 #include <QList>

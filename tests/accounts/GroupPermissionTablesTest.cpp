@@ -1,9 +1,9 @@
 #include "GroupPermissionTables.h"
 
+#include "DatabaseEdits.h"
 #include "FileServices.h"
 #include "PermissionCheck.h"
 #include "ProgramState.h"
-#include "Statements.h"
 #include "Storage.h"
 #include "StoredRows.h"
 
@@ -26,9 +26,9 @@ using Rows = QList<QStringList>;
 // A permission table's rows with one cell changed, so that tables of different semesters differ.
 Rows WithCell(const QString& action, const QString& kind, const QString& value)
 {
-    Rows rows = AllAllowedPermissionRows();
-    const qsizetype row = PermissionActions().indexOf(action);
-    rows[row][ProtectedKinds().indexOf(kind) + 1] = value;
+    Rows rows = PermissionTable::AllAllowedRows();
+    const qsizetype row = PermissionTable::Actions().indexOf(action);
+    rows[row][PermissionTable::ProtectedKinds().indexOf(kind) + 1] = value;
     return rows;
 }
 
@@ -83,9 +83,10 @@ protected:
         QStringList tables;
         FileServices::ListTables(semester.permissionDatabase, {}, false, tables);
         if (!tables.contains(group)) {
-            ASSERT_EQ(RunStatement(semester.permissionDatabase, {},
-                                   QStringLiteral("create table [%1] (%2)").arg(group, PermissionTableColumns())),
-                      QString());
+            ASSERT_EQ(
+                RunStatement(semester.permissionDatabase, {},
+                             QStringLiteral("create table [%1] (%2)").arg(group, PermissionTable::ColumnDefinitions())),
+                QString());
         }
         QString error;
         ASSERT_TRUE(RewriteTable(semester.permissionDatabase, {}, group, rows, error)) << error.toStdString();
@@ -106,7 +107,7 @@ protected:
     bool Give(const SemesterStore& semester, QString& error)
     {
         return GroupPermissionTables::GiveGroupsTheirTables(m_state.paths, m_state.settings, semester,
-                                                            AllAllowedPermissionRows(), error);
+                                                            PermissionTable::AllAllowedRows(), error);
     }
 
     static QTemporaryDir* s_template;
@@ -147,7 +148,7 @@ TEST_F(GroupPermissionTablesTest, EnteringCopiesEachGroupFromItsMostRecentSemest
     EXPECT_EQ(Tables(spring2015), (QStringList {"管理员", "课代表", "值日班干"}));
     EXPECT_EQ(TableRows(spring2015, QStringLiteral("课代表")), newest);
     QStringList copied {QStringLiteral("新增"), QStringLiteral("禁止")};
-    copied.resize(ProtectedKinds().size() + 1);
+    copied.resize(PermissionTable::ProtectedKinds().size() + 1);
     EXPECT_EQ(TableRows(spring2015, QStringLiteral("值日班干")), Rows {copied});
     EXPECT_EQ(TableRows(spring2015, QStringLiteral("管理员")), Rows()); // there already, left alone
 
@@ -162,7 +163,7 @@ TEST_F(GroupPermissionTablesTest, AGroupNoSemesterHasGetsTheSevenAllowingRows)
     const SemesterStore first = AddSemester(QStringLiteral("第一学期"), QDate(2014, 9, 1));
     AddAccount(QStringLiteral("值日班干"), QStringLiteral("duty"));
     const SemesterStore second = AddSemester(QStringLiteral("第二学期"), QDate(2015, 3, 1));
-    EXPECT_EQ(TableRows(second, QStringLiteral("值日班干")), AllAllowedPermissionRows());
+    EXPECT_EQ(TableRows(second, QStringLiteral("值日班干")), PermissionTable::AllAllowedRows());
     EXPECT_EQ(Tables(first), QStringList {"管理员"}); // only the semester entered gains it
 }
 

@@ -141,10 +141,10 @@ TEST_F(PermissionCheckTest, AFileThatCannotBeReadRefusesAndSaysWhy)
 
 TEST(PermissionTables, ColumnsActionsAndTheAllowingRows)
 {
-    EXPECT_EQ(ProtectedKinds().size(), 13);
-    EXPECT_EQ(ProtectedKinds().mid(0, 3), (QStringList {"学生信息", "学期信息", "考勤管理"}));
-    EXPECT_EQ(PermissionActions(), (QStringList {"查看", "新增", "修改", "删除", "导入", "导出", "打印"}));
-    const QList<QStringList> rows = AllAllowedPermissionRows();
+    EXPECT_EQ(PermissionTable::ProtectedKinds().size(), 13);
+    EXPECT_EQ(PermissionTable::ProtectedKinds().mid(0, 3), (QStringList {"学生信息", "学期信息", "考勤管理"}));
+    EXPECT_EQ(PermissionTable::Actions(), (QStringList {"查看", "新增", "修改", "删除", "导入", "导出", "打印"}));
+    const QList<QStringList> rows = PermissionTable::AllAllowedRows();
     ASSERT_EQ(rows.size(), 7);
     EXPECT_EQ(rows[2].front(), "修改");
     EXPECT_EQ(rows[2].size(), 14);

@@ -88,7 +88,7 @@ private slots:
         QStringList headers;
         for (int column = 0; column < Grid()->columnCount(); ++column)
             headers << Grid()->horizontalHeaderItem(column)->text();
-        QCOMPARE(headers.join(u','), QString(PermissionTableColumns()).remove(QStringLiteral(" TEXT")));
+        QCOMPARE(headers.join(u','), QString(PermissionTable::ColumnDefinitions()).remove(QStringLiteral(" TEXT")));
         QCOMPARE(GridTexts(), AllAllowed());
         // 25 pixels, or what the chooser laid over a row needs to show a whole line.
         for (int row = 0; row < Grid()->rowCount(); ++row)
@@ -318,9 +318,10 @@ private slots:
     void switchingGroupsShowsTheirRows()
     {
         const QList<QStringList> monitors = {WithCell(AllAllowed(), 0, 9, kDenied)[0]}; // 查看 of 奖惩记录
-        QCOMPARE(AccountFiles::Run(m_state->user.semester.permissionDatabase, QString(),
-                                   QStringLiteral("create table [课代表] (%1)").arg(PermissionTableColumns())),
-                 QString());
+        QCOMPARE(
+            AccountFiles::Run(m_state->user.semester.permissionDatabase, QString(),
+                              QStringLiteral("create table [课代表] (%1)").arg(PermissionTable::ColumnDefinitions())),
+            QString());
         Store(QStringLiteral("课代表"), monitors);
         Open();
         QCOMPARE(GroupChoice()->count(), 2);

@@ -81,7 +81,7 @@ private slots:
             QString());
         // Entering the semester again gives the new group its table, as entering does.
         QCOMPARE(Storage::PrepareSemester(*m_state, m_state->user.semester.directory), QStringList());
-        QCOMPARE(AccountFiles::PermissionRows(*m_state, kMonitor), AllAllowedPermissionRows());
+        QCOMPARE(AccountFiles::PermissionRows(*m_state, kMonitor), PermissionTable::AllAllowedRows());
 
         Insert(QStringLiteral("考勤管理"), {1, QStringLiteral("张三"), 12, Day(1), QStringLiteral("缺勤"), "旧"});
         Insert(QStringLiteral("学生信息"),
@@ -320,8 +320,9 @@ private:
     {
         QList<QStringList> rows = AccountFiles::PermissionRows(*m_state, kMonitor);
         if (rows.isEmpty())
-            rows = AllAllowedPermissionRows();
-        rows[PermissionActions().indexOf(action)][ProtectedKinds().indexOf(kind) + 1] = QStringLiteral("禁止");
+            rows = PermissionTable::AllAllowedRows();
+        rows[PermissionTable::Actions().indexOf(action)][PermissionTable::ProtectedKinds().indexOf(kind) + 1]
+            = QStringLiteral("禁止");
         QString error;
         QVERIFY2(RewriteTable(m_state->user.semester.permissionDatabase, QString(), kMonitor, rows, error),
                  qPrintable(error));

@@ -129,7 +129,7 @@ private slots:
             // A new group's table has its columns and no rows.
             QVERIFY(AccountFiles::PermissionRows(*m_state, group).isEmpty());
             QCOMPARE(AccountFiles::PermissionColumns(*m_state, group).join(u','),
-                     QString(PermissionTableColumns()).remove(QStringLiteral(" TEXT")));
+                     QString(PermissionTable::ColumnDefinitions()).remove(QStringLiteral(" TEXT")));
         }
         ExpectListShows(after, password);
     }

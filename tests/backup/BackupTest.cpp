@@ -10,10 +10,10 @@
 #include "CraftedArchive.h"
 #include "DataFolderFixture.h"
 #include "DataRestore.h"
+#include "DatabaseEdits.h"
 #include "DbConnection.h"
 #include "RecordKinds.h"
 #include "RestoreJournal.h"
-#include "Statements.h"
 
 #include <QDir>
 #include <QFile>

@@ -307,7 +307,7 @@ private:
     void Forbid(const QString& group, const QString& action, const QString& kind)
     {
         const QString database = m_state->user.semester.permissionDatabase;
-        Run(database, QStringLiteral("create table [%1] (%2)").arg(group, PermissionTableColumns()), {});
+        Run(database, QStringLiteral("create table [%1] (%2)").arg(group, PermissionTable::ColumnDefinitions()), {});
         Run(database, QStringLiteral("insert into [%1] (权限, [%2]) values (?, ?)").arg(group, kind),
             {action, QStringLiteral("禁止")});
     }

@@ -498,8 +498,7 @@ private slots:
         conditions->hidePopup();
         QCOMPARE(PageLabel(), QStringLiteral("1/1 ＆2条"));
         QCOMPARE(Column(QStringLiteral("姓名")), QStringList({"王五", "张三"}));
-        QCOMPARE(m_browser->CurrentListQuery().statement, before.statement);
-        QCOMPARE(m_browser->CurrentListQuery().values, before.values);
+        QVERIFY(m_browser->CurrentListQuery() == before);
         // The page commands keep reading what the grid shows.
         Run(QStringLiteral("下一页"));
         QCOMPARE(Column(QStringLiteral("姓名")), QStringList({"王五", "张三"}));
@@ -539,7 +538,7 @@ private slots:
         emit filter->textActivated(entry);
         QCOMPARE(m_state->user.currentAction, QStringLiteral("查询"));
         QCOMPARE(Column(QStringLiteral("姓名")), names);
-        QCOMPARE(m_browser->CurrentListQuery().values.isEmpty(), entry == u"全部");
+        QCOMPARE(!m_browser->CurrentListQuery().query.classNumber.has_value(), entry == u"全部");
     }
 
     void emptyTableLeavesOnlyAll()

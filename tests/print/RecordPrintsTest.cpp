@@ -1,9 +1,9 @@
 #include "RecordPrints.h"
 
+#include "DatabaseEdits.h"
 #include "FileServices.h"
 #include "PdfReader.h"
 #include "RecordKinds.h"
-#include "Statements.h"
 
 #include <QTemporaryDir>
 

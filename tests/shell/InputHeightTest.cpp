@@ -1,3 +1,4 @@
+#include "DatabaseEdits.h"
 #include "LessonNotesWindow.h"
 #include "LoginDialog.h"
 #include "MainWindow.h"
@@ -11,7 +12,6 @@
 #include "SemesterDialog.h"
 #include "SemesterFixture.h"
 #include "Skin.h"
-#include "Statements.h"
 #include "StudentForm.h"
 #include "TavloMainWindow.h"
 #include "TavloParameterWindow.h"

@@ -93,6 +93,7 @@ private slots:
     void showsItsControls();
     void createsTheFirstSemester();
     void refusesADuplicateName();
+    void aRefusedDuplicateMakesNoFolder();
     void saysWhenTheSemesterWasNotSaved();
     void refusesIncompleteInput_data();
     void refusesIncompleteInput();
@@ -275,6 +276,24 @@ void SemesterDialogTest::refusesADuplicateName()
     QCOMPARE(StoredNames(), QStringList {kName});
     QVERIFY(Box(dialog, QStringLiteral("编辑框_班级"))->text().isEmpty());
     QVERIFY(Box(dialog, QStringLiteral("编辑框_班主任"))->text().isEmpty());
+}
+
+void SemesterDialogTest::aRefusedDuplicateMakesNoFolder()
+{
+    ScriptedPrompter prompter;
+    SemesterDialog dialog(State(), prompter);
+    Create(dialog, kName);
+    // The row stays in term.mdb while its folder is gone (moved away by hand): the refusal of the
+    // same name again must not make the folder anew.
+    const QString folder = State().paths.SemesterDirectory(kName);
+    QVERIFY(QDir(folder).removeRecursively());
+
+    Create(dialog, kName);
+
+    QCOMPARE(prompter.calls().size(), size_t(1));
+    QCOMPARE(prompter.calls().front().title, QStringLiteral("系统提示"));
+    QVERIFY(!QFileInfo::exists(folder));
+    QCOMPARE(StoredNames(), QStringList {kName});
 }
 
 void SemesterDialogTest::saysWhenTheSemesterWasNotSaved()

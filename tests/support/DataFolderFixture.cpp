@@ -1,10 +1,11 @@
 #include "DataFolderFixture.h"
 
+#include "BuildDatabaseFile.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
 #include "FileServices.h"
 #include "RecordKinds.h"
-#include "Statements.h"
+#include "SqlName.h"
 
 #include <QCryptographicHash>
 #include <QDate>
@@ -25,20 +26,18 @@ using Statement = std::pair<QString, QVariantList>;
 bool Database(const QString& path, const std::vector<Statement>& statements, const QString& key, QString& error)
 {
     QDir().mkpath(QFileInfo(path).path());
-    return BuildDatabaseFile(
-        path, key,
-        [&](DbConnection& connection, QString& reason) {
-            DbRecordset records;
-            records.Bind(connection);
-            for (const Statement& statement : statements) {
-                records.Open(statement.first, statement.second);
-                reason = connection.LastErrorText();
-                if (!reason.isEmpty())
-                    return false;
-            }
-            return true;
-        },
-        error);
+    const Outcome built = BuildDatabaseFile(path, key, [&](DbConnection& connection) -> Outcome {
+        DbRecordset records;
+        records.Bind(connection);
+        for (const Statement& statement : statements) {
+            records.Open(statement.first, statement.second);
+            if (const QString reason = connection.LastErrorText(); !reason.isEmpty())
+                return Failure {reason};
+        }
+        return {};
+    });
+    error = built.Error();
+    return built.Ok();
 }
 
 bool WriteFile(const QString& path, const QByteArray& bytes, QString& error)
@@ -85,7 +84,8 @@ bool BuildSemester(const QString& root, int index, int records, QString& error)
             values << ValueFor(kind.columns[column].type, row, static_cast<int>(column));
         QStringList marks(static_cast<qsizetype>(kind.columns.size()), QStringLiteral("?"));
         recordTables.push_back(
-            {QStringLiteral("insert into %1 values (%2)").arg(Bracketed(kind.name), marks.join(u',')), values});
+            {QStringLiteral("insert into %1 values (%2)").arg(SqlName::Known(kind.name).Bracketed(), marks.join(u',')),
+             values});
     }
     const QString weekdays
         = QStringLiteral("星期一 TEXT,星期二 TEXT,星期三 TEXT,星期四 TEXT,星期五 TEXT,星期六 TEXT,星期日 TEXT");
@@ -219,7 +219,7 @@ QMap<QString, QString> DataFolderFixture::Contents(const QString& root)
                 text << u'[' + table + u']';
                 DbRecordset rows;
                 rows.Bind(connection);
-                rows.Open(QStringLiteral("select * from ") + Bracketed(table));
+                rows.Open(QStringLiteral("select * from ") + SqlName::Known(table).Bracketed());
                 for (; rows.IsOpen() && !rows.AtEof(); rows.MoveNext()) {
                     QStringList row;
                     for (int field = 0; field < rows.FieldCount(); ++field)

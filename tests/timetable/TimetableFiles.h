@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Statements.h"
+#include "DatabaseEdits.h"
 #include "StoredRows.h"
 
 #include <QList>

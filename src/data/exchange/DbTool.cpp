@@ -1,13 +1,15 @@
 #include "DbTool.h"
 
+#include "BuildDatabaseFile.h"
 #include "ConnectionString.h"
 #include "DatabaseSession.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
+#include "DbSession.h"
 #include "FileServices.h"
 #include "SheetCells.h"
+#include "SqlName.h"
 #include "StatementTranslator.h"
-#include "Statements.h"
 #include "Workbook.h"
 #include "XlsxSheetParser.h"
 
@@ -86,24 +88,19 @@ struct Column
     ValueKind kind = ValueKind::Text;
 };
 
-// Names go into statements in brackets, which cannot hold a "]".
+// Names go into statements as checked names; what says which kind of name it is ("表", "列").
 bool CheckName(const QString& name, const QString& what, QString& error)
 {
-    if (name.trimmed().isEmpty()) {
-        error = QStringLiteral("%1名称是空的").arg(what);
-        return false;
-    }
-    if (name.contains(u']')) {
-        error = QStringLiteral("%1名称“%2”含有“]”，不能使用").arg(what, name);
-        return false;
-    }
-    return true;
+    const Result<SqlName> checked = SqlName::Checked(name);
+    if (!checked)
+        error = what + checked.Error();
+    return checked.Ok();
 }
 
 QString InsertStatement(const QString& table, qsizetype columns)
 {
     return QStringLiteral("insert into %1 values (%2)")
-        .arg(Bracketed(table), QStringList(columns, QStringLiteral("?")).join(u','));
+        .arg(SqlName::Known(table).Bracketed(), QStringList(columns, QStringLiteral("?")).join(u','));
 }
 
 // The rows an engine query gives, each as its columns' texts; nothing with the session's error
@@ -321,36 +318,15 @@ bool ColumnsFromHeader(const Workbook::Sheet& sheet, std::vector<Column>& column
         column.name = name;
         const QString type = InferredType(sheet, static_cast<size_t>(c), column.kind);
         columns.push_back(column);
-        definitions << Bracketed(name) + u' ' + type;
+        definitions << SqlName::Known(name).Bracketed() + u' ' + type;
     }
     return true;
 }
 
-bool OpenDatabase(DbConnection& connection, const QString& databasePath, const QString& password, QString& error)
+// The reason a session did not open, as the exchanges say it.
+QString OpenFailure(const DbSession& session)
 {
-    if (connection.OpenDatabaseFile(databasePath, password, true))
-        return true;
-    error = QStringLiteral("无法打开数据库：%1").arg(connection.LastErrorText());
-    return false;
-}
-
-// Runs the work inside a transaction: committed when it succeeds, rolled back otherwise.
-template <typename Work> bool InTransaction(DbConnection& connection, QString& error, Work work)
-{
-    if (connection.BeginTransaction() == 0) {
-        error = QStringLiteral("无法开始事务：%1").arg(connection.LastErrorText());
-        return false;
-    }
-    if (!work()) {
-        connection.RollbackTransaction();
-        return false;
-    }
-    if (!connection.CommitTransaction()) {
-        error = QStringLiteral("无法保存：%1").arg(connection.LastErrorText());
-        connection.RollbackTransaction();
-        return false;
-    }
-    return true;
+    return QStringLiteral("无法打开数据库：%1").arg(session.Opened().Error());
 }
 
 // One table being written to a workbook sheet: its open record set and its columns' kinds.
@@ -361,7 +337,7 @@ public:
     {
         m_table = table;
         m_reader.Bind(connection);
-        if (!m_reader.Open(QStringLiteral("select * from %1").arg(Bracketed(table)))) {
+        if (!m_reader.Open(QStringLiteral("select * from %1").arg(SqlName::Known(table).Bracketed()))) {
             error = QStringLiteral("无法读取“%1”表：%2").arg(table, connection.LastErrorText());
             return false;
         }
@@ -468,28 +444,31 @@ bool DbTool::ImportSheetAsTable(const QString& workbookPath, const QString& data
         error += kNothingImported;
         return false;
     }
-    DbConnection connection;
-    if (!OpenDatabase(connection, databasePath, password, error)) {
-        error += kNothingImported;
+    DbSession session(databasePath, password);
+    if (!session.IsOpen()) {
+        error = OpenFailure(session) + kNothingImported;
         return false;
     }
+    DbConnection& connection = session.Connection();
     // The old table goes only together with the new one's arrival.
-    const bool done = InTransaction(connection, error, [&] {
+    const Outcome done = session.InTransaction([&]() -> Outcome {
         const QString stored = StoredTableName(*connection.ComObject(), table);
-        if (!stored.isEmpty() && !connection.Execute(QStringLiteral("drop table %1").arg(Bracketed(stored)))) {
-            error = QStringLiteral("无法删除原有的“%1”表：%2").arg(stored, connection.LastErrorText());
-            return false;
+        // The stored name matches the checked one but for the case of its letters.
+        if (!stored.isEmpty()
+            && !connection.Execute(QStringLiteral("drop table %1").arg(SqlName::Known(stored).Bracketed()))) {
+            return Failure {QStringLiteral("无法删除原有的“%1”表：%2").arg(stored, connection.LastErrorText())};
         }
-        const QString create = QStringLiteral("create table %1 (%2)").arg(Bracketed(table), definitions.join(u", "));
-        if (!connection.Execute(create)) {
-            error = QStringLiteral("无法建立“%1”表：%2").arg(table, connection.LastErrorText());
-            return false;
-        }
-        return InsertRows(connection, table, columns, sheet, error);
+        const QString create
+            = QStringLiteral("create table %1 (%2)").arg(SqlName::Known(table).Bracketed(), definitions.join(u", "));
+        if (!connection.Execute(create))
+            return Failure {QStringLiteral("无法建立“%1”表：%2").arg(table, connection.LastErrorText())};
+        if (!InsertRows(connection, table, columns, sheet, error))
+            return Failure {error};
+        return {};
     });
     if (!done)
-        error += kNothingImported;
-    return done;
+        error = done.Error() + kNothingImported;
+    return done.Ok();
 }
 
 bool DbTool::ImportSheetIntoTable(const QString& workbookPath, const QString& databasePath, const QString& password,
@@ -501,17 +480,18 @@ bool DbTool::ImportSheetIntoTable(const QString& workbookPath, const QString& da
         error += kNothingImported;
         return false;
     }
-    DbConnection connection;
-    if (!OpenDatabase(connection, databasePath, password, error)) {
-        error += kNothingImported;
+    DbSession session(databasePath, password);
+    if (!session.IsOpen()) {
+        error = OpenFailure(session) + kNothingImported;
         return false;
     }
+    DbConnection& connection = session.Connection();
     std::vector<Column> columns;
     QStringList names;
     {
         DbRecordset fields;
         fields.Bind(connection);
-        if (!fields.Open(QStringLiteral("select * from %1").arg(Bracketed(table)))) {
+        if (!fields.Open(QStringLiteral("select * from %1").arg(SqlName::Known(table).Bracketed()))) {
             error = QStringLiteral("无法读取“%1”表：%2").arg(table, connection.LastErrorText()) + kNothingImported;
             return false;
         }
@@ -528,11 +508,14 @@ bool DbTool::ImportSheetIntoTable(const QString& workbookPath, const QString& da
             + kNothingImported;
         return false;
     }
-    const bool done
-        = InTransaction(connection, error, [&] { return InsertRows(connection, table, columns, sheet, error); });
+    const Outcome done = session.InTransaction([&]() -> Outcome {
+        if (!InsertRows(connection, table, columns, sheet, error))
+            return Failure {error};
+        return {};
+    });
     if (!done)
-        error += kNothingImported;
-    return done;
+        error = done.Error() + kNothingImported;
+    return done.Ok();
 }
 
 bool DbTool::ExportTables(const QString& databasePath, const QString& password, const QString& workbookPath,
@@ -552,11 +535,12 @@ bool DbTool::ExportTables(const QString& databasePath, const QString& password, 
         }
     }
 
-    DbConnection connection;
-    if (!OpenDatabase(connection, databasePath, password, error)) {
-        error += kNotExported;
+    DbSession session(databasePath, password);
+    if (!session.IsOpen()) {
+        error = OpenFailure(session) + kNotExported;
         return false;
     }
+    const DbConnection& connection = session.Connection();
     std::vector<std::unique_ptr<TableReader>> readers;
     std::vector<Workbook::SheetSource> sheets;
     for (const QString& table : tables) {
@@ -649,6 +633,7 @@ bool DbTool::CreateDatabase(const QString& databasePath, const QString& password
         return false;
     }
     // A new empty file, keyed as the password statement keys a file.
-    return BuildDatabaseFile(
-        databasePath, password, [](DbConnection&, QString&) { return true; }, error);
+    const Outcome built = BuildDatabaseFile(databasePath, password, [](DbConnection&) { return Outcome(); });
+    error = built.Error();
+    return built.Ok();
 }

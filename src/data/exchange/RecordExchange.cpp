@@ -3,8 +3,11 @@
 #include "DateText.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
+#include "DbSession.h"
+#include "DbTransaction.h"
 #include "RecordKinds.h"
 #include "SheetCells.h"
+#include "SqlName.h"
 #include "Workbook.h"
 #include "XlsxSheetParser.h"
 
@@ -57,7 +60,7 @@ QString BracketedColumns(const RecordKind& kind)
 {
     QStringList names;
     for (const RecordColumn& column : kind.columns)
-        names << u'[' + column.name + u']';
+        names << SqlName::Known(column.name).Bracketed();
     return names.join(u',');
 }
 
@@ -136,12 +139,9 @@ private:
     const Cell m_empty;
 };
 
-bool OpenDatabase(DbConnection& connection, const QString& databasePath, QString& error)
+QString OpenFailure(const DbSession& session)
 {
-    if (connection.OpenDatabaseFile(databasePath, QString(), false))
-        return true;
-    error = QStringLiteral("无法打开记录数据库：%1").arg(connection.LastErrorText());
-    return false;
+    return QStringLiteral("无法打开记录数据库：%1").arg(session.Opened().Error());
 }
 
 // The number of records of the kind, or nothing with the error set.
@@ -149,7 +149,7 @@ std::optional<qint64> CountRows(const DbConnection& connection, const RecordKind
 {
     DbRecordset counter;
     counter.Bind(connection);
-    if (!counter.Open(QStringLiteral("select count(*) from [%1]").arg(kind.name))) {
+    if (!counter.Open(QStringLiteral("select count(*) from %1").arg(SqlName::Known(kind.name).Bracketed()))) {
         error = QStringLiteral("无法读取“%1”表：%2").arg(kind.name, connection.LastErrorText());
         return std::nullopt;
     }
@@ -258,7 +258,8 @@ std::optional<qint64> CountIdentical(const DbConnection& connection, const Recor
         ++pending[keys.Of(row.values)];
     DbRecordset records;
     records.Bind(connection);
-    if (!records.Open(QStringLiteral("select %1 from [%2]").arg(BracketedColumns(kind), kind.name))) {
+    if (!records.Open(
+            QStringLiteral("select %1 from %2").arg(BracketedColumns(kind), SqlName::Known(kind.name).Bracketed()))) {
         error = QStringLiteral("无法读取“%1”表：%2").arg(kind.name, connection.LastErrorText());
         return std::nullopt;
     }
@@ -280,7 +281,8 @@ std::optional<QHash<qint64, QString>> UniqueHolders(const DbConnection& connecti
 {
     DbRecordset records;
     records.Bind(connection);
-    if (!records.Open(QStringLiteral("select [%1], [班级], [姓名] from [%2]").arg(kind.uniqueColumn, kind.name))) {
+    if (!records.Open(QStringLiteral("select %1, [班级], [姓名] from %2")
+                          .arg(SqlName::Known(kind.uniqueColumn).Bracketed(), SqlName::Known(kind.name).Bracketed()))) {
         error = QStringLiteral("无法读取“%1”表：%2").arg(kind.name, connection.LastErrorText());
         return std::nullopt;
     }
@@ -365,40 +367,43 @@ Result ImportRows(const RecordKind& kind, const QString& databasePath, const QSt
     // The sheet's cells are no longer needed; a large sheet should not be held twice.
     sheet = {};
 
-    DbConnection connection;
-    if (!OpenDatabase(connection, databasePath, error))
-        return ImportFailed(error);
-    if (!CountRows(connection, kind, error))
-        return ImportFailed(error);
-    if (!kind.uniqueColumn.isEmpty()) {
-        const std::optional<QHash<qint64, QString>> holders = UniqueHolders(connection, kind, error);
-        if (!holders)
+    std::optional<qint64> identical;
+    {
+        DbSession session(databasePath);
+        if (!session.IsOpen())
+            return ImportFailed(OpenFailure(session));
+        const DbConnection& connection = session.Connection();
+        if (!CountRows(connection, kind, error))
             return ImportFailed(error);
-        if (const QString taken = TakenUniqueValue(kind, rows, *holders); !taken.isEmpty())
-            return ImportFailed(taken);
+        if (!kind.uniqueColumn.isEmpty()) {
+            const std::optional<QHash<qint64, QString>> holders = UniqueHolders(connection, kind, error);
+            if (!holders)
+                return ImportFailed(error);
+            if (const QString taken = TakenUniqueValue(kind, rows, *holders); !taken.isEmpty())
+                return ImportFailed(taken);
+        }
+        if (confirmIdentical) {
+            identical = CountIdentical(connection, kind, rows, error);
+            if (!identical)
+                return ImportFailed(error);
+        }
     }
-    if (confirmIdentical) {
-        const std::optional<qint64> identical = CountIdentical(connection, kind, rows, error);
-        if (!identical)
-            return ImportFailed(error);
-        // The question waits for the person: the file is not held meanwhile.
-        connection.Close();
-        if (*identical > 0 && !confirmIdentical(*identical))
-            return Cancelled();
-        if (!OpenDatabase(connection, databasePath, error))
-            return ImportFailed(error);
-    }
+    // The question waits for the person: the file is not held meanwhile.
+    if (identical && *identical > 0 && !confirmIdentical(*identical))
+        return Cancelled();
 
+    DbSession session(databasePath);
+    if (!session.IsOpen())
+        return ImportFailed(OpenFailure(session));
+    DbConnection& connection = session.Connection();
     const QString insert
-        = QStringLiteral("insert into [%1] (%2) values (%3)")
-              .arg(kind.name, BracketedColumns(kind),
+        = QStringLiteral("insert into %1 (%2) values (%3)")
+              .arg(SqlName::Known(kind.name).Bracketed(), BracketedColumns(kind),
                    QStringList(static_cast<qsizetype>(kind.columns.size()), QStringLiteral("?")).join(u','));
-    if (connection.BeginTransaction() == 0)
-        return ImportFailed(QStringLiteral("无法开始导入：%1").arg(connection.LastErrorText()));
-    auto abandon = [&](Result result) {
-        connection.RollbackTransaction();
-        return result;
-    };
+    DbTransaction transaction(connection);
+    if (!transaction.Begun())
+        return ImportFailed(QStringLiteral("无法开始导入：%1").arg(transaction.Begun().Error()));
+    // Returning without a commit rolls the rows back.
 
     DbRecordset inserter;
     inserter.Bind(connection);
@@ -407,19 +412,19 @@ Result ImportRows(const RecordKind& kind, const QString& databasePath, const QSt
         // Reported by the sheet's rows, blank ones included, as the total counts them.
         const qint64 done = row.excelRow - 2;
         if (progress && imported % kProgressStep == 0 && !progress(done, total))
-            return abandon(Cancelled());
+            return Cancelled();
         // A statement that gives no rows leaves the record set closed; its outcome is the error text.
         inserter.Open(insert, row.values);
         if (const QString refused = connection.LastErrorText(); !refused.isEmpty()) {
-            return abandon(ImportFailed(QStringLiteral("工作表“Sheet1”第 %1 行没能写入“%2”：%3")
-                                            .arg(QString::number(row.excelRow), kind.name, refused)));
+            return ImportFailed(QStringLiteral("工作表“Sheet1”第 %1 行没能写入“%2”：%3")
+                                    .arg(QString::number(row.excelRow), kind.name, refused));
         }
         ++imported;
     }
     if (progress && !progress(total, total))
-        return abandon(Cancelled());
-    if (!connection.CommitTransaction())
-        return abandon(ImportFailed(QStringLiteral("无法保存导入的记录：%1").arg(connection.LastErrorText())));
+        return Cancelled();
+    if (const Outcome committed = transaction.Commit(); !committed)
+        return ImportFailed(QStringLiteral("无法保存导入的记录：%1").arg(committed.Error()));
 
     Result result;
     result.outcome = Result::Done;
@@ -431,9 +436,10 @@ Result ExportRows(const RecordKind& kind, const QString& databasePath, const QSt
                   const Progress& progress)
 {
     QString error;
-    DbConnection connection;
-    if (!OpenDatabase(connection, databasePath, error))
-        return ExportFailed(error);
+    DbSession session(databasePath);
+    if (!session.IsOpen())
+        return ExportFailed(OpenFailure(session));
+    const DbConnection& connection = session.Connection();
     const std::optional<qint64> total = CountRows(connection, kind, error);
     if (!total)
         return ExportFailed(error);
@@ -447,7 +453,8 @@ Result ExportRows(const RecordKind& kind, const QString& databasePath, const QSt
 
     DbRecordset reader;
     reader.Bind(connection);
-    if (!reader.Open(QStringLiteral("select %1 from [%2]").arg(BracketedColumns(kind), kind.name))) {
+    if (!reader.Open(
+            QStringLiteral("select %1 from %2").arg(BracketedColumns(kind), SqlName::Known(kind.name).Bracketed()))) {
         return ExportFailed(QStringLiteral("无法读取“%1”表：%2").arg(kind.name, connection.LastErrorText()));
     }
 

@@ -1,10 +1,11 @@
 #include "LegacyConversion.h"
 
+#include "BuildDatabaseFile.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
 #include "FileServices.h"
 #include "JetFile.h"
-#include "Statements.h"
+#include "SqlName.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -71,21 +72,21 @@ QString CreateStatement(const JetFile::Table& table)
 {
     QStringList definitions;
     for (const JetFile::Column& column : table.columns)
-        definitions << Bracketed(column.name) + u' ' + column.type;
-    return QStringLiteral("create table %1 (%2)").arg(Bracketed(table.name), definitions.join(u", "));
+        definitions << SqlName::Known(column.name).Bracketed() + u' ' + column.type;
+    return QStringLiteral("create table %1 (%2)").arg(SqlName::Known(table.name).Bracketed(), definitions.join(u", "));
 }
 
-// Names go into statements in brackets, which cannot hold a "]"; Access refuses such names too.
+// Names go into statements as checked names: not empty and without "]", which Access refuses too.
 bool CheckNames(const std::vector<JetFile::Table>& tables, QString& error)
 {
     for (const JetFile::Table& table : tables) {
-        if (table.name.contains(u']')) {
-            error = QStringLiteral("表名“%1”含有“]”").arg(table.name);
+        if (const Result<SqlName> name = SqlName::Checked(table.name); !name) {
+            error = QStringLiteral("表") + name.Error();
             return false;
         }
         for (const JetFile::Column& column : table.columns) {
-            if (column.name.contains(u']')) {
-                error = QStringLiteral("“%1”表的字段名“%2”含有“]”").arg(table.name, column.name);
+            if (const Result<SqlName> name = SqlName::Checked(column.name); !name) {
+                error = QStringLiteral("“%1”表的字段%2").arg(table.name, name.Error());
                 return false;
             }
         }
@@ -107,8 +108,8 @@ bool CopyTable(JetFile& jet, const JetFile::Table& table, DbConnection& connecti
     }
     report(table.name, 0, table.rowCount);
     const QStringList placeholders(static_cast<qsizetype>(table.columns.size()), QStringLiteral("?"));
-    const QString insert
-        = QStringLiteral("insert into %1 values (%2)").arg(Bracketed(table.name), placeholders.join(u','));
+    const QString insert = QStringLiteral("insert into %1 values (%2)")
+                               .arg(SqlName::Known(table.name).Bracketed(), placeholders.join(u','));
     DbRecordset inserter;
     inserter.Bind(connection);
     QString readError;
@@ -153,17 +154,20 @@ bool ConvertFile(const DatabaseFile& file, const Report& report, int& tables, qi
     std::vector<JetFile::Table> definitions;
     if (!jet.Open(file.path, error) || !jet.ReadTables(definitions, error) || !CheckNames(definitions, error))
         return false;
-    const auto copyTables = [&](DbConnection& connection, QString& reason) {
+    const auto copyTables = [&](DbConnection& connection) -> Outcome {
         for (const JetFile::Table& table : definitions) {
             qint64 copied = 0;
+            QString reason;
             if (!CopyTable(jet, table, connection, report, copied, notes, reason))
-                return false;
+                return Failure {reason};
             ++tables;
             rows += copied;
         }
-        return true;
+        return {};
     };
-    return BuildDatabaseFile(file.path, file.password, copyTables, error);
+    const Outcome built = BuildDatabaseFile(file.path, file.password, copyTables);
+    error = built.Error();
+    return built.Ok();
 }
 
 // What a converting child process tells its parent, one line per message, texts percent-encoded:

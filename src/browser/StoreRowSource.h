@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ListQuery.h"
+#include "TableRowSource.h"
+
+#include <QList>
+#include <QStringList>
+
+class RecordStore;
+
+// The rows of a list query, read from the RecordStore a page at a time, for printing: only one
+// page is held while a reading runs.
+class StoreRowSource : public TableRowSource
+{
+public:
+    StoreRowSource(RecordStore& records, ListQuery query);
+
+    bool Restart(QString& error) override;
+    bool Next(QStringList& cells) override;
+    void Finish() override;
+
+private:
+    // Reads the page after the one held; false when there is none or it cannot be read.
+    bool ReadPage();
+
+    RecordStore& m_records;
+    ListQuery m_query;
+    QList<QStringList> m_page;
+    int m_pageNumber = 0;
+    int m_pageCount = 0;
+    qsizetype m_nextRow = 0;
+    QString m_error;
+};

@@ -1,0 +1,21 @@
+#include "EmbeddedDataSource.h"
+
+#include "EmbeddedPermissionStore.h"
+#include "EmbeddedRecordStore.h"
+
+EmbeddedDataSource::EmbeddedDataSource(const QString& userDatabase, const QString& databasePassword,
+                                       const QString& termDatabase)
+    : m_accounts(userDatabase, databasePassword)
+    , m_semesters(termDatabase)
+{
+}
+
+std::unique_ptr<RecordStore> EmbeddedDataSource::Records(const SemesterFiles& semester)
+{
+    return std::make_unique<EmbeddedRecordStore>(semester.recordDatabase);
+}
+
+std::unique_ptr<PermissionStore> EmbeddedDataSource::Permissions(const SemesterFiles& semester)
+{
+    return std::make_unique<EmbeddedPermissionStore>(semester.permissionDatabase);
+}

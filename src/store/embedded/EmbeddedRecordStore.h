@@ -1,0 +1,36 @@
+#pragma once
+
+#include "RecordStore.h"
+
+class DbSession;
+struct RecordKind;
+
+// The records in the semester's record database file (the embedded engine). Every call opens the
+// file and closes it again before it returns, because the file is held exclusively.
+class EmbeddedRecordStore : public RecordStore
+{
+public:
+    explicit EmbeddedRecordStore(QString databasePath);
+
+    Result<RecordPage> Page(const PageRequest& request) override;
+    Result<QList<int>> Classes(const QString& kind) override;
+    Outcome Insert(const QString& kind, const QList<QVariantList>& rows) override;
+    Result<int> CountByKey(const QString& kind, const QStringList& keyTexts) override;
+    Result<int> UpdateCell(const QString& kind, const QStringList& keyTexts, const QString& column,
+                           const QString& text) override;
+    Result<int> ReplaceByKey(const QString& kind, const QStringList& keyTexts, const QVariantList& values) override;
+    Result<QString> UniqueHolder(const QString& kind, const QVariant& value) override;
+    Result<int> DeleteByKey(const QString& kind, const QStringList& keyTexts) override;
+    Result<int> CountOnDate(const QString& kind, const QDate& day) override;
+    RecordExchange::Result Import(const QString& kind, const QString& workbookPath,
+                                  const RecordExchange::Progress& progress,
+                                  const RecordExchange::ConfirmIdentical& confirmIdentical,
+                                  const Workbook::ReadProgress& reading) override;
+    RecordExchange::Result Export(const QString& kind, const QString& workbookPath,
+                                  const RecordExchange::Progress& progress) override;
+
+private:
+    Result<int> Count(DbSession& session, const QString& statement, const QVariantList& values);
+
+    QString m_databasePath;
+};

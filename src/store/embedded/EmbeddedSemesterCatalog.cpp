@@ -1,0 +1,72 @@
+#include "EmbeddedSemesterCatalog.h"
+
+#include "DbRecordset.h"
+#include "DbSession.h"
+
+namespace {
+
+Outcome Opened(const DbSession& session)
+{
+    if (session.IsOpen())
+        return {};
+    return Failure {QStringLiteral("学期数据库无法打开：%1").arg(session.Opened().Error())};
+}
+
+Result<bool> Holds(DbSession& session, const QString& name)
+{
+    DbRecordset records;
+    if (const Outcome queried
+        = session.Query(records, QStringLiteral("select 学期名称 from 学期信息 where 学期名称 = ?"), {name});
+        !queried)
+        return Failure {QStringLiteral("学期数据库无法读取：%1").arg(queried.Error())};
+    return records.RecordCount() > 0;
+}
+
+} // namespace
+
+EmbeddedSemesterCatalog::EmbeddedSemesterCatalog(QString databasePath)
+    : m_databasePath(std::move(databasePath))
+{
+}
+
+Result<QList<Semester>> EmbeddedSemesterCatalog::Semesters()
+{
+    DbSession session(m_databasePath);
+    if (const Outcome opened = Opened(session); !opened)
+        return Failure {opened.Error()};
+    DbRecordset records;
+    if (const Outcome queried = session.Query(
+            records, QStringLiteral("select 班级, 学期名称, 班主任, 开始日期, 结束日期, 周数 from 学期信息"));
+        !queried)
+        return Failure {QStringLiteral("学期数据库无法读取：%1").arg(queried.Error())};
+    QList<Semester> semesters;
+    for (; !records.AtEof(); records.MoveNext()) {
+        semesters << Semester {records.GetInteger(0),     records.GetText(1),        records.GetText(2),
+                               records.GetDate(3).date(), records.GetDate(4).date(), records.GetInteger(5)};
+    }
+    return semesters;
+}
+
+Result<bool> EmbeddedSemesterCatalog::Exists(const QString& name)
+{
+    DbSession session(m_databasePath);
+    if (const Outcome opened = Opened(session); !opened)
+        return Failure {opened.Error()};
+    return Holds(session, name);
+}
+
+Outcome EmbeddedSemesterCatalog::Add(const Semester& semester)
+{
+    DbSession session(m_databasePath);
+    if (const Outcome opened = Opened(session); !opened)
+        return opened;
+    const Result<bool> taken = Holds(session, semester.name);
+    if (!taken)
+        return Failure {taken.Error()};
+    if (*taken)
+        return Failure {QStringLiteral("学期“%1”已经有了").arg(semester.name)};
+    return session.Run(
+        QStringLiteral("insert into 学期信息 (班级, 学期名称, 班主任, 开始日期, 结束日期, 周数) "
+                       "values (?, ?, ?, ?, ?, ?)"),
+        {semester.classNumber, semester.name, semester.teacher, semester.start, semester.end, semester.weeks});
+}
