@@ -204,7 +204,7 @@ QStringList LessonNotesWindowTest::StoredRows(const QString& table) const
     DbRecordset records;
     if (connection.OpenDatabaseFile(m_state->paths.booksDatabase, QString(), false)) {
         records.Bind(connection);
-        if (records.Open(QStringLiteral("select * from [%1]").arg(table), 1)) {
+        if (records.Open(QStringLiteral("select * from [%1]").arg(table), OpenAs::Statement)) {
             for (; !records.AtEof(); records.MoveNext()) {
                 QStringList fields;
                 for (int i = 0; i < records.FieldCount(); ++i)

@@ -156,7 +156,7 @@ QStringList SemesterDialogTest::StoredNames()
     if (!connection.OpenDatabaseFile(State().paths.termDatabase, QString(), false))
         return {QStringLiteral("<term.mdb does not open>")};
     records.Bind(connection);
-    if (records.Open(QStringLiteral("学期信息"), 2)) {
+    if (records.Open(QStringLiteral("学期信息"), OpenAs::Table)) {
         for (; !records.AtEof(); records.MoveNext())
             names << records.GetText(QStringLiteral("学期名称"));
     }

@@ -18,11 +18,6 @@ Result<const RecordKind*> KindNamed(const QString& name)
     return Failure {QStringLiteral("没有“%1”这种记录").arg(name)};
 }
 
-QString Bracketed(const QString& fixedName)
-{
-    return SqlName::Known(fixedName).Bracketed();
-}
-
 Result<const RecordColumn*> ColumnNamed(const RecordKind& kind, const QString& name)
 {
     if (const RecordColumn* column = kind.FindColumn(name))
@@ -39,7 +34,7 @@ QString KeyCondition(const RecordKind& kind, const QStringList& keyTexts, QVaria
     for (qsizetype i = 0; i < kind.keyColumns.size(); ++i) {
         const RecordColumn* keyColumn = kind.FindColumn(kind.keyColumns[i]);
         const QString keyText = keyTexts.value(i).trimmed();
-        conditions << Bracketed(keyColumn->name) + QStringLiteral(" = ?");
+        conditions << SqlName::Known(keyColumn->name).InStatement() + QStringLiteral(" = ?");
         switch (keyColumn->type) {
         case ColumnType::Integer: {
             bool isNumber = false;
@@ -94,7 +89,7 @@ Result<RecordPage> EmbeddedRecordStore::Page(const PageRequest& request)
         return Failure {found.Error()};
     const RecordKind& kind = **found;
 
-    QString statement = QStringLiteral("select * from ") + Bracketed(kind.name);
+    QString statement = QStringLiteral("select * from ") + SqlName::Known(kind.name).InStatement();
     QStringList conditions;
     QVariantList values;
     if (request.query.classNumber) {
@@ -106,7 +101,7 @@ Result<RecordPage> EmbeddedRecordStore::Page(const PageRequest& request)
     if (const auto& condition = request.query.condition) {
         if (const Result<const RecordColumn*> column = ColumnNamed(kind, condition->column); !column)
             return Failure {column.Error()};
-        conditions << Bracketed(condition->column) + u' ' + ComparisonText(condition->comparison)
+        conditions << SqlName::Known(condition->column).InStatement() + u' ' + ComparisonText(condition->comparison)
                 + QStringLiteral(" ?");
         values << condition->value;
     }
@@ -115,7 +110,7 @@ Result<RecordPage> EmbeddedRecordStore::Page(const PageRequest& request)
     if (const auto& order = request.query.order) {
         if (const Result<const RecordColumn*> column = ColumnNamed(kind, order->column); !column)
             return Failure {column.Error()};
-        statement += QStringLiteral(" order by ") + Bracketed(order->column)
+        statement += QStringLiteral(" order by ") + SqlName::Known(order->column).InStatement()
             + (order->descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
     }
 
@@ -138,7 +133,7 @@ Result<RecordPage> EmbeddedRecordStore::Page(const PageRequest& request)
     page.page = std::clamp(request.page, 1, page.pageCount);
     // The cursor moves to the page without reading the rows before it.
     if (const int offset = rowsPerPage * (page.page - 1); offset > 0)
-        records.Move(offset, 1);
+        records.Move(offset, MoveFrom::First);
     for (int i = 0; i < rowsPerPage && !records.AtEof(); ++i) {
         if (records.AbsolutePosition() < 1)
             break;
@@ -163,8 +158,8 @@ Result<QList<int>> EmbeddedRecordStore::Classes(const QString& kindName)
     if (const Outcome opened = Opened(session); !opened)
         return Failure {opened.Error()};
     DbRecordset records;
-    if (const Outcome queried
-        = session.Query(records, QStringLiteral("select distinct [班级] from ") + Bracketed(kindName));
+    if (const Outcome queried = session.Query(
+            records, QStringLiteral("select distinct [班级] from ") + SqlName::Known(kindName).InStatement());
         !queried)
         return Failure {QStringLiteral("记录数据库拒绝了查询：%1").arg(queried.Error())};
     for (; !records.AtEof(); records.MoveNext())
@@ -181,12 +176,12 @@ Outcome EmbeddedRecordStore::Insert(const QString& kindName, const QList<QVarian
     QStringList columns;
     QStringList marks;
     for (const RecordColumn& column : kind.columns) {
-        columns << Bracketed(column.name);
+        columns << SqlName::Known(column.name).InStatement();
         marks << QStringLiteral("?");
     }
-    const QString insert
-        = QStringLiteral("insert into %1 (%2) values (%3)")
-              .arg(Bracketed(kind.name), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    const QString insert = QStringLiteral("insert into %1 (%2) values (%3)")
+                               .arg(SqlName::Known(kind.name).InStatement(), columns.join(QStringLiteral(", ")),
+                                    marks.join(QStringLiteral(", ")));
     for (const QVariantList& row : rows) {
         if (row.size() != columns.size())
             return Failure {QStringLiteral("“%1”的记录有 %2 列，而给出了 %3 个值")
@@ -214,17 +209,31 @@ Result<int> EmbeddedRecordStore::Count(DbSession& session, const QString& statem
     return records.GetInteger(QStringLiteral("数目"));
 }
 
+Result<EmbeddedRecordStore::KeyedRows> EmbeddedRecordStore::OpenKeyed(DbSession& session, const RecordKind& kind,
+                                                                      const QStringList& keyTexts)
+{
+    KeyedRows keyed;
+    keyed.condition = KeyCondition(kind, keyTexts, keyed.values);
+    const Result<int> matching = Count(session,
+                                       QStringLiteral("select count(*) as [数目] from %1 where %2")
+                                           .arg(SqlName::Known(kind.name).InStatement(), keyed.condition),
+                                       keyed.values);
+    if (!matching)
+        return Failure {matching.Error()};
+    keyed.count = *matching;
+    return keyed;
+}
+
 Result<int> EmbeddedRecordStore::CountByKey(const QString& kindName, const QStringList& keyTexts)
 {
     const Result<const RecordKind*> found = KindNamed(kindName);
     if (!found)
         return Failure {found.Error()};
-    QVariantList values;
-    const QString condition = KeyCondition(**found, keyTexts, values);
     DbSession session(m_databasePath);
-    return Count(session,
-                 QStringLiteral("select count(*) as [数目] from %1 where %2").arg(Bracketed(kindName), condition),
-                 values);
+    const Result<KeyedRows> keyed = OpenKeyed(session, **found, keyTexts);
+    if (!keyed)
+        return Failure {keyed.Error()};
+    return keyed->count;
 }
 
 Result<int> EmbeddedRecordStore::UpdateCell(const QString& kindName, const QStringList& keyTexts, const QString& column,
@@ -237,20 +246,17 @@ Result<int> EmbeddedRecordStore::UpdateCell(const QString& kindName, const QStri
     // Only free-text columns change in place; the others are what records are found and counted by.
     if (!kind.editableColumns.contains(column))
         return Failure {QStringLiteral("“%1”的“%2”不能在表格里修改").arg(kind.name, column)};
-    QVariantList keyValues;
-    const QString condition = KeyCondition(kind, keyTexts, keyValues);
     DbSession session(m_databasePath);
-    const Result<int> matching = Count(
-        session, QStringLiteral("select count(*) as [数目] from %1 where %2").arg(Bracketed(kind.name), condition),
-        keyValues);
-    if (!matching)
-        return matching;
+    const Result<KeyedRows> keyed = OpenKeyed(session, kind, keyTexts);
+    if (!keyed)
+        return Failure {keyed.Error()};
     const Outcome updated = session.Run(
-        QStringLiteral("update %1 set %2 = ? where %3").arg(Bracketed(kind.name), Bracketed(column), condition),
-        QVariantList {text} + keyValues);
+        QStringLiteral("update %1 set %2 = ? where %3")
+            .arg(SqlName::Known(kind.name).InStatement(), SqlName::Known(column).InStatement(), keyed->condition),
+        QVariantList {text} + keyed->values);
     if (!updated)
         return Failure {QStringLiteral("记录数据库拒绝了这次修改：%1").arg(updated.Error())};
-    return matching;
+    return keyed->count;
 }
 
 Result<int> EmbeddedRecordStore::ReplaceByKey(const QString& kindName, const QStringList& keyTexts,
@@ -265,22 +271,18 @@ Result<int> EmbeddedRecordStore::ReplaceByKey(const QString& kindName, const QSt
                             .arg(kind.name, QString::number(kind.columns.size()), QString::number(values.size()))};
     QStringList assignments;
     for (const RecordColumn& column : kind.columns)
-        assignments << Bracketed(column.name) + QStringLiteral(" = ?");
-    QVariantList keyValues;
-    const QString condition = KeyCondition(kind, keyTexts, keyValues);
+        assignments << SqlName::Known(column.name).InStatement() + QStringLiteral(" = ?");
     DbSession session(m_databasePath);
-    const Result<int> matching = Count(
-        session, QStringLiteral("select count(*) as [数目] from %1 where %2").arg(Bracketed(kind.name), condition),
-        keyValues);
-    if (!matching)
-        return matching;
-    const Outcome updated
-        = session.Run(QStringLiteral("update %1 set %2 where %3")
-                          .arg(Bracketed(kind.name), assignments.join(QStringLiteral(", ")), condition),
-                      values + keyValues);
+    const Result<KeyedRows> keyed = OpenKeyed(session, kind, keyTexts);
+    if (!keyed)
+        return Failure {keyed.Error()};
+    const Outcome updated = session.Run(
+        QStringLiteral("update %1 set %2 where %3")
+            .arg(SqlName::Known(kind.name).InStatement(), assignments.join(QStringLiteral(", ")), keyed->condition),
+        values + keyed->values);
     if (!updated)
         return Failure {updated.Error()};
-    return matching;
+    return keyed->count;
 }
 
 Result<QString> EmbeddedRecordStore::UniqueHolder(const QString& kindName, const QVariant& value)
@@ -295,10 +297,11 @@ Result<QString> EmbeddedRecordStore::UniqueHolder(const QString& kindName, const
     if (const Outcome opened = Opened(session); !opened)
         return Failure {opened.Error()};
     DbRecordset records;
-    if (const Outcome queried = session.Query(records,
-                                              QStringLiteral("select [班级], [姓名] from %1 where %2 = ?")
-                                                  .arg(Bracketed(kind.name), Bracketed(kind.uniqueColumn)),
-                                              {value});
+    if (const Outcome queried = session.Query(
+            records,
+            QStringLiteral("select [班级], [姓名] from %1 where %2 = ?")
+                .arg(SqlName::Known(kind.name).InStatement(), SqlName::Known(kind.uniqueColumn).InStatement()),
+            {value});
         !queried)
         return Failure {queried.Error()};
     if (records.AtEof())
@@ -312,19 +315,16 @@ Result<int> EmbeddedRecordStore::DeleteByKey(const QString& kindName, const QStr
     const Result<const RecordKind*> found = KindNamed(kindName);
     if (!found)
         return Failure {found.Error()};
-    QVariantList values;
-    const QString condition = KeyCondition(**found, keyTexts, values);
     DbSession session(m_databasePath);
-    const Result<int> matching = Count(
-        session, QStringLiteral("select count(*) as [数目] from %1 where %2").arg(Bracketed(kindName), condition),
-        values);
-    if (!matching)
-        return matching;
-    const Outcome deleted
-        = session.Run(QStringLiteral("delete from %1 where %2").arg(Bracketed(kindName), condition), values);
+    const Result<KeyedRows> keyed = OpenKeyed(session, **found, keyTexts);
+    if (!keyed)
+        return Failure {keyed.Error()};
+    const Outcome deleted = session.Run(
+        QStringLiteral("delete from %1 where %2").arg(SqlName::Known(kindName).InStatement(), keyed->condition),
+        keyed->values);
     if (!deleted)
         return Failure {QStringLiteral("记录数据库拒绝了删除：%1").arg(deleted.Error())};
-    return matching;
+    return keyed->count;
 }
 
 Result<int> EmbeddedRecordStore::CountOnDate(const QString& kindName, const QDate& day)
@@ -335,7 +335,9 @@ Result<int> EmbeddedRecordStore::CountOnDate(const QString& kindName, const QDat
     if (const Result<const RecordColumn*> column = ColumnNamed(**found, QStringLiteral("日期")); !column)
         return Failure {column.Error()};
     DbSession session(m_databasePath);
-    return Count(session, QStringLiteral("select count(*) as [数目] from %1 where [日期] = ?").arg(Bracketed(kindName)),
+    return Count(session,
+                 QStringLiteral("select count(*) as [数目] from %1 where [日期] = ?")
+                     .arg(SqlName::Known(kindName).InStatement()),
                  {day});
 }
 

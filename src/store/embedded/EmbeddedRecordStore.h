@@ -30,6 +30,17 @@ public:
                                   const RecordExchange::Progress& progress) override;
 
 private:
+    // The records a key names: the condition that finds them, its bound values and their number.
+    struct KeyedRows
+    {
+        QString condition;
+        QVariantList values;
+        int count = 0;
+    };
+
+    // Opens the session and counts the records the key texts name, the step every change by key
+    // takes first (a change reports how many records it touched).
+    Result<KeyedRows> OpenKeyed(DbSession& session, const RecordKind& kind, const QStringList& keyTexts);
     Result<int> Count(DbSession& session, const QString& statement, const QVariantList& values);
 
     QString m_databasePath;
