@@ -10,6 +10,7 @@
 #include "ProgramState.h"
 #include "QtModalRunner.h"
 #include "QtPrompter.h"
+#include "ReportFailure.h"
 #include "Skin.h"
 #include "Storage.h"
 
@@ -89,7 +90,8 @@ int main(int argc, char* argv[])
             return 1;
         root = *chosen;
     }
-    QDir().mkpath(root);
+    if (!ProgramStart::PrepareDataDirectory(prompter, QStringLiteral("Lumora"), root))
+        return 1;
     QtModalRunner dialogRunner;
     ShowOnceRunner startMeasureRunner;
     const bool measuringStart = QApplication::arguments().contains(QStringLiteral("--exit-at-login"));
@@ -108,11 +110,14 @@ int main(int argc, char* argv[])
     ConvertLegacyFilesAtStart(prompter, root, Storage::DatabaseFiles(paths, settings));
     ProgramState state(paths, settings);
     MainWindow window(state, prompter, runner);
-    Storage::PrepareStorage(state, QDate::currentDate());
+    const QStringList unprepared = Storage::PrepareStorage(state, QDate::currentDate());
     // Maximised; where no window manager maximises it, it still covers the screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window.setGeometry(screen->availableGeometry());
     window.showMaximized();
+    if (!unprepared.isEmpty())
+        ReportFailure(prompter, &window, QStringLiteral("数据文件夹没有准备好，下列文件或目录无法建立。"),
+                      unprepared.join(u'\n'));
     if (const QStringList loose = Storage::RestrictSecretFiles(paths); !loose.isEmpty()) {
         prompter.ShowMessage(&window, QStringLiteral("出错啦"),
                              QStringLiteral("下列文件含有密码，却没能设为只有本用户可以读写：\n") + loose.join(u'\n'),

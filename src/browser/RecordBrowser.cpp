@@ -238,12 +238,14 @@ ListQuery RecordBrowser::TableQuery(const QString& kind)
     return {kind, {}, true};
 }
 
-void RecordBrowser::LoadFirstPage(const QString& kind)
+void RecordBrowser::LoadFirstPage(const QString& kind, ReadFailure failure)
 {
     PageState* page = m_state.Page(kind);
     if (!page)
         return;
-    LoadFirstPage(TableQuery(kind), *page);
+    // An empty "0/0" alone would pass a damaged, missing or held file off as an empty table.
+    if (const QString why = LoadFirstPage(TableQuery(kind), *page); !why.isEmpty() && failure == ReadFailure::Report)
+        ReportFailure(m_prompter, this, QStringLiteral("记录没有读出"), why);
 }
 
 QString RecordBrowser::LoadFirstPage(const ListQuery& source, PageState& page)
@@ -504,6 +506,8 @@ void RecordBrowser::EndCellEdit()
     if (!StoreCellEdit(*kind, text)) {
         ReportFailure(m_prompter, this, QStringLiteral("修改没有保存"),
                       QStringLiteral("记录数据库无法打开或拒绝了这次修改。"));
+        LoadFirstPage(kind->name, ReadFailure::AlreadyReported);
+        return;
     }
     LoadFirstPage(kind->name);
 }

@@ -105,6 +105,7 @@ void RecordBrowser::OpenEntryForm(const RecordKind& kind)
 void RecordBrowser::DeleteSelectedRecord(const RecordKind& kind)
 {
     // Without a selected row there is no key: nothing is deleted and the list shows again.
+    ReadFailure failure = ReadFailure::Report;
     const int row = m_grid->currentRow();
     if (row >= 0 && m_grid->selectionModel()->isRowSelected(row)) {
         const QStringList columnNames = kind.ColumnNames();
@@ -134,11 +135,13 @@ void RecordBrowser::DeleteSelectedRecord(const RecordKind& kind)
                            description.join(QStringLiteral("，")));
             if (!m_prompter.AskOkCancel(this, kHintTitle, question, MessageIcon::Question))
                 return;
-            if (const Result<int> deleted = m_state.Records().DeleteByKey(kind.name, keyTexts); !deleted)
+            if (const Result<int> deleted = m_state.Records().DeleteByKey(kind.name, keyTexts); !deleted) {
                 ReportFailure(m_prompter, this, QStringLiteral("没有删除"), deleted.Error());
+                failure = ReadFailure::AlreadyReported;
+            }
         }
     }
-    LoadFirstPage(kind.name);
+    LoadFirstPage(kind.name, failure);
     // A class that lost its last student leaves the class filter.
     if (kind.name == u"学生信息")
         RefillClassFilter(kind.name);

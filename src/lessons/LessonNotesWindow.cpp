@@ -153,10 +153,12 @@ LessonNotesWindow::LessonNotesWindow(ProgramState& state, Prompter& prompter, QW
     connect(this, &QDialog::finished, this, &LessonNotesWindow::closed);
 
     BlankFileList();
-    if (!FileServices::IsDirectory(m_textbookRoot))
-        FileServices::CreateDirectoryPath(m_textbookRoot);
-    // A books.mdb that cannot be made leaves the window empty; every later command fails quietly.
-    m_books.EnsureExists();
+    if (!FileServices::IsDirectory(m_textbookRoot) && !FileServices::CreateDirectoryPath(m_textbookRoot))
+        ReportFailure(m_prompter, this, QStringLiteral("教材目录无法建立，课程资源无处存放"),
+                      QDir::toNativeSeparators(m_textbookRoot));
+    // A books.mdb that cannot be made leaves the window empty; each later command says why it fails.
+    if (QString error; !m_books.EnsureExists(&error))
+        ReportFailure(m_prompter, this, QStringLiteral("备课笔记无法打开"), error);
     RefreshSystems();
     if (m_systems->count() > 0)
         LoadSystemTree(m_systems->itemText(0));
@@ -315,8 +317,15 @@ void LessonNotesWindow::NewSystem()
         Warn(QStringLiteral("数据重复，请更改名称"));
         return;
     }
+    // The directory first: a system whose files would have nowhere to go is not made at all.
+    const QString systemDirectory = m_textbookRoot + u'/' + *name;
+    const bool directoryExisted = FileServices::IsDirectory(systemDirectory);
     QString error;
-    if (!m_books.CreateSystem(*name, &error)) {
+    if (!TextbookDirectories::MakeInside(m_textbookRoot, systemDirectory, &error)
+        || !m_books.CreateSystem(*name, &error)) {
+        // Silent: the directory made just now is empty, and a leftover empty one names nothing.
+        if (!directoryExisted)
+            TextbookDirectories::RemoveInside(m_textbookRoot, systemDirectory);
         ReportFailure(m_prompter, this, QStringLiteral("教材体系“%1”没有建立").arg(*name), error);
         return;
     }
@@ -324,10 +333,7 @@ void LessonNotesWindow::NewSystem()
     AddTreeItem(nullptr, *name, 0);
     m_newSystem->setFocus();
     RefreshSystems();
-    m_systemDirectory = m_textbookRoot + u'/' + *name;
-    if (!FileServices::IsDirectory(m_systemDirectory)
-        && TextbookDirectories::IsInside(m_textbookRoot, m_systemDirectory))
-        FileServices::CreateDirectoryPath(m_systemDirectory);
+    m_systemDirectory = systemDirectory;
 }
 
 void LessonNotesWindow::AddItem(bool asChild)
@@ -354,13 +360,20 @@ void LessonNotesWindow::AddItem(bool asChild)
         return;
     }
     QTreeWidgetItem* added = AddTreeItem(parent, *name, image);
+    // The item's directory first: an item whose files would have nowhere to go is taken back.
+    const QString directory = ItemPath(added);
+    const bool directoryExisted = FileServices::IsDirectory(directory);
+    QString error;
+    if (!TextbookDirectories::MakeInside(m_textbookRoot, directory, &error)) {
+        delete added;
+        ReportFailure(m_prompter, this, QStringLiteral("项目“%1”没有添加").arg(*name), error);
+        return;
+    }
     if (asChild)
         selected->setExpanded(true);
-    if (!SaveSystemTree(m_tree->topLevelItem(0)->text(0)))
-        return;
-    const QString directory = ItemPath(added);
-    if (!FileServices::IsDirectory(directory) && TextbookDirectories::IsInside(m_textbookRoot, directory))
-        FileServices::CreateDirectoryPath(directory);
+    // The tree that was not saved said why; silent: the directory made just now is empty.
+    if (!SaveSystemTree(m_tree->topLevelItem(0)->text(0)) && !directoryExisted)
+        TextbookDirectories::RemoveInside(m_textbookRoot, directory);
 }
 
 void LessonNotesWindow::DeleteItem()
@@ -378,8 +391,10 @@ void LessonNotesWindow::DeleteItem()
     const QString directory = ChapterPath(selected);
     delete selected;
     // The files go only once the tree no longer names them.
-    if (SaveSystemTree(m_tree->topLevelItem(0)->text(0)))
-        TextbookDirectories::RemoveInside(m_textbookRoot, directory);
+    QString error;
+    if (SaveSystemTree(m_tree->topLevelItem(0)->text(0)) && TextbookDirectories::IsInside(m_textbookRoot, directory)
+        && !TextbookDirectories::RemoveInside(m_textbookRoot, directory, &error))
+        ReportFailure(m_prompter, this, QStringLiteral("项目已删除，但它的文件"), error);
 }
 
 void LessonNotesWindow::RenameItem()
@@ -403,11 +418,25 @@ void LessonNotesWindow::RenameItem()
         Warn(QStringLiteral("数据重复，请修改名称！"));
         return;
     }
+    const QString oldName = selected->text(0);
     const QString oldDirectory = ChapterPath(selected);
     selected->setText(0, *name);
-    if (!SaveSystemTree(m_tree->topLevelItem(0)->text(0)))
+    const QString newDirectory = ChapterPath(selected);
+    // The directory moves first: a tree naming a directory that is not there would hide the files.
+    const bool hasDirectory = FileServices::IsDirectory(oldDirectory);
+    QString error;
+    if (hasDirectory && !TextbookDirectories::MoveInside(m_textbookRoot, oldDirectory, newDirectory, &error)) {
+        selected->setText(0, oldName);
+        ReportFailure(m_prompter, this, QStringLiteral("名称没有修改"), error);
         return;
-    TextbookDirectories::MoveInside(m_textbookRoot, oldDirectory, ChapterPath(selected));
+    }
+    if (!SaveSystemTree(m_tree->topLevelItem(0)->text(0))) {
+        // The tree keeps the old name in its file, so its files go back to the old directory.
+        selected->setText(0, oldName);
+        if (hasDirectory && !TextbookDirectories::MoveInside(m_textbookRoot, newDirectory, oldDirectory, &error))
+            ReportFailure(m_prompter, this, QStringLiteral("文件没有移回原目录"), error);
+        return;
+    }
     // Show what the new name has: its notes (those of the old name stay with the old name) and
     // the moved directory's files.
     OnItemSelected(selected);
@@ -428,7 +457,10 @@ void LessonNotesWindow::ClearTree()
     m_tree->setFocus();
     m_books.ClearSyncTable();
     BlankFileList();
-    TextbookDirectories::RemoveInside(m_textbookRoot, m_systemDirectory);
+    // A system that never had a directory (none chosen yet) has nothing to remove.
+    if (QString error; TextbookDirectories::IsInside(m_textbookRoot, m_systemDirectory)
+        && !TextbookDirectories::RemoveInside(m_textbookRoot, m_systemDirectory, &error))
+        ReportFailure(m_prompter, this, QStringLiteral("目录已清空，但它的文件"), error);
 }
 
 bool LessonNotesWindow::HasUnsavedNotes() const
@@ -589,7 +621,8 @@ void LessonNotesWindow::ShowFiles(const QString& directory)
     m_listedDirectory = directory;
     m_files->clear();
     if (!directory.isEmpty())
-        m_files->addItems(QDir(directory).entryList(QDir::Files, QDir::Name));
+        // Hidden files too: every file imported into the chapter is one of its resources.
+        m_files->addItems(QDir(directory).entryList(QDir::Files | QDir::Hidden, QDir::Name));
 }
 
 void LessonNotesWindow::BlankFileList()

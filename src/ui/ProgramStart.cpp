@@ -1,6 +1,7 @@
 #include "ProgramStart.h"
 
 #include "Prompter.h"
+#include "ReportFailure.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -10,6 +11,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QLockFile>
+#include <QTemporaryFile>
 #include <QTranslator>
 
 #include <cstdio>
@@ -132,10 +134,38 @@ void SetDesktopIdentity(const QString& desktopId)
     QGuiApplication::setDesktopFileName(desktopId);
 }
 
+bool PrepareDataDirectory(Prompter& prompter, const QString& program, const QString& root)
+{
+    QString why;
+    if (!QDir().mkpath(root)) {
+        why = QStringLiteral("无法建立这个文件夹（上一级文件夹不能写入，或者同名的文件已经存在）");
+    } else {
+        // Only a file actually made tells: permissions, a read-only mount and a full disk all
+        // show here, and the first real write would be a teacher's record.
+        QTemporaryFile probe(QDir(root).filePath(QStringLiteral(".write-check-XXXXXX")));
+        if (!probe.open())
+            why = QStringLiteral("不能在这个文件夹里建立文件（%1）").arg(probe.errorString());
+    }
+    if (why.isEmpty())
+        return true;
+    ReportFailure(prompter, nullptr,
+                  QStringLiteral("%1 无法使用数据目录“%2”，没有启动。").arg(program, QDir::toNativeSeparators(root)),
+                  QStringLiteral("原因：") + why);
+    return false;
+}
+
 bool ClaimDataDirectory(QLockFile& lock, Prompter& prompter, const QString& program, const QString& root)
 {
     if (lock.tryLock(0))
         return true;
+    // Only a lock that another program holds means "in use"; any other failure is the folder's.
+    if (lock.error() != QLockFile::LockFailedError) {
+        ReportFailure(
+            prompter, nullptr,
+            QStringLiteral("%1 无法使用数据目录“%2”，没有启动。").arg(program, QDir::toNativeSeparators(root)),
+            QStringLiteral("原因：不能在这个文件夹里建立锁文件"));
+        return false;
+    }
     prompter.ShowMessage(nullptr, QStringLiteral("系统提示"),
                          QStringLiteral("%1 已经在使用这个数据目录：\n%2\n\n请切换到已经打开的窗口。")
                              .arg(program, QDir::toNativeSeparators(root)),

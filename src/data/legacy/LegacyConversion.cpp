@@ -350,6 +350,7 @@ FileResult ConvertInChildProcess(const DatabaseFile& file, const QString& shownN
     }
     // What a stopped child was building.
     const QString building = file.path + QStringLiteral(".building.mdb");
+    // Silent: the conversion's own outcome is reported; a leftover is removed before the next build.
     for (const QString& suffix : {QStringLiteral("-journal"), QStringLiteral(".lock"), QString()})
         QFile::remove(building + suffix);
     if (result.error.isEmpty())
