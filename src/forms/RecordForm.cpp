@@ -142,7 +142,7 @@ RecordForm::RecordForm(ProgramState& state, Prompter& prompter, const RecordKind
     picked.numberChoice = inputOfType(FormInput::Number);
     picked.officerChoice = inputOfType(FormInput::Officer);
     picked.dateBox = m_dateBox;
-    new ClassStudentPicker(m_state.user.semester.database, picked, today, this);
+    new ClassStudentPicker(m_state.Records(), picked, today, this);
     // The form's size, or what its inputs need for what they show (longer names, a larger font).
     resize(QSize(m_kind.entryForm.width, m_kind.entryForm.height).expandedTo(minimumSizeHint()));
 }

@@ -341,6 +341,39 @@ Result<int> EmbeddedRecordStore::CountOnDate(const QString& kindName, const QDat
                  {day});
 }
 
+Result<QStringList> EmbeddedRecordStore::StudentNames(int classNumber)
+{
+    DbSession session(m_databasePath);
+    if (const Outcome opened = Opened(session); !opened)
+        return Failure {opened.Error()};
+    DbRecordset records;
+    if (const Outcome queried
+        = session.Query(records, QStringLiteral("select [姓名] from [学生信息] where [班级] = ?"), {classNumber});
+        !queried)
+        return Failure {QStringLiteral("记录数据库拒绝了查询：%1").arg(queried.Error())};
+    QStringList names;
+    for (; !records.AtEof(); records.MoveNext())
+        names << records.GetText(QStringLiteral("姓名"));
+    return names;
+}
+
+Result<QList<int>> EmbeddedRecordStore::StudentNumbers(int classNumber, const QString& name)
+{
+    DbSession session(m_databasePath);
+    if (const Outcome opened = Opened(session); !opened)
+        return Failure {opened.Error()};
+    DbRecordset records;
+    if (const Outcome queried
+        = session.Query(records, QStringLiteral("select [学号] from [学生信息] where [班级] = ? and [姓名] = ?"),
+                        {classNumber, name});
+        !queried)
+        return Failure {QStringLiteral("记录数据库拒绝了查询：%1").arg(queried.Error())};
+    QList<int> numbers;
+    for (; !records.AtEof(); records.MoveNext())
+        numbers << records.GetInteger(QStringLiteral("学号"));
+    return numbers;
+}
+
 RecordExchange::Result EmbeddedRecordStore::Import(const QString& kindName, const QString& workbookPath,
                                                    const RecordExchange::Progress& progress,
                                                    const RecordExchange::ConfirmIdentical& confirmIdentical,
