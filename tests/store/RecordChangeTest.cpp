@@ -1,3 +1,4 @@
+#include "DateText.h"
 #include "EmbeddedRecordStore.h"
 #include "RecordKinds.h"
 #include "StoreTest.h"
@@ -208,7 +209,9 @@ TEST_F(RecordChangeTest, DeletedRecordsWaitInTheBinUntilRestoredOrEmptied)
     ASSERT_TRUE(students.Ok()) << students.Error().toStdString();
     ASSERT_EQ(students->size(), 1);
     EXPECT_EQ(students->front().deletedBy, QStringLiteral("老师甲"));
-    EXPECT_LE(qAbs(students->front().deletedAt.secsTo(QDateTime::currentDateTime())), 5);
+    EXPECT_LE(
+        qAbs(students->front().deletedAt.secsTo(DateText::CalendarValue(QDate::currentDate(), QTime::currentTime()))),
+        5);
     EXPECT_EQ(students->front().record.values, Student(3, QStringLiteral("赵六"), 13));
     const QList<RecycledRecord> absences = *m_store->Recycled(kAttendance);
     ASSERT_EQ(absences.size(), 2);
@@ -243,13 +246,19 @@ TEST_F(RecordChangeTest, DeletedRecordsWaitInTheBinUntilRestoredOrEmptied)
     EXPECT_GT(appended->after.front().position, sun.record.position);
     EXPECT_EQ(Stored(kStudents).back().mid(1, 3), (QStringList {"6", "孙八", "33"}));
 
-    // Emptying removes every kind's entries for good; a restore then finds nothing.
-    ASSERT_TRUE(m_store->DeleteByKey(kAttendance, {"1", "2015-3-1"}).Ok());
-    const QList<RecycledRecord> last = *m_store->Recycled(kAttendance);
+    // Emptying removes every kind's entries for good; a restore then finds nothing, while the
+    // delete can still be taken back.
+    const QList<QStringList> beforeLast = Stored(kAttendance);
+    const Result<RecordChange> last = m_store->DeleteByKeyWithChange(kAttendance, {"1", "2015-3-1"}, {});
+    ASSERT_TRUE(last.Ok());
     ASSERT_TRUE(m_store->EmptyRecycleBin().Ok());
     EXPECT_TRUE(m_store->Recycled(kAttendance)->isEmpty());
-    EXPECT_FALSE(m_store->Restore(kAttendance, {last.front().id}).Ok());
-    EXPECT_FALSE(m_store->Restore(kStudents, {last.front().id}).Ok());
+    EXPECT_TRUE(m_store->Recycled(kStudents)->isEmpty());
+    const qint64 lastId = last->recycledAfter.front().id;
+    EXPECT_FALSE(m_store->Restore(kAttendance, {lastId}).Ok());
+    EXPECT_FALSE(m_store->Restore(kStudents, {lastId}).Ok());
+    ASSERT_TRUE(m_store->Apply(*last, RecordChange::Side::Before).Ok());
+    EXPECT_EQ(Stored(kAttendance), beforeLast);
 }
 
 } // namespace

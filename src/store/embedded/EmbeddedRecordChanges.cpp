@@ -1,6 +1,7 @@
 // The embedded record store's changes that answer their inverses, and the recycle bin. A change is
 // read, made and read again in one transaction, so that what it answers is exactly what it did.
 
+#include "DateText.h"
 #include "DbRecordset.h"
 #include "DbSession.h"
 #include "EmbeddedRecordStore.h"
@@ -189,9 +190,11 @@ Result<RecordChange> EmbeddedRecordStore::DeleteByKeyWithChange(const QString& k
     if (const Outcome opened = Opened(session); !opened)
         return Failure {opened.Error()};
     RecordChange change {kind.name, {}, {}, {}, {}};
-    // The bin keeps whole seconds; the entry answered is the one stored.
-    QDateTime now = QDateTime::currentDateTime();
-    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    // The bin keeps the wall clock's time to the second, as every stored date is kept; the entry
+    // answered is the one stored.
+    const QDateTime clock = QDateTime::currentDateTime();
+    const QDateTime now = DateText::CalendarValue(
+        clock.date(), QTime(clock.time().hour(), clock.time().minute(), clock.time().second()));
     const Outcome done = session.InTransaction([&]() -> Outcome {
         const Result<QList<StoredRecord>> before = RecordStatements::ReadRecords(session, kind, condition, keyValues);
         if (!before)
@@ -294,14 +297,19 @@ Outcome EmbeddedRecordStore::Apply(const RecordChange& change, RecordChange::Sid
             if (!taken->isEmpty())
                 return ChangedSince(kind.name);
         }
-        if (!binFrom.isEmpty() && !*binExists)
-            return ChangedSince(kind.name);
+        // Entries emptied out of the bin since are no hindrance: a delete is taken back all the same.
+        QList<qint64> binLeft;
         for (const RecycledRecord& entry : binFrom) {
+            if (!*binExists)
+                break;
             const Result<QList<RecycledRecord>> kept = RecycleBinTable::ReadOne(session, entry.id);
             if (!kept)
                 return Failure {kept.Error()};
-            if (kept->size() != 1 || kept->front().kind != entry.kind || kept->front().record != entry.record)
+            if (kept->isEmpty())
+                continue;
+            if (kept->front().kind != entry.kind || kept->front().record != entry.record)
                 return ChangedSince(kind.name);
+            binLeft << entry.id;
         }
 
         for (const StoredRecord& record : from) {
@@ -316,12 +324,11 @@ Outcome EmbeddedRecordStore::Apply(const RecordChange& change, RecordChange::Sid
             if (Outcome created = RecycleBinTable::Create(session); !created)
                 return created;
         }
-        for (const RecycledRecord& entry : binFrom) {
-            if (Outcome removed = RecycleBinTable::Remove(session, entry.id); !removed)
+        for (const qint64 id : binLeft) {
+            if (Outcome removed = RecycleBinTable::Remove(session, id); !removed)
                 return removed;
         }
         for (const RecycledRecord& entry : binTo) {
-            // An entry emptied out of the bin since is not brought back by an undo.
             if (Outcome kept = RecycleBinTable::Insert(session, entry); !kept)
                 return kept;
         }
