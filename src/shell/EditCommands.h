@@ -16,8 +16,8 @@ struct RecordChange;
 
 // The 编辑 menu: 撤销 and 重做 (Ctrl+Z, Ctrl+Y) of the changes made to the records in this run, with
 // captions naming the change ("撤销 删除 考勤管理 3 条"), and the 回收站 window. The steps are of one
-// semester and one login: entering another semester or logging in anew forgets them. After a step
-// is taken back or made again, reload shows the kind's records again.
+// semester and one user: entering another semester or logging in as someone else forgets them.
+// After a step is taken back or made again, reload shows the kind's records again.
 class EditCommands : public QObject
 {
     Q_OBJECT

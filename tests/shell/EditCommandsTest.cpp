@@ -167,15 +167,26 @@ private slots:
         QVERIFY(!Edits().UndoAction()->isEnabled());
     }
 
-    void anotherSemesterForgetsTheSteps()
+    void anotherSemesterOrUserForgetsTheSteps_data()
     {
+        QTest::addColumn<bool>("semester");
+        QTest::newRow("another semester") << true;
+        QTest::newRow("another user") << false;
+    }
+
+    void anotherSemesterOrUserForgetsTheSteps()
+    {
+        QFETCH(bool, semester);
         DeleteRow(0);
         QVERIFY(Edits().UndoAction()->isEnabled());
-        const QString database = m_state->user.semester.database;
-        m_state->user.semester.database += QStringLiteral(".other");
+        const UserContext user = m_state->user;
+        if (semester)
+            m_state->user.semester.database += QStringLiteral(".other");
+        else
+            m_state->user.userName = QStringLiteral("另一位老师");
         Undo();
         QVERIFY(!Edits().UndoAction()->isEnabled());
-        m_state->user.semester.database = database;
+        m_state->user = user;
         QCOMPARE(Stored().size(), 2);
     }
 
