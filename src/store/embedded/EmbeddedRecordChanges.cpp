@@ -280,36 +280,39 @@ Outcome EmbeddedRecordStore::Apply(const RecordChange& change, RecordChange::Sid
         return opened;
     return session.InTransaction([&]() -> Outcome {
         // Nothing is written unless the records and the bin are exactly as the other side left them.
-        const Result<QList<StoredRecord>> now = ReadAgain(session, kind, from);
+        QList<qint64> positions;
+        for (const StoredRecord& record : from + to)
+            positions << record.position;
+        const Result<QHash<qint64, StoredRecord>> now = RecordStatements::ReadPositions(session, kind, positions);
         if (!now)
             return Failure {now.Error()};
-        if (*now != from)
-            return ChangedSince(kind.name);
         QSet<qint64> freed;
-        for (const StoredRecord& record : from)
+        for (const StoredRecord& record : from) {
+            if (now->value(record.position) != record || !now->contains(record.position))
+                return ChangedSince(kind.name);
             freed.insert(record.position);
+        }
         for (const StoredRecord& record : to) {
-            if (freed.contains(record.position))
-                continue;
-            const Result<QList<StoredRecord>> taken = RecordStatements::ReadAt(session, kind, record.position);
-            if (!taken)
-                return Failure {taken.Error()};
-            if (!taken->isEmpty())
+            if (!freed.contains(record.position) && now->contains(record.position))
                 return ChangedSince(kind.name);
         }
         // Entries emptied out of the bin since are no hindrance: a delete is taken back all the same.
         QList<qint64> binLeft;
-        for (const RecycledRecord& entry : binFrom) {
-            if (!*binExists)
-                break;
-            const Result<QList<RecycledRecord>> kept = RecycleBinTable::ReadOne(session, entry.id);
+        if (*binExists && !binFrom.isEmpty()) {
+            QList<qint64> ids;
+            for (const RecycledRecord& entry : binFrom)
+                ids << entry.id;
+            const Result<QHash<qint64, RecycledRecord>> kept = RecycleBinTable::ReadIds(session, ids);
             if (!kept)
                 return Failure {kept.Error()};
-            if (kept->isEmpty())
-                continue;
-            if (kept->front().kind != entry.kind || kept->front().record != entry.record)
-                return ChangedSince(kind.name);
-            binLeft << entry.id;
+            for (const RecycledRecord& entry : binFrom) {
+                if (!kept->contains(entry.id))
+                    continue;
+                const RecycledRecord& there = kept->value(entry.id);
+                if (there.kind != entry.kind || there.record != entry.record)
+                    return ChangedSince(kind.name);
+                binLeft << entry.id;
+            }
         }
 
         for (const StoredRecord& record : from) {

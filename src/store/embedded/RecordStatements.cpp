@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace RecordStatements {
 
 namespace {
@@ -114,6 +116,41 @@ Result<QList<StoredRecord>> ReadRecords(DbSession& session, const RecordKind& ki
 Result<QList<StoredRecord>> ReadAt(DbSession& session, const RecordKind& kind, qint64 position)
 {
     return ReadRecords(session, kind, QStringLiteral("_rowid_ = ?"), {position});
+}
+
+std::optional<std::pair<qint64, qint64>> DenseSpan(const QList<qint64>& positions)
+{
+    if (positions.isEmpty())
+        return std::nullopt;
+    const auto [low, high] = std::minmax_element(positions.begin(), positions.end());
+    if (*high - *low > 4 * positions.size() + 64)
+        return std::nullopt;
+    return std::pair {*low, *high};
+}
+
+Result<QHash<qint64, StoredRecord>> ReadPositions(DbSession& session, const RecordKind& kind,
+                                                  const QList<qint64>& positions)
+{
+    QHash<qint64, StoredRecord> found;
+    const auto keep = [&](const Result<QList<StoredRecord>>& read) {
+        for (const StoredRecord& record : *read)
+            found.insert(record.position, record);
+    };
+    if (const auto span = DenseSpan(positions)) {
+        const Result<QList<StoredRecord>> read
+            = ReadRecords(session, kind, QStringLiteral("_rowid_ between ? and ?"), {span->first, span->second});
+        if (!read)
+            return Failure {read.Error()};
+        keep(read);
+        return found;
+    }
+    for (const qint64 position : positions) {
+        const Result<QList<StoredRecord>> read = ReadAt(session, kind, position);
+        if (!read)
+            return Failure {read.Error()};
+        keep(read);
+    }
+    return found;
 }
 
 Result<qint64> LastPosition(DbSession& session, const QString& table)

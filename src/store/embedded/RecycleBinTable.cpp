@@ -129,6 +129,30 @@ Result<QList<RecycledRecord>> ReadOne(DbSession& session, qint64 id)
     return ReadWhere(session, QStringLiteral("_rowid_ = ?"), {id});
 }
 
+Result<QHash<qint64, RecycledRecord>> ReadIds(DbSession& session, const QList<qint64>& ids)
+{
+    QHash<qint64, RecycledRecord> found;
+    const auto keep = [&](const Result<QList<RecycledRecord>>& read) {
+        for (const RecycledRecord& entry : *read)
+            found.insert(entry.id, entry);
+    };
+    if (const auto span = RecordStatements::DenseSpan(ids)) {
+        const Result<QList<RecycledRecord>> read
+            = ReadWhere(session, QStringLiteral("_rowid_ between ? and ?"), {span->first, span->second});
+        if (!read)
+            return Failure {read.Error()};
+        keep(read);
+        return found;
+    }
+    for (const qint64 id : ids) {
+        const Result<QList<RecycledRecord>> read = ReadOne(session, id);
+        if (!read)
+            return Failure {read.Error()};
+        keep(read);
+    }
+    return found;
+}
+
 Outcome Insert(DbSession& session, const RecycledRecord& entry)
 {
     return session.Run(

@@ -4,6 +4,7 @@
 #include "RecycledRecord.h"
 #include "Result.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -24,6 +25,8 @@ Outcome Create(DbSession& session);
 Result<QList<RecycledRecord>> Read(DbSession& session, const QString& kind);
 // The entry with that id, as a list of none or one.
 Result<QList<RecycledRecord>> ReadOne(DbSession& session, qint64 id);
+// The entries with those ids, by id; an id without an entry is not in the answer.
+Result<QHash<qint64, RecycledRecord>> ReadIds(DbSession& session, const QList<qint64>& ids);
 // Writes the entry under its own id.
 Outcome Insert(DbSession& session, const RecycledRecord& entry);
 Outcome Remove(DbSession& session, qint64 id);
