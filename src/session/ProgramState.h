@@ -13,6 +13,7 @@
 class AccountStore;
 class DataSource;
 class PermissionStore;
+class RecordHistory;
 class RecordStore;
 class SemesterCatalog;
 
@@ -35,11 +36,13 @@ public:
     PageState* Page(const QString& kind);
 
     // The stores of the run. Records() and Permissions() are those of user.semester, the semester
-    // entered (before one is, they answer as a semester without files).
+    // entered (before one is, they answer as a semester without files). The changes made through
+    // Records() are told to History().
     AccountStore& Accounts();
     SemesterCatalog& Semesters();
     RecordStore& Records();
     PermissionStore& Permissions();
+    RecordHistory& History();
 
     // Hit records of the three report-style grids.
     CellHit recordGridHit;
@@ -49,6 +52,7 @@ public:
 private:
     std::vector<PageState> m_pages; // in the order of RecordKinds()
     std::unique_ptr<DataSource> m_data;
+    std::unique_ptr<RecordHistory> m_history;
     // The semester stores and the semester they serve, made again when it changes.
     std::unique_ptr<RecordStore> m_records;
     std::unique_ptr<PermissionStore> m_permissions;

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "BackupCommands.h"
+#include "EditCommands.h"
 #include "LessonNotesWindow.h"
 #include "LinkLabel.h"
 #include "LoginDialog.h"
@@ -187,6 +188,12 @@ void MainWindow::BuildMenus()
     file->addSeparator();
     QAction* quit = file->addAction(QStringLiteral("退出"));
     connect(quit, &QAction::triggered, this, &MainWindow::EndProgram);
+    // A step taken back or made again shows its kind again when that is the kind on view.
+    m_edits = new EditCommands(m_state, m_prompter, m_runner, this, [this](const QString& kind) {
+        if (m_browser && m_state.user.currentKind == kind)
+            m_browser->ShowKind(kind);
+    });
+    menuBar()->addMenu(m_edits->Menu());
     QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     help->addAction(QStringLiteral("说明文档"));
     help->addSeparator();

@@ -7,6 +7,7 @@
 #include <memory>
 
 class BackupCommands;
+class EditCommands;
 class ModalRunner;
 class ProgramState;
 class Prompter;
@@ -49,6 +50,7 @@ public:
     QString StatusCaption() const;
     RecordBrowser* Browser() const { return m_browser; }
     BackupCommands& Backups() const { return *m_backups; }
+    EditCommands& Edits() const { return *m_edits; }
     // After a restore from a backup the program ends so that it can start afresh on the restored
     // data; main() starts it again.
     bool RestartRequested() const { return m_restartRequested; }
@@ -84,6 +86,7 @@ private:
     RecordBrowser* m_browser = nullptr;
     std::map<QString, std::function<void()>> m_routes;
     std::unique_ptr<BackupCommands> m_backups;
+    EditCommands* m_edits = nullptr;
     bool m_ending = false;
     bool m_restartRequested = false;
 };

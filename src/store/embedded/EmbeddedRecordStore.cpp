@@ -5,66 +5,23 @@
 #include "DbSession.h"
 #include "ListCellText.h"
 #include "RecordKinds.h"
+#include "RecordStatements.h"
 #include "SqlName.h"
 
 #include <algorithm>
 
 namespace {
 
-Result<const RecordKind*> KindNamed(const QString& name)
-{
-    if (const RecordKind* kind = FindRecordKind(name))
-        return kind;
-    return Failure {QStringLiteral("没有“%1”这种记录").arg(name)};
-}
-
-QString Bracketed(const QString& fixedName)
-{
-    return SqlName::Known(fixedName).Bracketed();
-}
+using RecordStatements::Bracketed;
+using RecordStatements::KeyCondition;
+using RecordStatements::KindNamed;
+using RecordStatements::Opened;
 
 Result<const RecordColumn*> ColumnNamed(const RecordKind& kind, const QString& name)
 {
     if (const RecordColumn* column = kind.FindColumn(name))
         return column;
     return Failure {QStringLiteral("“%1”没有“%2”这一列").arg(kind.name, name)};
-}
-
-// "[学号] = ? and [日期] = ?" for the kind's key columns, with the key values read from the texts
-// appended to values. A text that does not read as its column's type binds as null, which no
-// record equals.
-QString KeyCondition(const RecordKind& kind, const QStringList& keyTexts, QVariantList& values)
-{
-    QStringList conditions;
-    for (qsizetype i = 0; i < kind.keyColumns.size(); ++i) {
-        const RecordColumn* keyColumn = kind.FindColumn(kind.keyColumns[i]);
-        const QString keyText = keyTexts.value(i).trimmed();
-        conditions << Bracketed(keyColumn->name) + QStringLiteral(" = ?");
-        switch (keyColumn->type) {
-        case ColumnType::Integer: {
-            bool isNumber = false;
-            const int number = keyText.toInt(&isNumber);
-            values << (isNumber ? QVariant(number) : QVariant());
-            break;
-        }
-        case ColumnType::Date: {
-            const auto date = DateText::Parse(keyText);
-            values << (date ? QVariant(date->date()) : QVariant());
-            break;
-        }
-        case ColumnType::Text:
-            values << keyTexts.value(i);
-            break;
-        }
-    }
-    return conditions.join(QStringLiteral(" and "));
-}
-
-Outcome Opened(const DbSession& session)
-{
-    if (session.IsOpen())
-        return {};
-    return Failure {QStringLiteral("记录数据库无法打开：%1").arg(session.Opened().Error())};
 }
 
 QString ComparisonText(RecordQuery::Comparison comparison)
@@ -174,34 +131,9 @@ Result<QList<int>> EmbeddedRecordStore::Classes(const QString& kindName)
 
 Outcome EmbeddedRecordStore::Insert(const QString& kindName, const QList<QVariantList>& rows)
 {
-    const Result<const RecordKind*> found = KindNamed(kindName);
-    if (!found)
-        return Failure {found.Error()};
-    const RecordKind& kind = **found;
-    QStringList columns;
-    QStringList marks;
-    for (const RecordColumn& column : kind.columns) {
-        columns << Bracketed(column.name);
-        marks << QStringLiteral("?");
-    }
-    const QString insert
-        = QStringLiteral("insert into %1 (%2) values (%3)")
-              .arg(Bracketed(kind.name), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    for (const QVariantList& row : rows) {
-        if (row.size() != columns.size())
-            return Failure {QStringLiteral("“%1”的记录有 %2 列，而给出了 %3 个值")
-                                .arg(kind.name, QString::number(columns.size()), QString::number(row.size()))};
-    }
-    DbSession session(m_databasePath);
-    if (const Outcome opened = Opened(session); !opened)
-        return opened;
-    return session.InTransaction([&]() -> Outcome {
-        for (const QVariantList& row : rows) {
-            if (Outcome inserted = session.Run(insert, row); !inserted)
-                return inserted;
-        }
-        return {};
-    });
+    if (const Result<RecordChange> change = InsertWithChange(kindName, rows); !change)
+        return Failure {change.Error()};
+    return {};
 }
 
 Result<int> EmbeddedRecordStore::Count(DbSession& session, const QString& statement, const QVariantList& values)
@@ -230,57 +162,19 @@ Result<int> EmbeddedRecordStore::CountByKey(const QString& kindName, const QStri
 Result<int> EmbeddedRecordStore::UpdateCell(const QString& kindName, const QStringList& keyTexts, const QString& column,
                                             const QString& text)
 {
-    const Result<const RecordKind*> found = KindNamed(kindName);
-    if (!found)
-        return Failure {found.Error()};
-    const RecordKind& kind = **found;
-    // Only free-text columns change in place; the others are what records are found and counted by.
-    if (!kind.editableColumns.contains(column))
-        return Failure {QStringLiteral("“%1”的“%2”不能在表格里修改").arg(kind.name, column)};
-    QVariantList keyValues;
-    const QString condition = KeyCondition(kind, keyTexts, keyValues);
-    DbSession session(m_databasePath);
-    const Result<int> matching = Count(
-        session, QStringLiteral("select count(*) as [数目] from %1 where %2").arg(Bracketed(kind.name), condition),
-        keyValues);
-    if (!matching)
-        return matching;
-    const Outcome updated = session.Run(
-        QStringLiteral("update %1 set %2 = ? where %3").arg(Bracketed(kind.name), Bracketed(column), condition),
-        QVariantList {text} + keyValues);
-    if (!updated)
-        return Failure {QStringLiteral("记录数据库拒绝了这次修改：%1").arg(updated.Error())};
-    return matching;
+    const Result<RecordChange> change = UpdateCellWithChange(kindName, keyTexts, column, text);
+    if (!change)
+        return Failure {change.Error()};
+    return static_cast<int>(change->before.size());
 }
 
 Result<int> EmbeddedRecordStore::ReplaceByKey(const QString& kindName, const QStringList& keyTexts,
                                               const QVariantList& values)
 {
-    const Result<const RecordKind*> found = KindNamed(kindName);
-    if (!found)
-        return Failure {found.Error()};
-    const RecordKind& kind = **found;
-    if (values.size() != static_cast<qsizetype>(kind.columns.size()))
-        return Failure {QStringLiteral("“%1”的记录有 %2 列，而给出了 %3 个值")
-                            .arg(kind.name, QString::number(kind.columns.size()), QString::number(values.size()))};
-    QStringList assignments;
-    for (const RecordColumn& column : kind.columns)
-        assignments << Bracketed(column.name) + QStringLiteral(" = ?");
-    QVariantList keyValues;
-    const QString condition = KeyCondition(kind, keyTexts, keyValues);
-    DbSession session(m_databasePath);
-    const Result<int> matching = Count(
-        session, QStringLiteral("select count(*) as [数目] from %1 where %2").arg(Bracketed(kind.name), condition),
-        keyValues);
-    if (!matching)
-        return matching;
-    const Outcome updated
-        = session.Run(QStringLiteral("update %1 set %2 where %3")
-                          .arg(Bracketed(kind.name), assignments.join(QStringLiteral(", ")), condition),
-                      values + keyValues);
-    if (!updated)
-        return Failure {updated.Error()};
-    return matching;
+    const Result<RecordChange> change = ReplaceByKeyWithChange(kindName, keyTexts, values);
+    if (!change)
+        return Failure {change.Error()};
+    return static_cast<int>(change->before.size());
 }
 
 Result<QString> EmbeddedRecordStore::UniqueHolder(const QString& kindName, const QVariant& value)
@@ -309,22 +203,10 @@ Result<QString> EmbeddedRecordStore::UniqueHolder(const QString& kindName, const
 
 Result<int> EmbeddedRecordStore::DeleteByKey(const QString& kindName, const QStringList& keyTexts)
 {
-    const Result<const RecordKind*> found = KindNamed(kindName);
-    if (!found)
-        return Failure {found.Error()};
-    QVariantList values;
-    const QString condition = KeyCondition(**found, keyTexts, values);
-    DbSession session(m_databasePath);
-    const Result<int> matching = Count(
-        session, QStringLiteral("select count(*) as [数目] from %1 where %2").arg(Bracketed(kindName), condition),
-        values);
-    if (!matching)
-        return matching;
-    const Outcome deleted
-        = session.Run(QStringLiteral("delete from %1 where %2").arg(Bracketed(kindName), condition), values);
-    if (!deleted)
-        return Failure {QStringLiteral("记录数据库拒绝了删除：%1").arg(deleted.Error())};
-    return matching;
+    const Result<RecordChange> change = DeleteByKeyWithChange(kindName, keyTexts, QString());
+    if (!change)
+        return Failure {change.Error()};
+    return static_cast<int>(change->before.size());
 }
 
 Result<int> EmbeddedRecordStore::CountOnDate(const QString& kindName, const QDate& day)

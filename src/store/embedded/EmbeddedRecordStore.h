@@ -29,8 +29,28 @@ public:
     RecordExchange::Result Export(const QString& kind, const QString& workbookPath,
                                   const RecordExchange::Progress& progress) override;
 
+    // In EmbeddedRecordChanges.cpp: the changes with their inverses, and the recycle bin.
+    Result<RecordChange> InsertWithChange(const QString& kind, const QList<QVariantList>& rows) override;
+    Result<RecordChange> UpdateCellWithChange(const QString& kind, const QStringList& keyTexts, const QString& column,
+                                              const QString& text) override;
+    Result<RecordChange> ReplaceByKeyWithChange(const QString& kind, const QStringList& keyTexts,
+                                                const QVariantList& values) override;
+    Result<RecordChange> DeleteByKeyWithChange(const QString& kind, const QStringList& keyTexts,
+                                               const QString& deletedBy) override;
+    RecordExchange::Result ImportWithChange(const QString& kind, const QString& workbookPath,
+                                            const RecordExchange::Progress& progress,
+                                            const RecordExchange::ConfirmIdentical& confirmIdentical,
+                                            const Workbook::ReadProgress& reading, RecordChange& change) override;
+    Outcome Apply(const RecordChange& change, RecordChange::Side side) override;
+    Result<QList<RecycledRecord>> Recycled(const QString& kind) override;
+    Result<RecordChange> Restore(const QString& kind, const QList<qint64>& ids) override;
+    Outcome EmptyRecycleBin() override;
+
 private:
     Result<int> Count(DbSession& session, const QString& statement, const QVariantList& values);
+    // Writes values over every record that meets the condition, answering them before and after.
+    Result<RecordChange> Rewrite(const RecordKind& kind, const QString& condition, const QVariantList& conditionValues,
+                                 const QString& assignments, const QVariantList& assignedValues);
 
     QString m_databasePath;
 };
