@@ -3,7 +3,7 @@
 #include "BackupCommands.h"
 #include "LessonNotesWindow.h"
 #include "LinkLabel.h"
-#include "LoginDialog.h"
+#include "LoginStep.h"
 #include "ModalRunner.h"
 #include "PasswordWindow.h"
 #include "PermissionCheck.h"
@@ -350,8 +350,7 @@ QString MainWindow::StatusCaption() const
 
 void MainWindow::ShowLoginDialog()
 {
-    LoginDialog dialog(m_state, m_prompter, this);
-    m_runner.Run(dialog);
+    LoginStep::Run(m_state, m_prompter, m_runner, this);
 }
 
 bool MainWindow::RunStartDialogs()
