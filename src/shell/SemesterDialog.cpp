@@ -10,11 +10,14 @@
 
 #include <QAction>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -74,7 +77,7 @@ SemesterDialog::SemesterDialog(ProgramState& state, Prompter& prompter, QWidget*
         return edit;
     };
     m_name = addField(0, 0, QStringLiteral("编辑框_学期名称"), QStringLiteral("学期名称："),
-                      QStringLiteral("2014-2015第一学期"));
+                      SemesterRules::TermOf(QDate::currentDate()).name);
     m_classNumber = addField(0, 1, QStringLiteral("编辑框_班级"), QStringLiteral("班级："), QStringLiteral("1"));
     m_teacher = addField(0, 2, QStringLiteral("编辑框_班主任"), QStringLiteral("班主任："), QStringLiteral("老王"));
     m_startDate = addField(1, 0, QStringLiteral("编辑框_开学日期"), QStringLiteral("开学日期："), QString());
@@ -100,10 +103,25 @@ SemesterDialog::SemesterDialog(ProgramState& state, Prompter& prompter, QWidget*
     }
     m_list->setMinimumWidth(listWidth + 2 * m_list->frameWidth() + 20);
 
+    auto* createButton = new QPushButton(QStringLiteral("新建学期"), this);
+    createButton->setObjectName(QStringLiteral("按钮_新建学期"));
+    m_enterButton = new QPushButton(QStringLiteral("进入"), this);
+    m_enterButton->setObjectName(QStringLiteral("按钮_进入"));
+    // Enter in a box being filled in must not enter a semester: only the list takes Enter.
+    for (QPushButton* button : {createButton, m_enterButton}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(createButton);
+    buttons->addWidget(m_enterButton);
+
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(menuBar);
     layout->addWidget(tabs);
     layout->addWidget(m_list, 1);
+    layout->addLayout(buttons);
 
     connect(m_startDate, &QLineEdit::textChanged, this, &SemesterDialog::ComputeWeeks);
     connect(m_endDate, &QLineEdit::textChanged, this, &SemesterDialog::ComputeWeeks);
@@ -111,15 +129,46 @@ SemesterDialog::SemesterDialog(ProgramState& state, Prompter& prompter, QWidget*
     connect(deleteAction, &QAction::triggered, this, &SemesterDialog::DeleteSemester);
     connect(aboutAction, &QAction::triggered, this, &SemesterDialog::ShowAbout);
     connect(m_list, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { EnterSemester(row); });
+    connect(createButton, &QPushButton::clicked, this, &SemesterDialog::CreateSemester);
+    connect(m_enterButton, &QPushButton::clicked, this, &SemesterDialog::EnterSelectedSemester);
+    m_list->installEventFilter(this);
 
     RefreshSemesterList();
+    // The newest semester is offered, so that Enter goes on where the teacher is likely to be.
+    if (m_list->rowCount() > 0) {
+        m_list->selectRow(m_list->rowCount() - 1);
+        m_list->setFocus();
+    }
+}
+
+bool SemesterDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            EnterSelectedSemester();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void SemesterDialog::EnterSelectedSemester()
+{
+    const QList<QTableWidgetSelectionRange> selected = m_list->selectedRanges();
+    if (selected.isEmpty()) {
+        m_prompter.ShowMessage(this, kSystemTip, QStringLiteral("请先在列表中选中要进入的学期！"),
+                               MessageIcon::Warning);
+        return;
+    }
+    EnterSemester(selected.front().topRow());
 }
 
 void SemesterDialog::RefreshSemesterList()
 {
-    const QString today = DateText::ListDateText(QDate::currentDate());
-    m_startDate->setText(today);
-    m_endDate->setText(today);
+    const SemesterRules::SchoolTerm term = SemesterRules::TermOf(QDate::currentDate());
+    m_startDate->setText(DateText::ListDateText(term.start));
+    m_endDate->setText(DateText::ListDateText(term.end));
 
     // A term.mdb that cannot be read leaves the list as it is; creating a semester then says why.
     const Result<QList<Semester>> semesters = m_state.Semesters().Semesters();
