@@ -12,7 +12,11 @@
 #include "Prompter.h"
 #include "RecordBrowser.h"
 #include "RecordKinds.h"
+#include "ReportFailure.h"
+#include "SemesterCatalog.h"
 #include "SemesterDialog.h"
+#include "SemesterEntry.h"
+#include "StartMemory.h"
 #include "TimetableWindow.h"
 #include "UserManagerWindow.h"
 
@@ -358,7 +362,38 @@ bool MainWindow::RunStartDialogs()
     ShowLoginDialog();
     if (!m_state.user.loggedIn)
         return false;
+    return EnterFirstSemester();
+}
+
+bool MainWindow::EnterFirstSemester()
+{
+    if (EnterLastSemester())
+        return true;
     return SwitchSemester() && !m_ending;
+}
+
+bool MainWindow::EnterLastSemester()
+{
+    const StartMemory memory(m_state.paths.settingsIni);
+    const QString last = memory.LastSemester(m_state.user.userName);
+    if (!memory.EntersLastSemester() || last.isEmpty())
+        return false;
+    // A semester gone from the list since, or a list that cannot be read: the semester window, as
+    // without a remembered semester, shows what there is.
+    const Result<bool> listed = m_state.Semesters().Exists(last);
+    if (!listed || !*listed)
+        return false;
+    if (const QStringList problems = SemesterEntry::Enter(m_state, last); !problems.isEmpty()) {
+        ReportFailure(m_prompter, this, QStringLiteral("没有进入学期“%1”").arg(last), u'\n' + problems.join(u'\n'));
+        return false;
+    }
+    ShowSemesterCaption(last);
+    return true;
+}
+
+void MainWindow::ShowSemesterCaption(const QString& semester)
+{
+    m_statusParts[5]->setText(QStringLiteral("当前操作学期为「%1」").arg(semester));
 }
 
 bool MainWindow::SwitchSemester()
@@ -387,7 +422,7 @@ bool MainWindow::OpenSemesterDialog()
         SemesterDialog dialog(m_state, m_prompter, this);
         m_runner.Run(dialog);
         if (!dialog.enteredSemester().isEmpty())
-            m_statusParts[5]->setText(QStringLiteral("当前操作学期为「%1」").arg(dialog.enteredSemester()));
+            ShowSemesterCaption(dialog.enteredSemester());
         keepGoing = !dialog.quitRequested();
     }
     SelectNavigationRoot();

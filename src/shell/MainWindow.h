@@ -30,6 +30,10 @@ public:
     // The start sequence after the window is up: the login, then (when it succeeded) the semester
     // dialog. Answers false when the program is to end.
     bool RunStartDialogs();
+    // After the first login: straight into the user's last semester when the setting says so and
+    // the semester is still listed, else the semester dialog. Answers false when the program is to
+    // end.
+    bool EnterFirstSemester();
 
     // Logs out, empties the record list and shows the login dialog again; the program ends unless
     // someone logs in.
@@ -71,6 +75,8 @@ private:
     void OnNavigationSelect(QTreeWidgetItem* item);
     bool RequireAdministrator();
     void ShowLoginDialog();
+    bool EnterLastSemester();
+    void ShowSemesterCaption(const QString& semester);
     void EndProgram();
 
     ProgramState& m_state;

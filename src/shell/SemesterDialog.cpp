@@ -5,10 +5,13 @@
 #include "Prompter.h"
 #include "ReportFailure.h"
 #include "SemesterCatalog.h"
+#include "SemesterEntry.h"
 #include "SemesterRules.h"
+#include "StartMemory.h"
 #include "Storage.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -112,7 +115,11 @@ SemesterDialog::SemesterDialog(ProgramState& state, Prompter& prompter, QWidget*
         button->setAutoDefault(false);
         button->setDefault(false);
     }
+    m_entersDirectly = new QCheckBox(QStringLiteral("登录后直接进入上次的学期"), this);
+    m_entersDirectly->setObjectName(QStringLiteral("选择框_直接进入"));
+    m_entersDirectly->setChecked(StartMemory(m_state.paths.settingsIni).EntersLastSemester());
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_entersDirectly);
     buttons->addStretch(1);
     buttons->addWidget(createButton);
     buttons->addWidget(m_enterButton);
@@ -133,12 +140,26 @@ SemesterDialog::SemesterDialog(ProgramState& state, Prompter& prompter, QWidget*
     connect(m_enterButton, &QPushButton::clicked, this, &SemesterDialog::EnterSelectedSemester);
     m_list->installEventFilter(this);
 
+    connect(m_entersDirectly, &QCheckBox::toggled, this,
+            [this](bool enters) { StartMemory(m_state.paths.settingsIni).SetEntersLastSemester(enters); });
+
     RefreshSemesterList();
-    // The newest semester is offered, so that Enter goes on where the teacher is likely to be.
-    if (m_list->rowCount() > 0) {
-        m_list->selectRow(m_list->rowCount() - 1);
-        m_list->setFocus();
+    OfferSemester();
+}
+
+void SemesterDialog::OfferSemester()
+{
+    if (m_list->rowCount() == 0)
+        return;
+    // The user's last semester, else the newest: Enter then goes on where the teacher is likely to be.
+    const QString last = StartMemory(m_state.paths.settingsIni).LastSemester(m_state.user.userName);
+    int offered = m_list->rowCount() - 1;
+    for (int row = 0; row < m_list->rowCount(); ++row) {
+        if (const QTableWidgetItem* item = m_list->item(row, kNameColumn); item && item->text() == last)
+            offered = row;
     }
+    m_list->selectRow(offered);
+    m_list->setFocus();
 }
 
 bool SemesterDialog::eventFilter(QObject* watched, QEvent* event)
@@ -290,18 +311,10 @@ void SemesterDialog::EnterSemester(int row)
     // Rows written by other programs may hold a name that would not stay inside ePack.
     if (!SemesterRules::IsUsableName(name))
         return;
-
-    // A semester entered with a database missing, or without the permission table of a group,
-    // would show empty lists or let the group do there what it may not elsewhere: it is not
-    // entered, and the current semester stays.
-    const SemesterStore current = m_state.user.semester;
-    const QStringList problems = Storage::PrepareSemester(m_state, m_state.paths.SemesterDirectory(name));
-    if (!problems.isEmpty()) {
-        m_state.user.semester = current;
+    if (const QStringList problems = SemesterEntry::Enter(m_state, name); !problems.isEmpty()) {
         ReportFailure(m_prompter, this, QStringLiteral("没有进入学期“%1”").arg(name), u'\n' + problems.join(u'\n'));
         return;
     }
-    m_state.user.guideMode = false;
     m_enteredSemester = name;
     accept();
 }

@@ -4,6 +4,7 @@
 
 class ProgramState;
 class Prompter;
+class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -11,7 +12,8 @@ class QTableWidget;
 // The semester dialog "学期信息操作界面": lists the semesters of term.mdb, creates one (its row
 // and its directory with the three databases; 文件 → 新建 or the button 新建学期) and enters one
 // (a double-click on its row, or the button 进入 or Enter for the selected row). A new semester
-// is offered as the school term of today.
+// is offered as the school term of today; the semester the user entered last is offered selected,
+// and a check box says whether the next login goes straight into it.
 //
 // Only entering changes the current semester (state.user.semester) and clears guide mode;
 // creating prepares the new semester's files but leaves the current semester as it was. The
@@ -46,6 +48,7 @@ private:
     void ShowAbout();
     void EnterSemester(int row);
     void EnterSelectedSemester();
+    void OfferSemester();
     void ShowIncomplete();
 
     ProgramState& m_state;
@@ -58,6 +61,7 @@ private:
     QLineEdit* m_weeks = nullptr;
     QTableWidget* m_list = nullptr;
     QPushButton* m_enterButton = nullptr;
+    QCheckBox* m_entersDirectly = nullptr;
     QString m_enteredSemester;
     bool m_quitRequested = false;
 };

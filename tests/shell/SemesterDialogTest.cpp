@@ -8,10 +8,12 @@
 #include "ScriptedModalRunner.h"
 #include "ScriptedPrompter.h"
 #include "SemesterRules.h"
+#include "StartMemory.h"
 #include "Storage.h"
 #include "TestApplication.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -108,6 +110,7 @@ private slots:
     void buttonsCreateAndEnter_data();
     void buttonsCreateAndEnter();
     void enteringWithoutASelectionSaysSo();
+    void enteringDirectlyIsAChoiceOfTheWindow();
     void asksBeforeClosingInGuideMode_data();
     void asksBeforeClosingInGuideMode();
     void neverDeletes_data();
@@ -573,6 +576,22 @@ void SemesterDialogTest::enteringWithoutASelectionSaysSo()
                    QStringLiteral("请先在列表中选中要进入的学期！"), MessageIcon::Warning);
     QVERIFY(dialog.isVisible());
     QVERIFY(State().user.semester.IsEmpty());
+}
+
+void SemesterDialogTest::enteringDirectlyIsAChoiceOfTheWindow()
+{
+    const StartMemory memory(State().paths.settingsIni);
+    for (const bool checkedBefore : {true, false}) {
+        ScriptedPrompter prompter;
+        SemesterDialog dialog(State(), prompter);
+        dialog.show();
+        auto* box = dialog.findChild<QCheckBox*>(QStringLiteral("选择框_直接进入"));
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("登录后直接进入上次的学期"));
+        QCOMPARE(box->isChecked(), checkedBefore);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+        QCOMPARE(memory.EntersLastSemester(), !checkedBefore);
+    }
 }
 
 void SemesterDialogTest::asksBeforeClosingInGuideMode_data()
