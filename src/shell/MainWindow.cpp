@@ -135,6 +135,9 @@ MainWindow::MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& run
         m_statusParts[part] = Label(QStringLiteral("状态条1_%1").arg(part), QString(), status);
         status->addPermanentWidget(m_statusParts[part], part == 5 ? 1 : 0);
     }
+    // The window may be made after the login (at start) or before it (in tests): either way it
+    // names whoever is logged in.
+    ShowUserCaption();
 
     // The account tools. 用户管理 and 权限管理 have passed the administrator test before they run.
     const auto openAccountWindow = [this] {
@@ -355,6 +358,19 @@ QString MainWindow::StatusCaption() const
 void MainWindow::ShowLoginDialog()
 {
     LoginStep::Run(m_state, m_prompter, m_runner, this);
+    ShowUserCaption();
+}
+
+void MainWindow::ShowUserCaption()
+{
+    const UserContext& user = m_state.user;
+    m_statusParts[0]->setText(user.loggedIn ? QStringLiteral("当前用户：%1（%2）").arg(user.userName, user.group)
+                                            : QString());
+}
+
+QString MainWindow::UserCaption() const
+{
+    return m_statusParts[0]->text();
 }
 
 bool MainWindow::RunStartDialogs()

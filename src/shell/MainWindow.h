@@ -51,6 +51,8 @@ public:
 
     QString Breadcrumb() const;
     QString StatusCaption() const;
+    // The status bar's first part: the logged-in user and group.
+    QString UserCaption() const;
     RecordBrowser* Browser() const { return m_browser; }
     BackupCommands& Backups() const { return *m_backups; }
     // After a restore from a backup the program ends so that it can start afresh on the restored
@@ -75,6 +77,7 @@ private:
     void OnNavigationSelect(QTreeWidgetItem* item);
     bool RequireAdministrator();
     void ShowLoginDialog();
+    void ShowUserCaption();
     bool EnterLastSemester();
     void ShowSemesterCaption(const QString& semester);
     void EndProgram();

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "AccountStore.h"
 #include "DbConnection.h"
 #include "ProgramState.h"
 #include "RecordBrowser.h"
@@ -180,6 +181,29 @@ private slots:
         QCOMPARE(ending.count(), 1);
     }
 
+    void statusBarNamesTheUserAndGroup()
+    {
+        QCOMPARE(m_window->UserCaption(), QStringLiteral("当前用户：admin（管理员）"));
+        // Another user logs in after a logout, as typed.
+        QVERIFY(m_state->Accounts().Add({QStringLiteral("教师"), QStringLiteral("Wang"), {}}, QStringLiteral("pw")));
+        m_runner->push([](QDialog& dialog) {
+            auto* account = dialog.findChild<QLineEdit*>(QStringLiteral("编辑框_账号"));
+            account->clear();
+            QTest::keyClicks(account, QStringLiteral("wang"));
+            QTest::keyClicks(dialog.findChild<QLineEdit*>(QStringLiteral("编辑框_密码")), QStringLiteral("pw"));
+            QTest::keyClick(dialog.findChild<QLineEdit*>(QStringLiteral("编辑框_密码")), Qt::Key_Return);
+        });
+        m_window->Logout();
+        QCOMPARE(m_window->UserCaption(), QStringLiteral("当前用户：wang（教师）"));
+        auto* shown = m_window->findChild<QLabel*>(QStringLiteral("状态条1_0"));
+        QVERIFY(shown && shown->isVisibleTo(m_window.get()));
+        QCOMPARE(shown->text(), m_window->UserCaption());
+        m_window->resize(1024, 700);
+        m_window->show();
+        if (const QString directory = qEnvironmentVariable("LUMORA_SCREENSHOT_DIR"); !directory.isEmpty())
+            QVERIFY(m_window->grab().save(directory + QStringLiteral("/main-window-status.png")));
+    }
+
     void menuQuitEndsTheProgramAndAboutNamesIt()
     {
         QSignalSpy ending(m_window.get(), &MainWindow::quitRequested);
@@ -245,6 +269,7 @@ private slots:
         QCOMPARE(m_state->user.semester.directory, m_state->paths.SemesterDirectory(entered));
         QCOMPARE(m_window->StatusCaption(), QStringLiteral("当前操作学期为「%1」").arg(entered));
         QVERIFY(!m_state->user.guideMode);
+        QCOMPARE(m_window->UserCaption(), QStringLiteral("当前用户：admin（管理员）"));
         // Entered either way, it is the one offered next time, under the name as typed or stored.
         QCOMPARE(memory.LastSemester(QStringLiteral("admin")), entered);
     }
