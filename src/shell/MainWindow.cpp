@@ -135,8 +135,7 @@ MainWindow::MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& run
         m_statusParts[part] = Label(QStringLiteral("状态条1_%1").arg(part), QString(), status);
         status->addPermanentWidget(m_statusParts[part], part == 5 ? 1 : 0);
     }
-    // The window may be made after the login (at start) or before it (in tests): either way it
-    // names whoever is logged in.
+    // Made after the login: it names whoever is logged in.
     ShowUserCaption();
 
     // The account tools. 用户管理 and 权限管理 have passed the administrator test before they run.
@@ -371,14 +370,6 @@ void MainWindow::ShowUserCaption()
 QString MainWindow::UserCaption() const
 {
     return m_statusParts[0]->text();
-}
-
-bool MainWindow::RunStartDialogs()
-{
-    ShowLoginDialog();
-    if (!m_state.user.loggedIn)
-        return false;
-    return EnterFirstSemester();
 }
 
 bool MainWindow::EnterFirstSemester()

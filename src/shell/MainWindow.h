@@ -27,12 +27,8 @@ public:
     MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& runner, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The start sequence after the window is up: the login, then (when it succeeded) the semester
-    // dialog. Answers false when the program is to end.
-    bool RunStartDialogs();
-    // After the first login: straight into the user's last semester when the setting says so and
-    // the semester is still listed, else the semester dialog. Answers false when the program is to
-    // end.
+    // After the login at start, once the window is up: straight into the user's last semester when the setting says so
+    // and the semester is still listed, else the semester dialog. Answers false when the program is to end.
     bool EnterFirstSemester();
 
     // Logs out, empties the record list and shows the login dialog again; the program ends unless

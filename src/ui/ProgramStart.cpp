@@ -10,6 +10,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QLockFile>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
@@ -123,13 +124,18 @@ bool RunsInstalled()
 
 void SetDesktopIdentity(const QString& desktopId)
 {
-    // The program's resource holds the icon rendered once per size, in a folder named after it.
-    const QDir sizes(QStringLiteral(":/icons/") + desktopId);
-    QIcon icon;
-    for (const QString& file : sizes.entryList(QDir::Files))
-        icon.addFile(sizes.filePath(file));
-    QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(desktopId);
+    // Reading the first image loads every image format plugin, which costs the start more than
+    // the first window itself: the icon follows as soon as that window is up, and the windows
+    // already shown take it then.
+    QTimer::singleShot(0, qApp, [desktopId] {
+        // The program's resource holds the icon rendered once per size, in a folder named after it.
+        const QDir sizes(QStringLiteral(":/icons/") + desktopId);
+        QIcon icon;
+        for (const QString& file : sizes.entryList(QDir::Files))
+            icon.addFile(sizes.filePath(file));
+        QApplication::setWindowIcon(icon);
+    });
 }
 
 bool ClaimDataDirectory(QLockFile& lock, Prompter& prompter, const QString& program, const QString& root)

@@ -2,6 +2,7 @@
 
 #include "AccountStore.h"
 #include "DbConnection.h"
+#include "LoginStep.h"
 #include "ProgramState.h"
 #include "RecordBrowser.h"
 #include "ScriptedModalRunner.h"
@@ -259,7 +260,11 @@ private slots:
             selected = list->item(list->currentRow(), 1)->text();
             QTest::keyClick(list, Qt::Key_Return);
         });
-        QVERIFY(m_window->RunStartDialogs());
+        // As the program starts: the login, the window, then the semester.
+        m_window.reset();
+        QVERIFY(LoginStep::Run(*m_state, *m_prompter, *m_runner, nullptr));
+        m_window = std::make_unique<MainWindow>(*m_state, *m_prompter, *m_runner);
+        QVERIFY(m_window->EnterFirstSemester());
 
         const QStringList startWindows = {"登录系统", "修改初始密码"};
         QCOMPARE(m_runner->titles(),
