@@ -31,9 +31,10 @@ LoginDialog::LoginDialog(ProgramState& state, Prompter& prompter, QWidget* paren
 
     auto* heading = new QLabel(QStringLiteral("用户登录"), this);
     auto* subheading = new QLabel(QStringLiteral("User Login"), this);
+    // Large, in the regular face: a bold face of the Chinese font is a file of its own, and reading
+    // it would hold up the first window of every start.
     QFont headingFont = heading->font();
     headingFont.setPointSizeF(headingFont.pointSizeF() * 1.6);
-    headingFont.setBold(true);
     heading->setFont(headingFont);
 
     const QString lastUserName = StartMemory(m_state.paths.settingsIni).LastUserName();
