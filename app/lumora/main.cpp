@@ -3,6 +3,7 @@
 
 #include "BackupCommands.h"
 #include "DataFolderChoice.h"
+#include "InstanceLock.h"
 #include "LegacyConversionStep.h"
 #include "LoginStep.h"
 #include "MainWindow.h"
@@ -19,7 +20,6 @@
 #include <QDialog>
 #include <QDir>
 #include <QFont>
-#include <QLockFile>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -97,7 +97,7 @@ int main(int argc, char* argv[])
     ModalRunner& runner = measuringStart ? static_cast<ModalRunner&>(startMeasureRunner) : dialogRunner;
 
     const StoragePaths paths = StoragePaths::Under(root);
-    QLockFile instance(paths.instanceLock);
+    InstanceLock instance(paths.instanceLock);
     if (!ProgramStart::ClaimDataDirectory(instance, prompter, QStringLiteral("Lumora"), root))
         return 1;
     // Before anything reads the data: a restore from a backup cut short is finished or undone.
@@ -132,7 +132,7 @@ int main(int argc, char* argv[])
     if (window.RestartRequested()) {
         // The restored data is read afresh by a new run, with the same arguments, once this one has
         // let go of the data folder.
-        instance.unlock();
+        instance.Unlock();
         if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), commandLine.mid(1))) {
             prompter.ShowMessage(
                 nullptr, QStringLiteral("出错啦"),

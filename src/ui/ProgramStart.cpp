@@ -1,6 +1,8 @@
 #include "ProgramStart.h"
 
+#include "InstanceLock.h"
 #include "Prompter.h"
+#include "ReportFailure.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -9,7 +11,6 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QLockFile>
 #include <QTimer>
 #include <QTranslator>
 
@@ -138,14 +139,22 @@ void SetDesktopIdentity(const QString& desktopId)
     });
 }
 
-bool ClaimDataDirectory(QLockFile& lock, Prompter& prompter, const QString& program, const QString& root)
+bool ClaimDataDirectory(InstanceLock& lock, Prompter& prompter, const QString& program, const QString& root)
 {
-    if (lock.tryLock(0))
+    switch (lock.TryLock()) {
+    case InstanceLock::Outcome::Locked:
         return true;
-    prompter.ShowMessage(nullptr, QStringLiteral("系统提示"),
-                         QStringLiteral("%1 已经在使用这个数据目录：\n%2\n\n请切换到已经打开的窗口。")
-                             .arg(program, QDir::toNativeSeparators(root)),
-                         MessageIcon::Warning);
+    case InstanceLock::Outcome::HeldElsewhere:
+        prompter.ShowMessage(nullptr, QStringLiteral("系统提示"),
+                             QStringLiteral("%1 已经在使用这个数据目录：\n%2\n\n请切换到已经打开的窗口。")
+                                 .arg(program, QDir::toNativeSeparators(root)),
+                             MessageIcon::Warning);
+        return false;
+    case InstanceLock::Outcome::Failed:
+        break;
+    }
+    ReportFailure(prompter, nullptr, QStringLiteral("%1 没有启动").arg(program),
+                  QStringLiteral("数据目录“%1”里无法建立锁文件：%2").arg(QDir::toNativeSeparators(root), lock.Error()));
     return false;
 }
 
