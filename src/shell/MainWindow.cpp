@@ -4,7 +4,7 @@
 #include "EditCommands.h"
 #include "LessonNotesWindow.h"
 #include "LinkLabel.h"
-#include "LoginDialog.h"
+#include "LoginStep.h"
 #include "ModalRunner.h"
 #include "PasswordWindow.h"
 #include "PermissionCheck.h"
@@ -13,7 +13,11 @@
 #include "Prompter.h"
 #include "RecordBrowser.h"
 #include "RecordKinds.h"
+#include "ReportFailure.h"
+#include "SemesterCatalog.h"
 #include "SemesterDialog.h"
+#include "SemesterEntry.h"
+#include "StartMemory.h"
 #include "TimetableWindow.h"
 #include "UserManagerWindow.h"
 
@@ -132,6 +136,8 @@ MainWindow::MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& run
         m_statusParts[part] = Label(QStringLiteral("状态条1_%1").arg(part), QString(), status);
         status->addPermanentWidget(m_statusParts[part], part == 5 ? 1 : 0);
     }
+    // Made after the login: it names whoever is logged in.
+    ShowUserCaption();
 
     // The account tools. 用户管理 and 权限管理 have passed the administrator test before they run.
     const auto openAccountWindow = [this] {
@@ -357,16 +363,51 @@ QString MainWindow::StatusCaption() const
 
 void MainWindow::ShowLoginDialog()
 {
-    LoginDialog dialog(m_state, m_prompter, this);
-    m_runner.Run(dialog);
+    LoginStep::Run(m_state, m_prompter, m_runner, this);
+    ShowUserCaption();
 }
 
-bool MainWindow::RunStartDialogs()
+void MainWindow::ShowUserCaption()
 {
-    ShowLoginDialog();
-    if (!m_state.user.loggedIn)
-        return false;
+    const UserContext& user = m_state.user;
+    m_statusParts[0]->setText(user.loggedIn ? QStringLiteral("当前用户：%1（%2）").arg(user.userName, user.group)
+                                            : QString());
+}
+
+QString MainWindow::UserCaption() const
+{
+    return m_statusParts[0]->text();
+}
+
+bool MainWindow::EnterFirstSemester()
+{
+    if (EnterLastSemester())
+        return true;
     return SwitchSemester() && !m_ending;
+}
+
+bool MainWindow::EnterLastSemester()
+{
+    const StartMemory memory(m_state.paths.settingsIni);
+    const QString last = memory.LastSemester(m_state.user.userName);
+    if (!memory.EntersLastSemester() || last.isEmpty())
+        return false;
+    // A semester gone from the list since, or a list that cannot be read: the semester window, as
+    // without a remembered semester, shows what there is.
+    const Result<bool> listed = m_state.Semesters().Exists(last);
+    if (!listed || !*listed)
+        return false;
+    if (const QStringList problems = SemesterEntry::Enter(m_state, last); !problems.isEmpty()) {
+        ReportFailure(m_prompter, this, QStringLiteral("没有进入学期“%1”").arg(last), u'\n' + problems.join(u'\n'));
+        return false;
+    }
+    ShowSemesterCaption(last);
+    return true;
+}
+
+void MainWindow::ShowSemesterCaption(const QString& semester)
+{
+    m_statusParts[5]->setText(QStringLiteral("当前操作学期为「%1」").arg(semester));
 }
 
 bool MainWindow::SwitchSemester()
@@ -395,7 +436,7 @@ bool MainWindow::OpenSemesterDialog()
         SemesterDialog dialog(m_state, m_prompter, this);
         m_runner.Run(dialog);
         if (!dialog.enteredSemester().isEmpty())
-            m_statusParts[5]->setText(QStringLiteral("当前操作学期为「%1」").arg(dialog.enteredSemester()));
+            ShowSemesterCaption(dialog.enteredSemester());
         keepGoing = !dialog.quitRequested();
     }
     SelectNavigationRoot();

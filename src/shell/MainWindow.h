@@ -28,9 +28,9 @@ public:
     MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& runner, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The start sequence after the window is up: the login, then (when it succeeded) the semester
-    // dialog. Answers false when the program is to end.
-    bool RunStartDialogs();
+    // After the login at start, once the window is up: straight into the user's last semester when the setting says so
+    // and the semester is still listed, else the semester dialog. Answers false when the program is to end.
+    bool EnterFirstSemester();
 
     // Logs out, empties the record list and shows the login dialog again; the program ends unless
     // someone logs in.
@@ -48,6 +48,8 @@ public:
 
     QString Breadcrumb() const;
     QString StatusCaption() const;
+    // The status bar's first part: the logged-in user and group.
+    QString UserCaption() const;
     RecordBrowser* Browser() const { return m_browser; }
     BackupCommands& Backups() const { return *m_backups; }
     EditCommands& Edits() const { return *m_edits; }
@@ -73,6 +75,9 @@ private:
     void OnNavigationSelect(QTreeWidgetItem* item);
     bool RequireAdministrator();
     void ShowLoginDialog();
+    void ShowUserCaption();
+    bool EnterLastSemester();
+    void ShowSemesterCaption(const QString& semester);
     void EndProgram();
 
     ProgramState& m_state;

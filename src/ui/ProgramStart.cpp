@@ -1,6 +1,8 @@
 #include "ProgramStart.h"
 
+#include "InstanceLock.h"
 #include "Prompter.h"
+#include "ReportFailure.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -9,7 +11,7 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QLockFile>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
@@ -123,23 +125,36 @@ bool RunsInstalled()
 
 void SetDesktopIdentity(const QString& desktopId)
 {
-    // The program's resource holds the icon rendered once per size, in a folder named after it.
-    const QDir sizes(QStringLiteral(":/icons/") + desktopId);
-    QIcon icon;
-    for (const QString& file : sizes.entryList(QDir::Files))
-        icon.addFile(sizes.filePath(file));
-    QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(desktopId);
+    // Reading the first image loads every image format plugin, which costs the start more than
+    // the first window itself: the icon follows as soon as that window is up, and the windows
+    // already shown take it then.
+    QTimer::singleShot(0, qApp, [desktopId] {
+        // The program's resource holds the icon rendered once per size, in a folder named after it.
+        const QDir sizes(QStringLiteral(":/icons/") + desktopId);
+        QIcon icon;
+        for (const QString& file : sizes.entryList(QDir::Files))
+            icon.addFile(sizes.filePath(file));
+        QApplication::setWindowIcon(icon);
+    });
 }
 
-bool ClaimDataDirectory(QLockFile& lock, Prompter& prompter, const QString& program, const QString& root)
+bool ClaimDataDirectory(InstanceLock& lock, Prompter& prompter, const QString& program, const QString& root)
 {
-    if (lock.tryLock(0))
+    switch (lock.TryLock()) {
+    case InstanceLock::Outcome::Locked:
         return true;
-    prompter.ShowMessage(nullptr, QStringLiteral("系统提示"),
-                         QStringLiteral("%1 已经在使用这个数据目录：\n%2\n\n请切换到已经打开的窗口。")
-                             .arg(program, QDir::toNativeSeparators(root)),
-                         MessageIcon::Warning);
+    case InstanceLock::Outcome::HeldElsewhere:
+        prompter.ShowMessage(nullptr, QStringLiteral("系统提示"),
+                             QStringLiteral("%1 已经在使用这个数据目录：\n%2\n\n请切换到已经打开的窗口。")
+                                 .arg(program, QDir::toNativeSeparators(root)),
+                             MessageIcon::Warning);
+        return false;
+    case InstanceLock::Outcome::Failed:
+        break;
+    }
+    ReportFailure(prompter, nullptr, QStringLiteral("%1 没有启动").arg(program),
+                  QStringLiteral("数据目录“%1”里无法建立锁文件：%2").arg(QDir::toNativeSeparators(root), lock.Error()));
     return false;
 }
 
