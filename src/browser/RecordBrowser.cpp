@@ -6,6 +6,7 @@
 #include "PermissionCheck.h"
 #include "ProgramState.h"
 #include "Prompter.h"
+#include "RecordActions.h"
 #include "RecordKinds.h"
 #include "RecordStore.h"
 #include "ReportFailure.h"
@@ -18,7 +19,9 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -82,13 +85,24 @@ RecordBrowser::RecordBrowser(ProgramState& state, Prompter& prompter, ModalRunne
     // Toolbar, with the font-size slider at its end.
     m_toolbar = Named(new QToolBar(this), QStringLiteral("工具条_导航1"), QStringLiteral("记录工具条"));
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    const QStringList commands
-        = {QStringLiteral(" 新增 "), QStringLiteral(" 修改 "), QStringLiteral(" 删除 "), QStringLiteral(" 待定 "),
-           QStringLiteral(" 打印 "), QStringLiteral(" 导入"),  QStringLiteral(" 导出 "), QStringLiteral(" 字号")};
-    for (const QString& command : commands) {
+    for (const RecordAction& command : RecordActions()) {
+        if (command.caption.isEmpty())
+            continue;
         if (!m_toolbar->actions().isEmpty())
             m_toolbar->addSeparator();
-        m_toolbar->addAction(command);
+        QAction* item = m_toolbar->addAction(command.caption);
+        item->setData(static_cast<int>(command.id));
+        if (!command.icon.isEmpty())
+            item->setIcon(QIcon::fromTheme(command.icon));
+        if (!command.shortcut.isEmpty()) {
+            const QKeySequence keys(command.shortcut, QKeySequence::PortableText);
+            item->setShortcut(keys);
+            // Active wherever the focus is inside the pane, not only on the toolbar.
+            item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            item->setToolTip(QStringLiteral("%1（%2）")
+                                 .arg(QString(command.caption).remove(u' '), keys.toString(QKeySequence::NativeText)));
+            addAction(item);
+        }
     }
     m_fontSlider = Named(new QSlider(Qt::Horizontal, this), QStringLiteral("滑块条1"), QStringLiteral("字号"));
     m_fontSlider->setRange(1, 5);
@@ -181,8 +195,10 @@ RecordBrowser::RecordBrowser(ProgramState& state, Prompter& prompter, ModalRunne
     connect(m_searchText, &QLineEdit::returnPressed, this, &RecordBrowser::RunSearch);
     connect(m_clearConditionsButton, &QPushButton::clicked, this, &RecordBrowser::ClearConditions);
     connect(m_classFilter, &QComboBox::textActivated, this, &RecordBrowser::ApplyClassFilter);
-    connect(m_toolbar, &QToolBar::actionTriggered, this,
-            [this](QAction* item) { RunRecordCommand(static_cast<int>(m_toolbar->actions().indexOf(item))); });
+    connect(m_toolbar, &QToolBar::actionTriggered, this, [this](QAction* item) {
+        if (!item->isSeparator())
+            RunRecordCommand(static_cast<RecordActionId>(item->data().toInt()));
+    });
     MeasureRowHeight();
 }
 

@@ -23,6 +23,7 @@ class QSlider;
 class QTableWidget;
 class QToolBar;
 class QDialog;
+enum class RecordActionId;
 struct PageState;
 struct RecordKind;
 
@@ -68,10 +69,9 @@ public:
     void ApplyClassFilter(const QString& entry);
     void ClearConditions();
 
-    // The record toolbar's command at that position (odd positions are separators): 新增, 修改,
-    // 删除, 待定, 打印, 导入, 导出, 字号 at 0, 2, ... 14. Each first asks the permission check; all
-    // act on the kind the grid shows.
-    void RunRecordCommand(int position);
+    // A command of the record toolbar (the table of record actions). One that reads or changes
+    // records first asks the permission check for its permission; all act on the kind the grid shows.
+    void RunRecordCommand(RecordActionId id);
     QToolBar* Toolbar() const { return m_toolbar; }
 
     // A double click at a point of the grid's viewport: opens the student form on the row of

@@ -7,6 +7,7 @@
 #include "PrintPreviewWindow.h"
 #include "ProgramState.h"
 #include "Prompter.h"
+#include "RecordActions.h"
 #include "RecordBrowser.h"
 #include "RecordExchange.h"
 #include "RecordForm.h"
@@ -35,50 +36,50 @@ QStringList WorkbookFilters()
 
 } // namespace
 
-void RecordBrowser::RunRecordCommand(int position)
+void RecordBrowser::RunRecordCommand(RecordActionId id)
 {
-    const QList<QAction*> items = m_toolbar->actions();
-    if (position < 0 || position >= items.size() || items[position]->isSeparator())
-        return;
-    m_state.user.currentAction = items[position]->text().remove(u' ');
-    if (CheckPermission(m_state.user.currentKind, m_state.user.currentAction, m_state.user, m_prompter, this)
-        == u"禁止")
-        return;
+    const RecordAction& command = FindRecordAction(id);
+    if (!command.permission.isEmpty()) {
+        m_state.user.currentAction = command.permission;
+        if (CheckPermission(m_state.user.currentKind, command.permission, m_state.user, m_prompter, this) == u"禁止")
+            return;
+    }
 
     const RecordKind* kind = CurrentKind();
-    switch (position) {
-    case 0:
+    switch (id) {
+    case RecordActionId::Add:
         if (kind)
             OpenEntryForm(*kind);
         break;
-    case 2:
+    case RecordActionId::Modify:
         m_prompter.ShowMessage(this, kHintTitle,
                                QStringLiteral("为了简化操作，双击表项即可进行修改，这样可以极大地提高效率！\n\n"
                                               "特别说明：固定信息（如姓名、学号等）无法进行修改；"
                                               "可变动信息（如原因、详情等）可以随意修改！！！"),
                                MessageIcon::Warning);
         break;
-    case 4:
+    case RecordActionId::Delete:
         if (kind)
             DeleteSelectedRecord(*kind);
         break;
-    case 6:
+    case RecordActionId::Pending:
         m_prompter.ShowMessage(this, kHintTitle, QStringLiteral("-_-# 代码太多，敲代码太累啊！各位客官，耐心等等吧···"),
                                MessageIcon::Warning);
         break;
-    case 8:
+    case RecordActionId::Print:
         if (kind)
             PrintShownList(*kind);
         break;
-    case 10:
+    case RecordActionId::Import:
         if (kind)
             ImportWorkbook(*kind);
         break;
-    case 12:
+    case RecordActionId::Export:
         if (kind)
             ExportWorkbook(*kind);
         break;
-    default: // 字号 only labels the slider beside it
+    case RecordActionId::View:
+    case RecordActionId::FontSize: // only labels the slider beside it
         break;
     }
 }

@@ -2,6 +2,7 @@
 #include "DbRecordset.h"
 #include "PermissionCheck.h"
 #include "ProgramState.h"
+#include "RecordActions.h"
 #include "RecordBrowser.h"
 #include "RecordKinds.h"
 #include "ScriptedModalRunner.h"
@@ -25,17 +26,13 @@
 
 namespace {
 
-enum Position
-{
-    Add = 0,
-    Hint = 2,
-    Delete = 4,
-    Pending = 6,
-    Print = 8,
-    Import = 10,
-    Export = 12,
-    FontSize = 14,
-};
+constexpr RecordActionId Add = RecordActionId::Add;
+constexpr RecordActionId Hint = RecordActionId::Modify;
+constexpr RecordActionId Delete = RecordActionId::Delete;
+constexpr RecordActionId Pending = RecordActionId::Pending;
+constexpr RecordActionId Import = RecordActionId::Import;
+constexpr RecordActionId Export = RecordActionId::Export;
+constexpr RecordActionId FontSize = RecordActionId::FontSize;
 
 QDate Day(int day)
 {
@@ -286,19 +283,19 @@ private slots:
 
     void messagesOfTheHintAndThePlaceholders_data()
     {
-        QTest::addColumn<int>("position");
+        QTest::addColumn<RecordActionId>("position");
         QTest::addColumn<QString>("text");
         QTest::newRow("修改")
-            << int(Hint)
+            << Hint
             << "为了简化操作，双击表项即可进行修改，这样可以极大地提高效率！\n\n特别说明：固定信息（如姓名、"
                "学号等）无法进行修改；可变动信息（如原因、详情等）可以随意修改！！！";
-        QTest::newRow("待定") << int(Pending) << "-_-# 代码太多，敲代码太累啊！各位客官，耐心等等吧···";
-        QTest::newRow("字号 does nothing") << int(FontSize) << QString();
+        QTest::newRow("待定") << Pending << "-_-# 代码太多，敲代码太累啊！各位客官，耐心等等吧···";
+        QTest::newRow("字号 does nothing") << FontSize << QString();
     }
 
     void messagesOfTheHintAndThePlaceholders()
     {
-        QFETCH(int, position);
+        QFETCH(RecordActionId, position);
         QFETCH(QString, text);
         Show(QStringLiteral("考勤管理"));
         m_browser->RunRecordCommand(position);

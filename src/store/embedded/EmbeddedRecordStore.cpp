@@ -8,6 +8,7 @@
 #include "SqlName.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -128,8 +129,14 @@ Result<RecordPage> EmbeddedRecordStore::Page(const PageRequest& request)
 
     RecordPage page;
     const int fieldCount = records.FieldCount();
-    for (int field = 0; field < fieldCount; ++field)
+    // Each cell reads as its column's type says; a field the kind does not describe (a table of
+    // an older file) keeps its stored text.
+    std::vector<ColumnType> types;
+    for (int field = 0; field < fieldCount; ++field) {
         page.columns << records.FieldName(field);
+        const RecordColumn* column = kind.FindColumn(page.columns.back());
+        types.push_back(column ? column->type : ColumnType::Text);
+    }
     const int rowsPerPage = std::max(request.rowsPerPage, 1);
     page.recordCount = records.RecordCount();
     page.pageCount = (page.recordCount + rowsPerPage - 1) / rowsPerPage;
@@ -144,7 +151,7 @@ Result<RecordPage> EmbeddedRecordStore::Page(const PageRequest& request)
             break;
         QStringList cells;
         for (int field = 0; field < fieldCount; ++field)
-            cells << ListCellText(records, field);
+            cells << ListCellText(records, field, types[static_cast<std::size_t>(field)]);
         page.rows << cells;
         records.MoveNext();
     }
