@@ -6,7 +6,7 @@ const std::vector<RecordAction>& RecordActions()
 {
     // 打印 took the second of the two 待定 places, so the toolbar and the matrix order differ.
     static const std::vector<RecordAction> actions {
-        {RecordActionId::View, {}, QStringLiteral("查看"), {}, {}, 0},
+        {RecordActionId::View, {}, QStringLiteral("查看"), {}, {}, 0, false},
         {RecordActionId::Add, QStringLiteral(" 新增 "), QStringLiteral("新增"), QStringLiteral("Ctrl+N"),
          QStringLiteral("document-new"), 1},
         {RecordActionId::Modify,
@@ -26,6 +26,13 @@ const std::vector<RecordAction>& RecordActions()
          QStringLiteral("document-export"), 5},
         // Only labels the font-size slider beside it.
         {RecordActionId::FontSize, QStringLiteral(" 字号"), {}, {}, {}, -1},
+        {RecordActionId::QuickSearch,
+         QStringLiteral("快速查找"),
+         {},
+         QStringLiteral("Ctrl+F"),
+         QStringLiteral("edit-find"),
+         -1,
+         false},
     };
     return actions;
 }

@@ -18,13 +18,15 @@ enum class RecordActionId
     Import,
     Export,
     FontSize,
+    QuickSearch,
 };
 
 struct RecordAction
 {
     RecordActionId id;
-    // The toolbar's text, spaces included as they have always been shown (" 新增 "); empty for an
-    // action without a toolbar entry.
+    // The toolbar's text, spaces included as they have always been shown (" 新增 "), or the name
+    // the shortcut list gives an action without a toolbar entry; empty for an action that is
+    // only a permission.
     QString caption;
     // The permission matrix's row that allows the action; empty for a command that neither reads
     // nor changes records, and so asks no permission.
@@ -35,6 +37,7 @@ struct RecordAction
     QString icon;
     // The row in the permission matrix, counted from 0; -1 for an action the matrix does not list.
     int matrixRow = -1;
+    bool onToolbar = true;
 };
 
 // In toolbar order; View, which has no toolbar entry, comes first.

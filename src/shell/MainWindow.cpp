@@ -191,6 +191,10 @@ void MainWindow::BuildMenus()
     help->addAction(QStringLiteral("说明文档"));
     help->addSeparator();
     help->addAction(QStringLiteral("检查更新"));
+    QAction* keys = help->addAction(QStringLiteral("快捷键"));
+    connect(keys, &QAction::triggered, this, [this] {
+        m_prompter.ShowMessage(this, QStringLiteral("快捷键"), RecordBrowser::ShortcutList(), MessageIcon::Information);
+    });
     help->addSeparator();
     QAction* about = help->addAction(QStringLiteral("关于"));
     connect(about, &QAction::triggered, this, [this] {

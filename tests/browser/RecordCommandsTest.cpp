@@ -1,3 +1,4 @@
+#include "BrowserFixture.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
 #include "PermissionCheck.h"
@@ -7,7 +8,6 @@
 #include "RecordKinds.h"
 #include "ScriptedModalRunner.h"
 #include "ScriptedPrompter.h"
-#include "SemesterFixture.h"
 #include "TestApplication.h"
 #include "Workbook.h"
 
@@ -71,32 +71,20 @@ private slots:
     void initTestCase()
     {
         QStringList failures;
-        QVERIFY2(m_semester.Prepare(failures), qPrintable(failures.join(u'\n')));
+        QVERIFY2(m_pane.Prepare(failures), qPrintable(failures.join(u'\n')));
     }
 
     void init()
     {
-        m_state = m_semester.Start();
-        QVERIFY(m_state);
-        m_prompter = std::make_unique<ScriptedPrompter>();
-        m_runner = std::make_unique<ScriptedModalRunner>();
-        m_browser = std::make_unique<RecordBrowser>(*m_state, *m_prompter, *m_runner);
-        m_browser->resize(900, 700);
-        m_browser->show();
-        QTableWidget* grid = m_browser->Grid();
-        grid->setFixedSize(606, 240);
-        grid->verticalHeader()->setMinimumSectionSize(1);
-        grid->verticalHeader()->setDefaultSectionSize(20);
-        m_browser->MeasureRowHeight();
+        QVERIFY(m_pane.Start());
+        m_state = m_pane.State();
+        m_prompter = m_pane.Prompter();
+        m_runner = m_pane.Runner();
+        m_browser = m_pane.Browser();
+        m_pane.SizeGrid({606, 240}, 20);
     }
 
-    void cleanup()
-    {
-        m_browser.reset();
-        m_runner.reset();
-        m_prompter.reset();
-        m_semester.Stop();
-    }
+    void cleanup() { m_pane.Stop(); }
 
     void toolbarCarriesTheCommandsInOrder()
     {
@@ -314,7 +302,7 @@ private slots:
     {
         const QString kind = QStringLiteral("考勤管理");
         Show(kind);
-        const QString workbook = m_semester.Root() + QStringLiteral("/考勤.xlsx");
+        const QString workbook = m_pane.Root() + QStringLiteral("/考勤.xlsx");
         QVERIFY(WriteAttendance(workbook, {{"1", "甲", "5", "2015-3-7", "病假", "发烧"}}));
 
         m_prompter->pushText(workbook);
@@ -360,7 +348,7 @@ private slots:
     {
         const QString kind = QStringLiteral("考勤管理");
         Show(kind);
-        const QString workbook = m_semester.Root() + QStringLiteral("/全年考勤.xlsx");
+        const QString workbook = m_pane.Root() + QStringLiteral("/全年考勤.xlsx");
         QList<QStringList> rows;
         for (int i = 0; i < 100000; ++i)
             rows << QStringList {QString::number(1 + i % 9), QStringLiteral("学生%1").arg(i % 50),
@@ -396,7 +384,7 @@ private slots:
         const QString kind = QStringLiteral("考勤管理");
         Insert(kind, {1, "甲", 5, Day(7), "病假", "发烧"});
         Show(kind);
-        const QString workbook = m_semester.Root() + QStringLiteral("/导出.xls");
+        const QString workbook = m_pane.Root() + QStringLiteral("/导出.xls");
 
         m_prompter->pushText(workbook);
         m_browser->RunRecordCommand(Export);
@@ -411,7 +399,7 @@ private slots:
 
         // A path the workbook cannot be written to says so.
         m_prompter->clear();
-        m_prompter->pushText(m_semester.Root() + QStringLiteral("/没有这个目录/导出.xls"));
+        m_prompter->pushText(m_pane.Root() + QStringLiteral("/没有这个目录/导出.xls"));
         m_browser->RunRecordCommand(Export);
         QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("出错啦"));
     }
@@ -436,7 +424,7 @@ private slots:
         const QString kind = QStringLiteral("学生信息");
         Insert(kind, {1, "王五", 12, "男", Day(1), "", "", "", "", "", "", "", "", ""});
         Show(kind);
-        const QString workbook = m_semester.Root() + QStringLiteral("/学生.xlsx");
+        const QString workbook = m_pane.Root() + QStringLiteral("/学生.xlsx");
         QVERIFY(WriteSheet(workbook, kind, sheet));
 
         m_prompter->pushText(workbook);
@@ -466,7 +454,7 @@ private slots:
         QFETCH(int, records);
         const QString kind = QStringLiteral("考勤管理");
         Show(kind);
-        const QString workbook = m_semester.Root() + QStringLiteral("/考勤.xls");
+        const QString workbook = m_pane.Root() + QStringLiteral("/考勤.xls");
         QVERIFY(WriteAttendance(
             workbook, {{"1", "甲", "5", "2015-3-7", "病假", "发烧"}, {"1", "乙", "6", "2015-3-7", "事假", ""}}));
         m_prompter->pushText(workbook);
@@ -615,11 +603,11 @@ private:
         return written;
     }
 
-    SemesterFixture m_semester;
+    BrowserFixture m_pane;
     ProgramState* m_state = nullptr;
-    std::unique_ptr<ScriptedPrompter> m_prompter;
-    std::unique_ptr<ScriptedModalRunner> m_runner;
-    std::unique_ptr<RecordBrowser> m_browser;
+    ScriptedPrompter* m_prompter = nullptr;
+    ScriptedModalRunner* m_runner = nullptr;
+    RecordBrowser* m_browser = nullptr;
 };
 
 LUMORA_TEST_MAIN(RecordCommandsTest)

@@ -28,6 +28,8 @@ public:
                                   const Workbook::ReadProgress& reading) override;
     RecordExchange::Result Export(const QString& kind, const QString& workbookPath,
                                   const RecordExchange::Progress& progress) override;
+    RecordExchange::Result Export(const QString& kind, const RecordQuery& query, const QString& workbookPath,
+                                  const RecordExchange::Progress& progress) override;
 
 private:
     Result<int> Count(DbSession& session, const QString& statement, const QVariantList& values);
