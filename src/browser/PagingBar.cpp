@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 PagingBar::PagingBar(QWidget* parent)
     : QFrame(parent)
 {
@@ -77,6 +79,23 @@ void PagingBar::ChooseAllClasses()
 int PagingBar::TypedPage() const
 {
     return m_pageNumber->text().toInt();
+}
+
+int PagingBar::TargetPage(PageCommand command, const PageState& page) const
+{
+    switch (command) {
+    case PageCommand::First:
+        return 1;
+    case PageCommand::Previous:
+        return std::max(page.currentPage - 1, 1);
+    case PageCommand::Next:
+        return page.currentPage < page.pageCount ? page.currentPage + 1 : page.pageCount;
+    case PageCommand::Last:
+        return page.pageCount;
+    case PageCommand::Jump:
+        return std::clamp(TypedPage(), 1, std::max(page.pageCount, 1));
+    }
+    return page.currentPage;
 }
 
 void PagingBar::ShowPage(const PageState& page, bool withCount)

@@ -25,6 +25,8 @@ public:
     void ChooseAllClasses();
     // The page number typed for 跳转.
     int TypedPage() const;
+    // The page a command goes to from the page shown; Jump to the page typed, kept within the pages.
+    int TargetPage(PageCommand command, const PageState& page) const;
     void ShowPage(const PageState& page, bool withCount);
     void ShowNoPage();
 

@@ -15,7 +15,6 @@
 
 #include <QDir>
 #include <QFrame>
-#include <QKeySequence>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -99,26 +98,6 @@ void RecordBrowser::RunQuickSearch(const QString& text)
     query.query.quickText = text.trimmed();
     m_listQuery = query;
     ShowQuery(m_listQuery, *m_state.Page(kind->name));
-}
-
-QString RecordBrowser::ShortcutList()
-{
-    QStringList lines;
-    const auto line = [&lines](const QString& keys, const QString& what) {
-        lines << QKeySequence(keys, QKeySequence::PortableText).toString(QKeySequence::NativeText) + u'\t' + what;
-    };
-    for (const RecordAction& action : RecordActions()) {
-        if (!action.shortcut.isEmpty())
-            line(action.shortcut, QString(action.caption).remove(u' '));
-    }
-    line(QStringLiteral("PgUp"), QStringLiteral("上一页"));
-    line(QStringLiteral("PgDown"), QStringLiteral("下一页"));
-    line(QStringLiteral("Ctrl+Home"), QStringLiteral("首页"));
-    line(QStringLiteral("Ctrl+End"), QStringLiteral("尾页"));
-    line(QStringLiteral("Return"), QStringLiteral("保存单元格的修改"));
-    line(QStringLiteral("Esc"), QStringLiteral("放弃单元格的修改"));
-    line(QStringLiteral("Ctrl+C"), QStringLiteral("复制所选的行（带标题行，可粘贴到 Excel 或 WPS）"));
-    return lines.join(u'\n');
 }
 
 void RecordBrowser::ClearRecordList()
@@ -230,24 +209,7 @@ void RecordBrowser::MovePage(PageCommand command)
 
     std::optional<RecordPage> shown;
     if (source.opens && page.rowsPerPage > 0) {
-        int target = page.currentPage;
-        switch (command) {
-        case PageCommand::First:
-            target = 1;
-            break;
-        case PageCommand::Previous:
-            target = std::max(page.currentPage - 1, 1);
-            break;
-        case PageCommand::Next:
-            target = page.currentPage < page.pageCount ? page.currentPage + 1 : page.pageCount;
-            break;
-        case PageCommand::Last:
-            target = page.pageCount;
-            break;
-        case PageCommand::Jump:
-            target = std::clamp(m_pagingBar->TypedPage(), 1, std::max(page.pageCount, 1));
-            break;
-        }
+        const int target = m_pagingBar->TargetPage(command, page);
         // A page that cannot be read leaves the grid as it was; the next load of the kind says why.
         if (Result<RecordPage> answer = m_state.Records().Page({source.kind, source.query, target, page.rowsPerPage});
             answer && answer->recordCount > 0) {

@@ -81,10 +81,6 @@ public:
     // Ends an edit in progress without storing it: the cell keeps its text.
     void CancelCellEdit();
 
-    // Every key of the pane, one per line ("Ctrl+N    新增"): the record actions' shortcuts from
-    // their table, then the page keys.
-    static QString ShortcutList();
-
     int RowHeight() const;
     const ListQuery& CurrentListQuery() const { return m_listQuery; }
     // The source of the rows shown: the latest search or filter, or the kind's table.

@@ -68,3 +68,23 @@ void RecordToolbar::ListenForShortcutsIn(QWidget* scope)
             scope->addAction(item);
     }
 }
+
+QString RecordToolbar::ShortcutList()
+{
+    QStringList lines;
+    const auto line = [&lines](const QString& keys, const QString& what) {
+        lines << QKeySequence(keys, QKeySequence::PortableText).toString(QKeySequence::NativeText) + u'\t' + what;
+    };
+    for (const RecordAction& action : RecordActions()) {
+        if (!action.shortcut.isEmpty())
+            line(action.shortcut, QString(action.caption).remove(u' '));
+    }
+    line(QStringLiteral("PgUp"), QStringLiteral("上一页"));
+    line(QStringLiteral("PgDown"), QStringLiteral("下一页"));
+    line(QStringLiteral("Ctrl+Home"), QStringLiteral("首页"));
+    line(QStringLiteral("Ctrl+End"), QStringLiteral("尾页"));
+    line(QStringLiteral("Return"), QStringLiteral("保存单元格的修改"));
+    line(QStringLiteral("Esc"), QStringLiteral("放弃单元格的修改"));
+    line(QStringLiteral("Ctrl+C"), QStringLiteral("复制所选的行（带标题行，可粘贴到 Excel 或 WPS）"));
+    return lines.join(u'\n');
+}

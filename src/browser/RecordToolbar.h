@@ -21,6 +21,9 @@ public:
     QSlider* FontSlider() const { return m_fontSlider; }
     // Makes the commands' shortcuts work wherever the focus is inside scope (the whole pane).
     void ListenForShortcutsIn(QWidget* scope);
+    // Every key of the pane, one per line ("Ctrl+N    新增"): the record actions' shortcuts from
+    // their table, then the page, cell-editing and copy keys.
+    static QString ShortcutList();
 
 signals:
     void commandTriggered(RecordActionId id);

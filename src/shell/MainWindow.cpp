@@ -12,6 +12,7 @@
 #include "Prompter.h"
 #include "RecordBrowser.h"
 #include "RecordKinds.h"
+#include "RecordToolbar.h"
 #include "SemesterDialog.h"
 #include "TimetableWindow.h"
 #include "UserManagerWindow.h"
@@ -193,7 +194,7 @@ void MainWindow::BuildMenus()
     help->addAction(QStringLiteral("检查更新"));
     QAction* keys = help->addAction(QStringLiteral("快捷键"));
     connect(keys, &QAction::triggered, this, [this] {
-        m_prompter.ShowMessage(this, QStringLiteral("快捷键"), RecordBrowser::ShortcutList(), MessageIcon::Information);
+        m_prompter.ShowMessage(this, QStringLiteral("快捷键"), RecordToolbar::ShortcutList(), MessageIcon::Information);
     });
     help->addSeparator();
     QAction* about = help->addAction(QStringLiteral("关于"));

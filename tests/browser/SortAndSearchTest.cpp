@@ -2,10 +2,12 @@
 #include "ProgramState.h"
 #include "RecordBrowser.h"
 #include "RecordStore.h"
+#include "RecordToolbar.h"
 #include "ScriptedPrompter.h"
 #include "TestApplication.h"
 #include "Workbook.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolBar>
 
 namespace {
 
@@ -331,6 +334,27 @@ private slots:
         QTest::keyClick(QuickBox(), Qt::Key_Return);
         QCOMPARE(PageLabel(), QStringLiteral("0/0 ＆0条"));
         QVERIFY(!hint->isVisible());
+    }
+
+    // The toolbar's tooltips and the 快捷键 list name the same keys, both from the actions table.
+    void shortcutsAreNamedInTooltipsAndTheList()
+    {
+        const QString list = RecordToolbar::ShortcutList();
+        const QList<QPair<QString, QString>> expected
+            = {{"新增", "Ctrl+N"}, {"删除", "Del"}, {"打印", "Ctrl+P"}, {"导入", "Ctrl+I"}, {"导出", "Ctrl+E"}};
+        for (const auto& [command, keys] : expected) {
+            QVERIFY2(list.contains(keys + u'\t' + command), qPrintable(command));
+            bool found = false;
+            for (const QAction* action : m_browser->Toolbar()->actions()) {
+                if (action->text().remove(u' ') == command) {
+                    QCOMPARE(action->toolTip(), QStringLiteral("%1（%2）").arg(command, keys));
+                    found = true;
+                }
+            }
+            QVERIFY2(found, qPrintable(command));
+        }
+        QVERIFY(list.contains(QStringLiteral("Ctrl+F\t快速查找")));
+        QVERIFY(list.contains(QStringLiteral("PgDown\t下一页")));
     }
 
 private:
