@@ -8,10 +8,23 @@ QString ListCellText(const DbRecordset& records, int field)
 {
     switch (ListCellFormOf(records.FieldName(field))) {
     case ListCellForm::Integer:
-        return QString::number(records.GetInteger(field));
+        return ListCellText(records, field, ColumnType::Integer);
     case ListCellForm::Date:
-        return DateText::ListDateText(records.GetDate(field).date());
+        return ListCellText(records, field, ColumnType::Date);
     case ListCellForm::Text:
+        break;
+    }
+    return ListCellText(records, field, ColumnType::Text);
+}
+
+QString ListCellText(const DbRecordset& records, int field, ColumnType type)
+{
+    switch (type) {
+    case ColumnType::Integer:
+        return QString::number(records.GetInteger(field));
+    case ColumnType::Date:
+        return DateText::ListDateText(records.GetDate(field).date());
+    case ColumnType::Text:
         break;
     }
     return records.GetText(field);

@@ -44,10 +44,8 @@ public:
     PermissionStore& Permissions();
     RecordHistory& History();
 
-    // Hit records of the three report-style grids.
-    CellHit recordGridHit;
+    // Where the last click in the timetable grid landed (the record grid keeps its own).
     CellHit timetableHit;
-    CellHit permissionHit;
 
 private:
     std::vector<PageState> m_pages; // in the order of RecordKinds()

@@ -106,6 +106,13 @@ RecordExchange::Result RecordingRecordStore::Export(const QString& kind, const Q
     return m_records->Export(kind, workbookPath, progress);
 }
 
+RecordExchange::Result RecordingRecordStore::Export(const QString& kind, const RecordQuery& query,
+                                                    const QString& workbookPath,
+                                                    const RecordExchange::Progress& progress)
+{
+    return m_records->Export(kind, query, workbookPath, progress);
+}
+
 Result<RecordChange> RecordingRecordStore::InsertWithChange(const QString& kind, const QList<QVariantList>& rows)
 {
     Result<RecordChange> change = m_records->InsertWithChange(kind, rows);

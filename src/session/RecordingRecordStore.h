@@ -33,6 +33,8 @@ public:
                                   const Workbook::ReadProgress& reading) override;
     RecordExchange::Result Export(const QString& kind, const QString& workbookPath,
                                   const RecordExchange::Progress& progress) override;
+    RecordExchange::Result Export(const QString& kind, const RecordQuery& query, const QString& workbookPath,
+                                  const RecordExchange::Progress& progress) override;
 
     Result<RecordChange> InsertWithChange(const QString& kind, const QList<QVariantList>& rows) override;
     Result<RecordChange> UpdateCellWithChange(const QString& kind, const QStringList& keyTexts, const QString& column,

@@ -13,6 +13,7 @@
 #include "Prompter.h"
 #include "RecordBrowser.h"
 #include "RecordKinds.h"
+#include "RecordToolbar.h"
 #include "ReportFailure.h"
 #include "SemesterCatalog.h"
 #include "SemesterDialog.h"
@@ -204,6 +205,10 @@ void MainWindow::BuildMenus()
     help->addAction(QStringLiteral("说明文档"));
     help->addSeparator();
     help->addAction(QStringLiteral("检查更新"));
+    QAction* keys = help->addAction(QStringLiteral("快捷键"));
+    connect(keys, &QAction::triggered, this, [this] {
+        m_prompter.ShowMessage(this, QStringLiteral("快捷键"), RecordToolbar::ShortcutList(), MessageIcon::Information);
+    });
     help->addSeparator();
     QAction* about = help->addAction(QStringLiteral("关于"));
     connect(about, &QAction::triggered, this, [this] {

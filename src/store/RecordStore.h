@@ -65,6 +65,10 @@ public:
     virtual RecordExchange::Result Export(const QString& kind, const QString& workbookPath,
                                           const RecordExchange::Progress& progress)
         = 0;
+    // The records of the kind that match the query, in its order.
+    virtual RecordExchange::Result Export(const QString& kind, const RecordQuery& query, const QString& workbookPath,
+                                          const RecordExchange::Progress& progress)
+        = 0;
 
     // The changes above, answering what they changed.
     virtual Result<RecordChange> InsertWithChange(const QString& kind, const QList<QVariantList>& rows) = 0;

@@ -145,11 +145,15 @@ QString OpenFailure(const DbSession& session)
 }
 
 // The number of records of the kind, or nothing with the error set.
-std::optional<qint64> CountRows(const DbConnection& connection, const RecordKind& kind, QString& error)
+std::optional<qint64> CountRows(const DbConnection& connection, const RecordKind& kind, QString& error,
+                                const RowSelection& selection = {})
 {
     DbRecordset counter;
     counter.Bind(connection);
-    if (!counter.Open(QStringLiteral("select count(*) from %1").arg(SqlName::Known(kind.name).Bracketed()))) {
+    QString statement = QStringLiteral("select count(*) from %1").arg(SqlName::Known(kind.name).Bracketed());
+    if (!selection.condition.isEmpty())
+        statement += QStringLiteral(" where ") + selection.condition;
+    if (!counter.Open(statement, selection.values)) {
         error = QStringLiteral("无法读取“%1”表：%2").arg(kind.name, connection.LastErrorText());
         return std::nullopt;
     }
@@ -435,12 +439,18 @@ Result ImportRows(const RecordKind& kind, const QString& databasePath, const QSt
 Result ExportRows(const RecordKind& kind, const QString& databasePath, const QString& workbookPath,
                   const Progress& progress)
 {
+    return ExportRows(kind, databasePath, workbookPath, progress, RowSelection {});
+}
+
+Result ExportRows(const RecordKind& kind, const QString& databasePath, const QString& workbookPath,
+                  const Progress& progress, const RowSelection& selection)
+{
     QString error;
     DbSession session(databasePath);
     if (!session.IsOpen())
         return ExportFailed(OpenFailure(session));
     const DbConnection& connection = session.Connection();
-    const std::optional<qint64> total = CountRows(connection, kind, error);
+    const std::optional<qint64> total = CountRows(connection, kind, error, selection);
     if (!total)
         return ExportFailed(error);
     if (QFileInfo(workbookPath).suffix().compare(u"xls", Qt::CaseInsensitive) == 0 && *total > kXlsRowsBelowHeader) {
@@ -453,8 +463,13 @@ Result ExportRows(const RecordKind& kind, const QString& databasePath, const QSt
 
     DbRecordset reader;
     reader.Bind(connection);
-    if (!reader.Open(
-            QStringLiteral("select %1 from %2").arg(BracketedColumns(kind), SqlName::Known(kind.name).Bracketed()))) {
+    QString statement
+        = QStringLiteral("select %1 from %2").arg(BracketedColumns(kind), SqlName::Known(kind.name).Bracketed());
+    if (!selection.condition.isEmpty())
+        statement += QStringLiteral(" where ") + selection.condition;
+    if (!selection.order.isEmpty())
+        statement += QStringLiteral(" order by ") + selection.order;
+    if (!reader.Open(statement, selection.values)) {
         return ExportFailed(QStringLiteral("无法读取“%1”表：%2").arg(kind.name, connection.LastErrorText()));
     }
 

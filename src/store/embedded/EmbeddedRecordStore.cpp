@@ -4,11 +4,13 @@
 #include "DbRecordset.h"
 #include "DbSession.h"
 #include "ListCellText.h"
+#include "PinyinPattern.h"
 #include "RecordKinds.h"
 #include "RecordStatements.h"
 #include "SqlName.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -37,6 +39,75 @@ QString ComparisonText(RecordQuery::Comparison comparison)
     return QStringLiteral("=");
 }
 
+// "(a or b or ...)" for the quick search, its values appended: each column compared as its type
+// allows the typed text to be read, and 姓名 by pinyin. Every value is bound.
+QString QuickCondition(const RecordKind& kind, const QString& typed, QVariantList& values)
+{
+    bool isNumber = false;
+    const int number = typed.toInt(&isNumber);
+    const auto date = DateText::Parse(typed);
+    QStringList alternatives;
+    for (const RecordColumn& column : kind.columns) {
+        switch (column.type) {
+        case ColumnType::Text:
+            // instr needs no escaping of the typed text, unlike like's % and _.
+            alternatives << QStringLiteral("instr(lower(%1), lower(?)) > 0").arg(Bracketed(column.name));
+            values << typed;
+            break;
+        case ColumnType::Integer:
+            if (isNumber) {
+                alternatives << Bracketed(column.name) + QStringLiteral(" = ?");
+                values << number;
+            }
+            break;
+        case ColumnType::Date:
+            if (date) {
+                alternatives << Bracketed(column.name) + QStringLiteral(" = ?");
+                values << date->date();
+            }
+            break;
+        }
+    }
+    // Pinyin reads letters only: a text without one (a quote, a dash) would match every name.
+    const bool hasLetter = std::any_of(typed.cbegin(), typed.cend(), [](QChar c) { return c.isLetter(); });
+    if (hasLetter && kind.FindColumn(QStringLiteral("姓名"))) {
+        alternatives << QStringLiteral("%1([姓名], ?)").arg(QLatin1String(kPinyinMatchFunction));
+        values << typed;
+    }
+    return u'(' + alternatives.join(QStringLiteral(" or ")) + u')';
+}
+
+// The records a query selects, as a condition and an order on the kind's own columns.
+Result<RecordExchange::RowSelection> Selection(const RecordKind& kind, const RecordQuery& query)
+{
+    QStringList conditions;
+    RecordExchange::RowSelection selection;
+    QVariantList& values = selection.values;
+    if (query.classNumber) {
+        if (const Result<const RecordColumn*> column = ColumnNamed(kind, QStringLiteral("班级")); !column)
+            return Failure {column.Error()};
+        conditions << QStringLiteral("[班级] = ?");
+        values << *query.classNumber;
+    }
+    if (const auto& condition = query.condition) {
+        if (const Result<const RecordColumn*> column = ColumnNamed(kind, condition->column); !column)
+            return Failure {column.Error()};
+        conditions << Bracketed(condition->column) + u' ' + ComparisonText(condition->comparison)
+                + QStringLiteral(" ?");
+        values << condition->value;
+    }
+    if (const QString typed = query.quickText.trimmed(); !typed.isEmpty())
+        conditions << QuickCondition(kind, typed, values);
+    selection.condition = conditions.join(QStringLiteral(" and "));
+    if (const auto& order = query.order) {
+        if (const Result<const RecordColumn*> column = ColumnNamed(kind, order->column); !column)
+            return Failure {column.Error()};
+        selection.order
+            = Bracketed(order->column) + (order->descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+    }
+    return selection;
+}
+
 } // namespace
 
 EmbeddedRecordStore::EmbeddedRecordStore(QString databasePath)
@@ -51,30 +122,15 @@ Result<RecordPage> EmbeddedRecordStore::Page(const PageRequest& request)
         return Failure {found.Error()};
     const RecordKind& kind = **found;
 
+    const Result<RecordExchange::RowSelection> selection = Selection(kind, request.query);
+    if (!selection)
+        return Failure {selection.Error()};
     QString statement = QStringLiteral("select * from ") + Bracketed(kind.name);
-    QStringList conditions;
-    QVariantList values;
-    if (request.query.classNumber) {
-        if (const Result<const RecordColumn*> column = ColumnNamed(kind, QStringLiteral("班级")); !column)
-            return Failure {column.Error()};
-        conditions << QStringLiteral("[班级] = ?");
-        values << *request.query.classNumber;
-    }
-    if (const auto& condition = request.query.condition) {
-        if (const Result<const RecordColumn*> column = ColumnNamed(kind, condition->column); !column)
-            return Failure {column.Error()};
-        conditions << Bracketed(condition->column) + u' ' + ComparisonText(condition->comparison)
-                + QStringLiteral(" ?");
-        values << condition->value;
-    }
-    if (!conditions.isEmpty())
-        statement += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
-    if (const auto& order = request.query.order) {
-        if (const Result<const RecordColumn*> column = ColumnNamed(kind, order->column); !column)
-            return Failure {column.Error()};
-        statement += QStringLiteral(" order by ") + Bracketed(order->column)
-            + (order->descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
-    }
+    if (!selection->condition.isEmpty())
+        statement += QStringLiteral(" where ") + selection->condition;
+    if (!selection->order.isEmpty())
+        statement += QStringLiteral(" order by ") + selection->order;
+    const QVariantList& values = selection->values;
 
     DbSession session(m_databasePath);
     if (const Outcome opened = Opened(session); !opened)
@@ -85,8 +141,14 @@ Result<RecordPage> EmbeddedRecordStore::Page(const PageRequest& request)
 
     RecordPage page;
     const int fieldCount = records.FieldCount();
-    for (int field = 0; field < fieldCount; ++field)
+    // Each cell reads as its column's type says; a field the kind does not describe (a table of
+    // an older file) keeps its stored text.
+    std::vector<ColumnType> types;
+    for (int field = 0; field < fieldCount; ++field) {
         page.columns << records.FieldName(field);
+        const RecordColumn* column = kind.FindColumn(page.columns.back());
+        types.push_back(column ? column->type : ColumnType::Text);
+    }
     const int rowsPerPage = std::max(request.rowsPerPage, 1);
     page.recordCount = records.RecordCount();
     page.pageCount = (page.recordCount + rowsPerPage - 1) / rowsPerPage;
@@ -101,7 +163,7 @@ Result<RecordPage> EmbeddedRecordStore::Page(const PageRequest& request)
             break;
         QStringList cells;
         for (int field = 0; field < fieldCount; ++field)
-            cells << ListCellText(records, field);
+            cells << ListCellText(records, field, types[static_cast<std::size_t>(field)]);
         page.rows << cells;
         records.MoveNext();
     }
@@ -247,4 +309,19 @@ RecordExchange::Result EmbeddedRecordStore::Export(const QString& kindName, cons
         return refused;
     }
     return RecordExchange::ExportRows(**found, m_databasePath, workbookPath, progress);
+}
+
+RecordExchange::Result EmbeddedRecordStore::Export(const QString& kindName, const RecordQuery& query,
+                                                   const QString& workbookPath,
+                                                   const RecordExchange::Progress& progress)
+{
+    const Result<const RecordKind*> found = KindNamed(kindName);
+    Result<RecordExchange::RowSelection> selection = found ? Selection(**found, query) : Failure {found.Error()};
+    if (!selection) {
+        RecordExchange::Result refused;
+        refused.cause = selection.Error();
+        refused.error = selection.Error() + QStringLiteral("，没有导出。");
+        return refused;
+    }
+    return RecordExchange::ExportRows(**found, m_databasePath, workbookPath, progress, *selection);
 }

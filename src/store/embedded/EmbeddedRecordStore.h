@@ -28,6 +28,8 @@ public:
                                   const Workbook::ReadProgress& reading) override;
     RecordExchange::Result Export(const QString& kind, const QString& workbookPath,
                                   const RecordExchange::Progress& progress) override;
+    RecordExchange::Result Export(const QString& kind, const RecordQuery& query, const QString& workbookPath,
+                                  const RecordExchange::Progress& progress) override;
 
     // In EmbeddedRecordChanges.cpp: the changes with their inverses, and the recycle bin.
     Result<RecordChange> InsertWithChange(const QString& kind, const QList<QVariantList>& rows) override;
