@@ -1,6 +1,7 @@
 #include "RecordBrowser.h"
 
 #include "AccessibleChoice.h"
+#include "AmountText.h"
 #include "DateText.h"
 #include "ModalRunner.h"
 #include "PermissionCheck.h"
@@ -337,7 +338,7 @@ void RecordBrowser::RunSearch()
     const QString comparison = ChoiceOperator(m_conditionChoice->currentText());
     const QString order = ChoiceOperator(m_orderChoice->currentText());
     const RecordColumn* column = kind->FindColumn(field);
-    const bool numeric = column && column->type == ColumnType::Integer;
+    const bool numeric = column && (column->type == ColumnType::Integer || column->type == ColumnType::Amount);
 
     const bool compares = comparison == u"=" || comparison == u">" || comparison == u"<";
     const bool sorts = order == u"ASC" || order == u"DESC";
@@ -371,6 +372,11 @@ void RecordBrowser::RunSearch()
             query.opens = isNumber;
             condition.value = number;
             refusal = QStringLiteral("%1必须是整数：%2");
+        } else if (column->type == ColumnType::Amount) {
+            const std::optional<qint64> cents = AmountText::CentsOf(value);
+            query.opens = cents.has_value();
+            condition.value = cents ? AmountText::Yuan(*cents) : 0.0;
+            refusal = AmountText::Refusal(QStringLiteral("%1"), QStringLiteral("%2"));
         } else if (column->type == ColumnType::Date) {
             const auto date = DateText::Parse(value.trimmed());
             query.opens = date.has_value();
@@ -498,6 +504,13 @@ void RecordBrowser::EndCellEdit()
         m_grid->setItem(m_cellHit.row, m_cellHit.column, new QTableWidgetItem(text));
     if (kind->keyColumns.isEmpty())
         return;
+    // An amount that is none is the person's slip, not the database's: they are told which.
+    const RecordColumn* column = kind->FindColumn(kind->ColumnNames().value(m_cellHit.column));
+    if (column && column->type == ColumnType::Amount && !AmountText::CentsOf(text)) {
+        ReportFailure(m_prompter, this, QStringLiteral("修改没有保存"), AmountText::Refusal(column->name, text));
+        LoadFirstPage(kind->name);
+        return;
+    }
     // A key that matches no record changes nothing and says nothing. A database that cannot be
     // opened or refuses the update is another matter: the person typed a change that is not
     // kept, and the reload below is about to show the old text in its place.

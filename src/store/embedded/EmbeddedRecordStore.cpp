@@ -1,5 +1,6 @@
 #include "EmbeddedRecordStore.h"
 
+#include "AmountText.h"
 #include "DateText.h"
 #include "DbRecordset.h"
 #include "DbSession.h"
@@ -45,6 +46,11 @@ QString KeyCondition(const RecordKind& kind, const QStringList& keyTexts, QVaria
             bool isNumber = false;
             const int number = keyText.toInt(&isNumber);
             values << (isNumber ? QVariant(number) : QVariant());
+            break;
+        }
+        case ColumnType::Amount: {
+            const std::optional<qint64> cents = AmountText::CentsOf(keyText);
+            values << (cents ? QVariant(AmountText::Yuan(*cents)) : QVariant());
             break;
         }
         case ColumnType::Date: {
@@ -237,6 +243,13 @@ Result<int> EmbeddedRecordStore::UpdateCell(const QString& kindName, const QStri
     // Only free-text columns change in place; the others are what records are found and counted by.
     if (!kind.editableColumns.contains(column))
         return Failure {QStringLiteral("“%1”的“%2”不能在表格里修改").arg(kind.name, column)};
+    QVariant value = text;
+    if (const RecordColumn* target = kind.FindColumn(column); target->type == ColumnType::Amount) {
+        const std::optional<qint64> cents = AmountText::CentsOf(text);
+        if (!cents)
+            return Failure {AmountText::Refusal(column, text)};
+        value = AmountText::Yuan(*cents);
+    }
     QVariantList keyValues;
     const QString condition = KeyCondition(kind, keyTexts, keyValues);
     DbSession session(m_databasePath);
@@ -247,7 +260,7 @@ Result<int> EmbeddedRecordStore::UpdateCell(const QString& kindName, const QStri
         return matching;
     const Outcome updated = session.Run(
         QStringLiteral("update %1 set %2 = ? where %3").arg(Bracketed(kind.name), Bracketed(column), condition),
-        QVariantList {text} + keyValues);
+        QVariantList {value} + keyValues);
     if (!updated)
         return Failure {QStringLiteral("记录数据库拒绝了这次修改：%1").arg(updated.Error())};
     return matching;
