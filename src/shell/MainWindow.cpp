@@ -13,6 +13,7 @@
 #include "RecordBrowser.h"
 #include "RecordKinds.h"
 #include "SemesterDialog.h"
+#include "StatisticsPage.h"
 #include "TimetableWindow.h"
 #include "UserManagerWindow.h"
 
@@ -51,6 +52,7 @@ const NavigationGroup kNavigation[] = {
     {"班级常规", {"考勤管理", "值日卫生", "值班记录", "班会记录"}},
     {"班级管理", {"班干管理", "宿舍管理", "奖惩记录", "收支明细"}},
     {"教学动态", {"谈话记录", "作业记录", "批改记录"}},
+    {"统计分析", {}},
     {"电子办公", {"查看课表", "备课笔记"}},
     {"学校工作", {"留空待定"}},
     {"管理员工具", {"用户管理", "权限管理"}},
@@ -119,7 +121,9 @@ MainWindow::MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& run
     m_browser = new RecordBrowser(m_state, m_prompter, m_runner, recordPage);
     connect(m_browser, &RecordBrowser::navigationResetRequested, this, &MainWindow::SelectNavigationRoot);
     recordLayout->addWidget(m_browser, 1);
-    for (const char* tab : {"1", "2", "3"})
+    m_statistics = new StatisticsPage(m_state, m_prompter, m_runner, m_workArea);
+    m_workArea->addTab(m_statistics, QStringLiteral("1"));
+    for (const char* tab : {"2", "3"})
         m_workArea->addTab(new QWidget(m_workArea), QString::fromLatin1(tab));
     m_workArea->tabBar()->hide();
     body->addWidget(m_workArea, 1);
@@ -290,6 +294,14 @@ void MainWindow::OnNavigationSelect(QTreeWidgetItem* item)
 
     if (CheckPermission(text, QStringLiteral("查看"), user, m_prompter, this) == u"禁止")
         return;
+    // Each statistic asks for the 查看 right of the kind it reads.
+    if (text == u"统计分析") {
+        m_browser->ClearRecordList();
+        m_statistics->Refresh();
+        m_workArea->setCurrentWidget(m_statistics);
+        return;
+    }
+    m_workArea->setCurrentIndex(0);
 
     if (FindRecordKind(text)) {
         m_browser->ShowKind(text);

@@ -15,6 +15,7 @@ class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class RecordBrowser;
+class StatisticsPage;
 
 // Lumora's main window: the header with its links, the navigation tree, the record browser,
 // the status bar. Selecting a navigation item routes to the record list or to a window; every
@@ -48,6 +49,7 @@ public:
     QString Breadcrumb() const;
     QString StatusCaption() const;
     RecordBrowser* Browser() const { return m_browser; }
+    StatisticsPage* Statistics() const { return m_statistics; }
     BackupCommands& Backups() const { return *m_backups; }
     // After a restore from a backup the program ends so that it can start afresh on the restored
     // data; main() starts it again.
@@ -82,6 +84,7 @@ private:
     QLabel* m_welcome = nullptr;
     QLabel* m_statusParts[6] = {};
     RecordBrowser* m_browser = nullptr;
+    StatisticsPage* m_statistics = nullptr;
     std::map<QString, std::function<void()>> m_routes;
     std::unique_ptr<BackupCommands> m_backups;
     bool m_ending = false;
