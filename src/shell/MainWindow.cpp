@@ -15,6 +15,7 @@
 #include "SemesterDialog.h"
 #include "StatisticsPage.h"
 #include "TimetableWindow.h"
+#include "TodayPage.h"
 #include "UserManagerWindow.h"
 
 #include <QAction>
@@ -48,6 +49,7 @@ struct NavigationGroup
 };
 
 const NavigationGroup kNavigation[] = {
+    {"今日", {}},
     {"基本档案", {"学生信息", "学期信息"}},
     {"班级常规", {"考勤管理", "值日卫生", "值班记录", "班会记录"}},
     {"班级管理", {"班干管理", "宿舍管理", "奖惩记录", "收支明细"}},
@@ -123,8 +125,10 @@ MainWindow::MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& run
     recordLayout->addWidget(m_browser, 1);
     m_statistics = new StatisticsPage(m_state, m_prompter, m_runner, m_workArea);
     m_workArea->addTab(m_statistics, QStringLiteral("1"));
-    for (const char* tab : {"2", "3"})
-        m_workArea->addTab(new QWidget(m_workArea), QString::fromLatin1(tab));
+    m_today = new TodayPage(m_state, m_workArea);
+    connect(m_today, &TodayPage::listRequested, this, [this](const QString& item) { SelectNavigationItem(item); });
+    m_workArea->addTab(m_today, QStringLiteral("2"));
+    m_workArea->addTab(new QWidget(m_workArea), QStringLiteral("3"));
     m_workArea->tabBar()->hide();
     body->addWidget(m_workArea, 1);
 
@@ -295,6 +299,12 @@ void MainWindow::OnNavigationSelect(QTreeWidgetItem* item)
     if (CheckPermission(text, QStringLiteral("查看"), user, m_prompter, this) == u"禁止")
         return;
     // Each statistic asks for the 查看 right of the kind it reads.
+    if (text == u"今日") {
+        m_browser->ClearRecordList();
+        m_today->Refresh(QDate::currentDate());
+        m_workArea->setCurrentWidget(m_today);
+        return;
+    }
     if (text == u"统计分析") {
         m_browser->ClearRecordList();
         m_statistics->Refresh();
@@ -396,14 +406,20 @@ void MainWindow::Logout()
 bool MainWindow::OpenSemesterDialog()
 {
     bool keepGoing = true;
+    bool entered = false;
     {
         SemesterDialog dialog(m_state, m_prompter, this);
         m_runner.Run(dialog);
         if (!dialog.enteredSemester().isEmpty())
             m_statusParts[5]->setText(QStringLiteral("当前操作学期为「%1」").arg(dialog.enteredSemester()));
         keepGoing = !dialog.quitRequested();
+        entered = !dialog.enteredSemester().isEmpty();
     }
-    SelectNavigationRoot();
+    // A semester entered opens on its day at a glance.
+    if (entered)
+        SelectNavigationItem(QStringLiteral("今日"));
+    else
+        SelectNavigationRoot();
     if (!keepGoing)
         EndProgram();
     return keepGoing;

@@ -16,6 +16,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class RecordBrowser;
 class StatisticsPage;
+class TodayPage;
 
 // Lumora's main window: the header with its links, the navigation tree, the record browser,
 // the status bar. Selecting a navigation item routes to the record list or to a window; every
@@ -50,6 +51,7 @@ public:
     QString StatusCaption() const;
     RecordBrowser* Browser() const { return m_browser; }
     StatisticsPage* Statistics() const { return m_statistics; }
+    TodayPage* Today() const { return m_today; }
     BackupCommands& Backups() const { return *m_backups; }
     // After a restore from a backup the program ends so that it can start afresh on the restored
     // data; main() starts it again.
@@ -85,6 +87,7 @@ private:
     QLabel* m_statusParts[6] = {};
     RecordBrowser* m_browser = nullptr;
     StatisticsPage* m_statistics = nullptr;
+    TodayPage* m_today = nullptr;
     std::map<QString, std::function<void()>> m_routes;
     std::unique_ptr<BackupCommands> m_backups;
     bool m_ending = false;
