@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineSeries>
 #include <QPushButton>
@@ -182,6 +183,10 @@ private slots:
 
         const PdfReader pdf(chosen);
         QVERIFY(pdf.Pages() >= 3);
+        if (const QString directory = qEnvironmentVariable("LUMORA_SCREENSHOT_DIR"); !directory.isEmpty()) {
+            QFile::remove(directory + QStringLiteral("/statistics-absences.pdf"));
+            QVERIFY(QFile::copy(chosen, directory + QStringLiteral("/statistics-absences.pdf")));
+        }
         for (int page = 1; page <= pdf.Pages(); ++page) {
             const QString text = PdfReader::Squeezed(pdf.Text(page));
             QVERIFY2(text.contains(QStringLiteral("考勤：每天缺勤人次")), qPrintable(text));
