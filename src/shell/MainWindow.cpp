@@ -123,12 +123,14 @@ MainWindow::MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& run
     m_browser = new RecordBrowser(m_state, m_prompter, m_runner, recordPage);
     connect(m_browser, &RecordBrowser::navigationResetRequested, this, &MainWindow::SelectNavigationRoot);
     recordLayout->addWidget(m_browser, 1);
-    m_statistics = new StatisticsPage(m_state, m_prompter, m_runner, m_workArea);
-    m_workArea->addTab(m_statistics, QStringLiteral("1"));
-    m_today = new TodayPage(m_state, m_workArea);
-    connect(m_today, &TodayPage::listRequested, this, [this](const QString& item) { SelectNavigationItem(item); });
-    m_workArea->addTab(m_today, QStringLiteral("2"));
-    m_workArea->addTab(new QWidget(m_workArea), QStringLiteral("3"));
+    // Pages 1 and 2 hold the statistics and the today page, made when first shown: a page laid
+    // out while hidden would keep the sizes of a font changed since.
+    for (const char* tab : {"1", "2", "3"}) {
+        auto* page = new QWidget(m_workArea);
+        new QVBoxLayout(page);
+        page->layout()->setContentsMargins(0, 0, 0, 0);
+        m_workArea->addTab(page, QString::fromLatin1(tab));
+    }
     m_workArea->tabBar()->hide();
     body->addWidget(m_workArea, 1);
 
@@ -301,14 +303,24 @@ void MainWindow::OnNavigationSelect(QTreeWidgetItem* item)
     // Each statistic asks for the 查看 right of the kind it reads.
     if (text == u"今日") {
         m_browser->ClearRecordList();
+        if (!m_today) {
+            m_today = new TodayPage(m_state, m_workArea->widget(2));
+            m_workArea->widget(2)->layout()->addWidget(m_today);
+            connect(m_today, &TodayPage::listRequested, this,
+                    [this](const QString& listed) { SelectNavigationItem(listed); });
+        }
         m_today->Refresh(QDate::currentDate());
-        m_workArea->setCurrentWidget(m_today);
+        m_workArea->setCurrentIndex(2);
         return;
     }
     if (text == u"统计分析") {
         m_browser->ClearRecordList();
+        if (!m_statistics) {
+            m_statistics = new StatisticsPage(m_state, m_prompter, m_runner, m_workArea->widget(1));
+            m_workArea->widget(1)->layout()->addWidget(m_statistics);
+        }
         m_statistics->Refresh();
-        m_workArea->setCurrentWidget(m_statistics);
+        m_workArea->setCurrentIndex(1);
         return;
     }
     m_workArea->setCurrentIndex(0);

@@ -50,6 +50,7 @@ public:
     QString Breadcrumb() const;
     QString StatusCaption() const;
     RecordBrowser* Browser() const { return m_browser; }
+    // Null until first shown.
     StatisticsPage* Statistics() const { return m_statistics; }
     TodayPage* Today() const { return m_today; }
     BackupCommands& Backups() const { return *m_backups; }

@@ -269,7 +269,7 @@ void StatisticsPage::Reload()
         m_table->clear();
         m_table->setRowCount(0);
         m_table->setColumnCount(0);
-        m_chartView->setChart(new QChart);
+        ShowChart(new QChart);
         return;
     }
     StatisticRange range = Range();
@@ -284,13 +284,19 @@ void StatisticsPage::Reload()
         m_note->setText(QStringLiteral("统计没有完成：") + table.Error());
         m_note->show();
         m_table->setRowCount(0);
-        m_chartView->setChart(new QChart);
+        ShowChart(new QChart);
         return;
     }
     m_shown = *table;
     FillTable();
+    ShowChart(BuildStatisticChart(*definition, *m_shown, palette()));
+}
+
+void StatisticsPage::ShowChart(QChart* chart)
+{
+    // The view lets go of the chart it showed without deleting it.
     QChart* old = m_chartView->chart();
-    m_chartView->setChart(BuildStatisticChart(*definition, *m_shown, palette()));
+    m_chartView->setChart(chart);
     delete old;
 }
 

@@ -9,6 +9,7 @@
 class ModalRunner;
 class ProgramState;
 class Prompter;
+class QChart;
 class QChartView;
 class QComboBox;
 class QDateEdit;
@@ -45,6 +46,7 @@ private:
     QString ClassText() const;
     void Reload();
     void FillTable();
+    void ShowChart(QChart* chart);
     void ShowRangeChoice();
 
     ProgramState& m_state;

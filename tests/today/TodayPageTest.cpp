@@ -7,10 +7,12 @@
 #include "RecordStore.h"
 #include "ScriptedModalRunner.h"
 #include "ScriptedPrompter.h"
+#include "SemesterCatalog.h"
 #include "SemesterFixture.h"
 #include "TestApplication.h"
 #include "TimetableStore.h"
 
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -73,11 +75,17 @@ private slots:
                                                 timetable, error),
                  qPrintable(error));
 
+        const Outcome added = m_state->Semesters().Add(
+            {1, QStringLiteral("第一学期"), QStringLiteral("老师"), QDate(2015, 2, 23), QDate(2015, 7, 10), 20});
+        QVERIFY2(added.Ok(), qPrintable(added.Error()));
         m_page = std::make_unique<TodayPage>(*m_state);
         m_page->resize(760, 480);
         m_page->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
         m_page->Refresh(kToday);
+        // The semester began on the Monday a week before.
+        QCOMPARE(m_page->findChild<QLabel*>(QStringLiteral("标签_今日"))->text(),
+                 QStringLiteral("今日　2015年3月2日 星期一　第2周"));
         QCOMPARE(m_page->LineText(QStringLiteral("今日_缺勤")), QStringLiteral("张三（病假）、李四（迟到）"));
         QCOMPARE(m_page->LineText(QStringLiteral("今日_值日")), QStringLiteral("李四（拖地）、王五（擦窗）"));
         QCOMPARE(m_page->LineText(QStringLiteral("今日_课程")), QStringLiteral("第1节 语文；第3节 数学"));
@@ -111,7 +119,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         QVERIFY(m_window->SelectNavigationItem(QStringLiteral("今日")));
         auto* workArea = m_window->findChild<QTabWidget*>(QStringLiteral("选择夹1"));
-        QCOMPARE(workArea->currentWidget(), m_window->Today());
+        QCOMPARE(workArea->currentIndex(), 2);
+        QVERIFY(m_window->Today()->isVisible());
         QCOMPARE(m_window->Today()->LineText(QStringLiteral("今日_缺勤")), QStringLiteral("张三（病假）"));
         QTest::mouseClick(m_window->Today()->findChild<LinkLabel*>(QStringLiteral("今日_缺勤")), Qt::LeftButton);
         QCOMPARE(workArea->currentIndex(), 0);
