@@ -1,5 +1,6 @@
 #include "FieldSearch.h"
 
+#include "AmountText.h"
 #include "DateText.h"
 #include "RecordKinds.h"
 
@@ -8,7 +9,7 @@ FieldSearch FieldSearch::Read(const RecordKind& kind, const QString& field, cons
 {
     FieldSearch search;
     const RecordColumn* column = kind.FindColumn(field);
-    search.numericField = column && column->type == ColumnType::Integer;
+    search.numericField = column && (column->type == ColumnType::Integer || column->type == ColumnType::Amount);
     const bool compares = comparison == u"=" || comparison == u">" || comparison == u"<";
     const bool sorts = order == u"ASC" || order == u"DESC";
     if (!compares && !sorts) {
@@ -35,6 +36,11 @@ FieldSearch FieldSearch::Read(const RecordKind& kind, const QString& field, cons
             search.query.opens = isNumber;
             condition.value = number;
             refusal = QStringLiteral("%1必须是整数：%2");
+        } else if (column->type == ColumnType::Amount) {
+            const std::optional<qint64> cents = AmountText::CentsOf(text);
+            search.query.opens = cents.has_value();
+            condition.value = cents ? AmountText::Yuan(*cents) : 0.0;
+            refusal = AmountText::Refusal(QStringLiteral("%1"), QStringLiteral("%2"));
         } else if (column->type == ColumnType::Date) {
             const auto date = DateText::Parse(text.trimmed());
             search.query.opens = date.has_value();

@@ -1,5 +1,6 @@
 #include "RecordBrowser.h"
 
+#include "AmountText.h"
 #include "FieldSearch.h"
 #include "ModalRunner.h"
 #include "PermissionCheck.h"
@@ -377,10 +378,17 @@ void RecordBrowser::EndCellEdit()
     m_grid->SetCellText(hit.row, hit.column, text);
     if (kind->keyColumns.isEmpty())
         return;
+    const QString column = kind->ColumnNames().value(hit.column);
+    // An amount that is none is the person's slip, not the database's: they are told which.
+    const RecordColumn* edited = kind->FindColumn(column);
+    if (edited && edited->type == ColumnType::Amount && !AmountText::CentsOf(text)) {
+        ReportFailure(m_prompter, this, QStringLiteral("修改没有保存"), AmountText::Refusal(column, text));
+        LoadFirstPage(kind->name);
+        return;
+    }
     // A key that matches no record changes nothing and says nothing. A database that cannot be
     // opened or refuses the update is another matter: the person typed a change that is not
     // kept, and the reload below is about to show the old text in its place.
-    const QString column = kind->ColumnNames().value(hit.column);
     if (!m_state.Records().UpdateCell(kind->name, hit.keyTexts, column, text)) {
         ReportFailure(m_prompter, this, QStringLiteral("修改没有保存"),
                       QStringLiteral("记录数据库无法打开或拒绝了这次修改。"));

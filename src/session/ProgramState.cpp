@@ -55,6 +55,15 @@ RecordStore& ProgramState::Records()
     return *m_records;
 }
 
+StatisticsStore& ProgramState::Statistics()
+{
+    if (!m_statistics || m_statisticsOf != user.semester.database) {
+        m_statistics = m_data->Statistics(FilesOf(user.semester));
+        m_statisticsOf = user.semester.database;
+    }
+    return *m_statistics;
+}
+
 PermissionStore& ProgramState::Permissions()
 {
     if (!m_permissions || m_permissionsOf != user.semester.permissionDatabase) {

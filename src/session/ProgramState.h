@@ -16,6 +16,7 @@ class PermissionStore;
 class RecordHistory;
 class RecordStore;
 class SemesterCatalog;
+class StatisticsStore;
 
 // Everything the program keeps for the whole run, owned by main() and handed to the windows
 // that need it. There are no globals.
@@ -35,13 +36,14 @@ public:
     // The paging of a record kind; nullptr for a name that is no record kind.
     PageState* Page(const QString& kind);
 
-    // The stores of the run. Records() and Permissions() are those of user.semester, the semester
-    // entered (before one is, they answer as a semester without files). The changes made through
-    // Records() are told to History().
+    // The stores of the run. Records(), Permissions() and Statistics() are those of user.semester,
+    // the semester entered (before one is, they answer as a semester without files). The changes
+    // made through Records() are told to History().
     AccountStore& Accounts();
     SemesterCatalog& Semesters();
     RecordStore& Records();
     PermissionStore& Permissions();
+    StatisticsStore& Statistics();
     RecordHistory& History();
 
     // Where the last click in the timetable grid landed (the record grid keeps its own).
@@ -54,6 +56,8 @@ private:
     // The semester stores and the semester they serve, made again when it changes.
     std::unique_ptr<RecordStore> m_records;
     std::unique_ptr<PermissionStore> m_permissions;
+    std::unique_ptr<StatisticsStore> m_statistics;
     QString m_recordsOf;
     QString m_permissionsOf;
+    QString m_statisticsOf;
 };

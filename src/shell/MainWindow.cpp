@@ -19,7 +19,9 @@
 #include "SemesterDialog.h"
 #include "SemesterEntry.h"
 #include "StartMemory.h"
+#include "StatisticsPage.h"
 #include "TimetableWindow.h"
+#include "TodayPage.h"
 #include "UserManagerWindow.h"
 
 #include <QAction>
@@ -53,10 +55,12 @@ struct NavigationGroup
 };
 
 const NavigationGroup kNavigation[] = {
+    {"今日", {}},
     {"基本档案", {"学生信息", "学期信息"}},
     {"班级常规", {"考勤管理", "值日卫生", "值班记录", "班会记录"}},
     {"班级管理", {"班干管理", "宿舍管理", "奖惩记录", "收支明细"}},
     {"教学动态", {"谈话记录", "作业记录", "批改记录"}},
+    {"统计分析", {}},
     {"电子办公", {"查看课表", "备课笔记"}},
     {"学校工作", {"留空待定"}},
     {"管理员工具", {"用户管理", "权限管理"}},
@@ -125,8 +129,14 @@ MainWindow::MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& run
     m_browser = new RecordBrowser(m_state, m_prompter, m_runner, recordPage);
     connect(m_browser, &RecordBrowser::navigationResetRequested, this, &MainWindow::SelectNavigationRoot);
     recordLayout->addWidget(m_browser, 1);
-    for (const char* tab : {"1", "2", "3"})
-        m_workArea->addTab(new QWidget(m_workArea), QString::fromLatin1(tab));
+    // Pages 1 and 2 hold the statistics and the today page, made when first shown: a page laid
+    // out while hidden would keep the sizes of a font changed since.
+    for (const char* tab : {"1", "2", "3"}) {
+        auto* page = new QWidget(m_workArea);
+        new QVBoxLayout(page);
+        page->layout()->setContentsMargins(0, 0, 0, 0);
+        m_workArea->addTab(page, QString::fromLatin1(tab));
+    }
     m_workArea->tabBar()->hide();
     body->addWidget(m_workArea, 1);
 
@@ -308,6 +318,30 @@ void MainWindow::OnNavigationSelect(QTreeWidgetItem* item)
 
     if (CheckPermission(text, QStringLiteral("查看"), user, m_prompter, this) == u"禁止")
         return;
+    // Each statistic asks for the 查看 right of the kind it reads.
+    if (text == u"今日") {
+        m_browser->ClearRecordList();
+        if (!m_today) {
+            m_today = new TodayPage(m_state, m_workArea->widget(2));
+            m_workArea->widget(2)->layout()->addWidget(m_today);
+            connect(m_today, &TodayPage::listRequested, this,
+                    [this](const QString& listed) { SelectNavigationItem(listed); });
+        }
+        m_today->Refresh(QDate::currentDate());
+        m_workArea->setCurrentIndex(2);
+        return;
+    }
+    if (text == u"统计分析") {
+        m_browser->ClearRecordList();
+        if (!m_statistics) {
+            m_statistics = new StatisticsPage(m_state, m_prompter, m_runner, m_workArea->widget(1));
+            m_workArea->widget(1)->layout()->addWidget(m_statistics);
+        }
+        m_statistics->Refresh();
+        m_workArea->setCurrentIndex(1);
+        return;
+    }
+    m_workArea->setCurrentIndex(0);
 
     if (FindRecordKind(text)) {
         m_browser->ShowKind(text);
@@ -407,6 +441,7 @@ bool MainWindow::EnterLastSemester()
         return false;
     }
     ShowSemesterCaption(last);
+    SelectNavigationItem(QStringLiteral("今日"));
     return true;
 }
 
@@ -437,14 +472,20 @@ void MainWindow::Logout()
 bool MainWindow::OpenSemesterDialog()
 {
     bool keepGoing = true;
+    bool entered = false;
     {
         SemesterDialog dialog(m_state, m_prompter, this);
         m_runner.Run(dialog);
         if (!dialog.enteredSemester().isEmpty())
             ShowSemesterCaption(dialog.enteredSemester());
         keepGoing = !dialog.quitRequested();
+        entered = !dialog.enteredSemester().isEmpty();
     }
-    SelectNavigationRoot();
+    // A semester entered opens on its day at a glance.
+    if (entered)
+        SelectNavigationItem(QStringLiteral("今日"));
+    else
+        SelectNavigationRoot();
     if (!keepGoing)
         EndProgram();
     return keepGoing;

@@ -16,6 +16,8 @@ class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class RecordBrowser;
+class StatisticsPage;
+class TodayPage;
 
 // Lumora's main window: the header with its links, the navigation tree, the record browser,
 // the status bar. Selecting a navigation item routes to the record list or to a window; every
@@ -51,6 +53,9 @@ public:
     // The status bar's first part: the logged-in user and group.
     QString UserCaption() const;
     RecordBrowser* Browser() const { return m_browser; }
+    // Null until first shown.
+    StatisticsPage* Statistics() const { return m_statistics; }
+    TodayPage* Today() const { return m_today; }
     BackupCommands& Backups() const { return *m_backups; }
     EditCommands& Edits() const { return *m_edits; }
     // After a restore from a backup the program ends so that it can start afresh on the restored
@@ -89,6 +94,8 @@ private:
     QLabel* m_welcome = nullptr;
     QLabel* m_statusParts[6] = {};
     RecordBrowser* m_browser = nullptr;
+    StatisticsPage* m_statistics = nullptr;
+    TodayPage* m_today = nullptr;
     std::map<QString, std::function<void()>> m_routes;
     std::unique_ptr<BackupCommands> m_backups;
     EditCommands* m_edits = nullptr;

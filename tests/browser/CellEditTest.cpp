@@ -242,6 +242,29 @@ private slots:
         QVERIFY(!Editor()->isVisible());
     }
 
+    // The fund amount is mended in place with 角 and 分; a third decimal is refused with the
+    // reason and the amount stays.
+    void amountIsEditedInPlace()
+    {
+        Insert(QStringLiteral("收支明细"), {{1, Day(1), 50, "收入", "旧"}, {1, Day(2), 50, "收入", "旧"}});
+        Show(QStringLiteral("收支明细"));
+        QCOMPARE(Cell(0, QStringLiteral("金额")), QStringLiteral("50.00"));
+        DoubleClick(0, QStringLiteral("金额"));
+        QVERIFY(Editor()->isVisible());
+        TypeText(Editor(), QStringLiteral("1.505"));
+        QTest::keyClick(Editor(), Qt::Key_Return);
+        const auto message = m_prompter->lastMessage();
+        QVERIFY(message);
+        QCOMPARE(message->text, QStringLiteral("修改没有保存：金额必须是金额，最多两位小数，例如12.50：1.505"));
+        QCOMPARE(Cell(0, QStringLiteral("金额")), QStringLiteral("50.00"));
+
+        DoubleClick(0, QStringLiteral("金额"));
+        TypeText(Editor(), QStringLiteral("12.5"));
+        QTest::keyClick(Editor(), Qt::Key_Return);
+        QCOMPARE(Stored(QStringLiteral("收支明细"), QStringLiteral("金额")), QStringList({"12.5", "50"}));
+        QCOMPARE(Cell(0, QStringLiteral("金额")), QStringLiteral("12.50"));
+    }
+
     void editorLiesOverTheCell_data()
     {
         QTest::addColumn<bool>("scrolled");

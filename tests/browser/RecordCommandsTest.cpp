@@ -532,7 +532,9 @@ private:
             QVariantList row;
             for (const RecordColumn& column : found->columns) {
                 switch (column.type) {
+                // The fixtures' amounts are whole 元.
                 case ColumnType::Integer:
+                case ColumnType::Amount:
                     row << records.GetInteger(column.name);
                     break;
                 case ColumnType::Date:

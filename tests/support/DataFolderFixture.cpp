@@ -64,6 +64,8 @@ QVariant ValueFor(ColumnType type, int row, int column)
     switch (type) {
     case ColumnType::Integer:
         return row * 10 + column;
+    case ColumnType::Amount:
+        return (row * 1000 + column * 10 + 5) / 100.0;
     case ColumnType::Date:
         return QDate(2024, 3, 1).addDays(row % 120);
     case ColumnType::Text:

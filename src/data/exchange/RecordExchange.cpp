@@ -1,5 +1,6 @@
 #include "RecordExchange.h"
 
+#include "AmountText.h"
 #include "DateText.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
@@ -98,6 +99,15 @@ public:
                     return false;
                 }
                 values << *value;
+                break;
+            }
+            case ColumnType::Amount: {
+                const std::optional<qint64> cents = SheetCells::AmountOf(cell);
+                if (!cents) {
+                    error = CellError(excelRow, c, cell, QStringLiteral("不是金额（最多两位小数）"));
+                    return false;
+                }
+                values << AmountText::Yuan(*cents);
                 break;
             }
             case ColumnType::Date: {
@@ -206,6 +216,9 @@ public:
             case ColumnType::Integer:
                 key += QString::number(value.toLongLong());
                 break;
+            case ColumnType::Amount:
+                key += QString::number(AmountText::CentsOfValue(value.toDouble()));
+                break;
             case ColumnType::Date:
                 key += DateText::Stored(value.toDateTime());
                 break;
@@ -230,6 +243,9 @@ public:
             switch (m_kind.columns[c].type) {
             case ColumnType::Integer:
                 key += QString::number(static_cast<qint64>(record.GetDouble(field)));
+                break;
+            case ColumnType::Amount:
+                key += QString::number(AmountText::CentsOfValue(record.GetDouble(field)));
                 break;
             case ColumnType::Date:
                 key += DateText::Stored(record.GetDate(field));
@@ -493,6 +509,7 @@ Result ExportRows(const RecordKind& kind, const QString& databasePath, const QSt
             Cell& cell = row[static_cast<size_t>(c)];
             switch (kind.columns[static_cast<size_t>(c)].type) {
             case ColumnType::Integer:
+            case ColumnType::Amount:
                 if (reader.IsNull(c))
                     break;
                 if (const double number = reader.GetDouble(c); number == std::trunc(number))

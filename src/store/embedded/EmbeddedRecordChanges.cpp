@@ -1,6 +1,7 @@
 // The embedded record store's changes that answer their inverses, and the recycle bin. A change is
 // read, made and read again in one transaction, so that what it answers is exactly what it did.
 
+#include "AmountText.h"
 #include "DateText.h"
 #include "DbRecordset.h"
 #include "DbSession.h"
@@ -152,9 +153,16 @@ Result<RecordChange> EmbeddedRecordStore::UpdateCellWithChange(const QString& ki
     // Only free-text columns change in place; the others are what records are found and counted by.
     if (!kind.editableColumns.contains(column))
         return Failure {QStringLiteral("“%1”的“%2”不能在表格里修改").arg(kind.name, column)};
+    QVariant value = text;
+    if (const RecordColumn* target = kind.FindColumn(column); target->type == ColumnType::Amount) {
+        const std::optional<qint64> cents = AmountText::CentsOf(text);
+        if (!cents)
+            return Failure {AmountText::Refusal(column, text)};
+        value = AmountText::Yuan(*cents);
+    }
     QVariantList keyValues;
     const QString condition = KeyCondition(kind, keyTexts, keyValues);
-    return Rewrite(kind, condition, keyValues, Bracketed(column) + QStringLiteral(" = ?"), {text});
+    return Rewrite(kind, condition, keyValues, Bracketed(column) + QStringLiteral(" = ?"), {value});
 }
 
 Result<RecordChange> EmbeddedRecordStore::ReplaceByKeyWithChange(const QString& kindName, const QStringList& keyTexts,

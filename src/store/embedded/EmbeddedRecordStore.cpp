@@ -1,5 +1,6 @@
 #include "EmbeddedRecordStore.h"
 
+#include "AmountText.h"
 #include "DateText.h"
 #include "DbRecordset.h"
 #include "DbSession.h"
@@ -45,6 +46,7 @@ QString QuickCondition(const RecordKind& kind, const QString& typed, QVariantLis
 {
     bool isNumber = false;
     const int number = typed.toInt(&isNumber);
+    const std::optional<qint64> cents = AmountText::CentsOf(typed);
     const auto date = DateText::Parse(typed);
     QStringList alternatives;
     for (const RecordColumn& column : kind.columns) {
@@ -58,6 +60,12 @@ QString QuickCondition(const RecordKind& kind, const QString& typed, QVariantLis
             if (isNumber) {
                 alternatives << Bracketed(column.name) + QStringLiteral(" = ?");
                 values << number;
+            }
+            break;
+        case ColumnType::Amount:
+            if (cents) {
+                alternatives << Bracketed(column.name) + QStringLiteral(" = ?");
+                values << AmountText::Yuan(*cents);
             }
             break;
         case ColumnType::Date:

@@ -1,5 +1,6 @@
 #include "RecordStatements.h"
 
+#include "AmountText.h"
 #include "DateText.h"
 #include "DbRecordset.h"
 #include "SqlName.h"
@@ -21,6 +22,8 @@ QVariant StoredValue(const DbRecordset& records, int field, ColumnType type)
     switch (type) {
     case ColumnType::Integer:
         return records.GetInteger(field);
+    case ColumnType::Amount:
+        return records.GetDouble(field);
     case ColumnType::Date: {
         const QDateTime date = records.GetDate(field);
         if (!date.isValid())
@@ -74,6 +77,11 @@ QString KeyCondition(const RecordKind& kind, const QStringList& keyTexts, QVaria
             bool isNumber = false;
             const int number = keyText.toInt(&isNumber);
             values << (isNumber ? QVariant(number) : QVariant());
+            break;
+        }
+        case ColumnType::Amount: {
+            const std::optional<qint64> cents = AmountText::CentsOf(keyText);
+            values << (cents ? QVariant(AmountText::Yuan(*cents)) : QVariant());
             break;
         }
         case ColumnType::Date: {

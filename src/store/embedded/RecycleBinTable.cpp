@@ -27,6 +27,8 @@ QString EncodeValues(const QVariantList& values)
             array.append(QJsonValue());
         else if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
             array.append(value.toLongLong());
+        else if (value.typeId() == QMetaType::Double)
+            array.append(value.toDouble());
         else if (value.typeId() == QMetaType::QDate)
             array.append(DateText::Stored(value.toDate()));
         else if (value.typeId() == QMetaType::QDateTime)
@@ -55,6 +57,11 @@ Result<QVariantList> DecodeValues(const QString& kindName, const QString& text)
         switch (kind->columns[static_cast<size_t>(i)].type) {
         case ColumnType::Integer:
             values << static_cast<int>(value.toInteger());
+            break;
+        case ColumnType::Amount:
+            if (!value.isDouble())
+                return Failure {QStringLiteral("回收站里有一条“%1”的记录已经损坏").arg(kindName)};
+            values << value.toDouble();
             break;
         case ColumnType::Date: {
             const auto date = DateText::Parse(value.toString());
