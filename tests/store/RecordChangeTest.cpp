@@ -10,6 +10,7 @@ namespace {
 
 const QString kAttendance = QStringLiteral("考勤管理");
 const QString kStudents = QStringLiteral("学生信息");
+const QString kFunds = QStringLiteral("收支明细");
 
 QVariantList Student(int classNumber, const QString& name, int number)
 {
@@ -29,9 +30,10 @@ class RecordChangeTest : public StoreTest
 protected:
     void SetUp() override
     {
-        m_path = NewDatabase(
-            QStringLiteral("default.mdb"),
-            {FindRecordKind(kStudents)->CreateStatement(), FindRecordKind(kAttendance)->CreateStatement()});
+        m_path
+            = NewDatabase(QStringLiteral("default.mdb"),
+                          {FindRecordKind(kStudents)->CreateStatement(), FindRecordKind(kAttendance)->CreateStatement(),
+                           FindRecordKind(kFunds)->CreateStatement()});
         m_store = std::make_unique<EmbeddedRecordStore>(m_path);
         QList<QVariantList> absences;
         // 学号 3 on 2015-3-3 twice, apart in stored order, so that a key takes records from the middle.
@@ -44,6 +46,11 @@ protected:
                         ->Insert(kStudents,
                                  {Student(3, QStringLiteral("王五"), 12), Student(3, QStringLiteral("赵六"), 13),
                                   Student(4, QStringLiteral("钱七"), 14)})
+                        .Ok());
+        ASSERT_TRUE(m_store
+                        ->Insert(kFunds,
+                                 {{3, QDate(2015, 3, 2), 12.35, QStringLiteral("收入"), QStringLiteral("班费")},
+                                  {3, QDate(2015, 3, 4), 0.5, QStringLiteral("支出"), QStringLiteral("胶水")}})
                         .Ok());
     }
 
@@ -109,6 +116,17 @@ TEST_F(RecordChangeTest, EachChangeTakenBackAndMadeAgainGivesTheRecordsExactlyAs
              return s.DeleteByKeyWithChange(kAttendance, {"3", "2015-3-3"}, QStringLiteral("ADMIN"));
          },
          2},
+        {"mend an amount in place", kFunds,
+         [](RecordStore& s) {
+             return s.UpdateCellWithChange(kFunds, {"2015-3-2", "12.35", "收入"}, QStringLiteral("金额"),
+                                           QStringLiteral("12.53"));
+         },
+         1},
+        {"delete an amount with 角 and 分", kFunds,
+         [](RecordStore& s) {
+             return s.DeleteByKeyWithChange(kFunds, {"2015-3-4", "0.50", "支出"}, QStringLiteral("ADMIN"));
+         },
+         1},
         {"delete a student", kStudents,
          [](RecordStore& s) { return s.DeleteByKeyWithChange(kStudents, {"12"}, QStringLiteral("ADMIN")); }, 1},
     };
@@ -262,3 +280,15 @@ TEST_F(RecordChangeTest, DeletedRecordsWaitInTheBinUntilRestoredOrEmptied)
 }
 
 } // namespace
+
+TEST_F(RecordChangeTest, AnAmountComesBackFromTheBinWithItsJiaoAndFen)
+{
+    const QList<QStringList> before = Stored(kFunds);
+    ASSERT_EQ(m_store->DeleteByKey(kFunds, {"2015-3-2", "12.35", "收入"}).Value(), 1);
+    const Result<QList<RecycledRecord>> recycled = m_store->Recycled(kFunds);
+    ASSERT_TRUE(recycled.Ok()) << recycled.Error().toStdString();
+    ASSERT_EQ(recycled->size(), 1);
+    ASSERT_TRUE(m_store->Restore(kFunds, {recycled->first().id}).Ok());
+    EXPECT_EQ(Stored(kFunds), before);
+    EXPECT_EQ(Shown(kFunds).first().value(2), QStringLiteral("12.35"));
+}
