@@ -20,6 +20,9 @@ packages=(
     g++ cmake ninja-build pkg-config ccache clang libclang-rt-14-dev clang-format
     # libraries
     qt6-base-dev libqt6test6 libsqlcipher-dev libsodium-dev libicu-dev
+    # the charts beside the statistics (Qt Charts' CMake files need the OpenGL ones, which its
+    # package does not bring)
+    qt6-charts-dev libqt6opengl6-dev
     zlib1g-dev libxlsxwriter-dev libgsf-1-dev
     # orcus: the anchor the .xlsx reading benchmark measures against
     liborcus-dev libboost-dev

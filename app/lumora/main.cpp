@@ -3,7 +3,9 @@
 
 #include "BackupCommands.h"
 #include "DataFolderChoice.h"
+#include "InstanceLock.h"
 #include "LegacyConversionStep.h"
+#include "LoginStep.h"
 #include "MainWindow.h"
 #include "ModalRunner.h"
 #include "ProgramStart.h"
@@ -19,7 +21,6 @@
 #include <QDialog>
 #include <QDir>
 #include <QFont>
-#include <QLockFile>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -98,7 +99,7 @@ int main(int argc, char* argv[])
     ModalRunner& runner = measuringStart ? static_cast<ModalRunner&>(startMeasureRunner) : dialogRunner;
 
     const StoragePaths paths = StoragePaths::Under(root);
-    QLockFile instance(paths.instanceLock);
+    InstanceLock instance(paths.instanceLock);
     if (!ProgramStart::ClaimDataDirectory(instance, prompter, QStringLiteral("Lumora"), root))
         return 1;
     // Before anything reads the data: a restore from a backup cut short is finished or undone.
@@ -109,31 +110,35 @@ int main(int argc, char* argv[])
     // Before anything opens them: the database files of the earlier Windows version become ours.
     ConvertLegacyFilesAtStart(prompter, root, Storage::DatabaseFiles(paths, settings));
     ProgramState state(paths, settings);
-    MainWindow window(state, prompter, runner);
-    const QStringList unprepared = Storage::PrepareStorage(state, QDate::currentDate());
-    // Maximised; where no window manager maximises it, it still covers the screen.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        window.setGeometry(screen->availableGeometry());
-    window.showMaximized();
-    if (!unprepared.isEmpty())
-        ReportFailure(prompter, &window, QStringLiteral("数据文件夹没有准备好，下列文件或目录无法建立。"),
+    // Problems preparing the folder are told before the login, and the program goes on: the
+    // files that could be made serve, and each window says again what it cannot read.
+    if (const QStringList unprepared = Storage::PrepareStorage(state, QDate::currentDate()); !unprepared.isEmpty())
+        ReportFailure(prompter, nullptr, QStringLiteral("数据文件夹没有准备好，下列文件或目录无法建立。"),
                       unprepared.join(u'\n'));
     if (const QStringList loose = Storage::RestrictSecretFiles(paths); !loose.isEmpty()) {
-        prompter.ShowMessage(&window, QStringLiteral("出错啦"),
+        prompter.ShowMessage(nullptr, QStringLiteral("出错啦"),
                              QStringLiteral("下列文件含有密码，却没能设为只有本用户可以读写：\n") + loose.join(u'\n'),
                              MessageIcon::Warning);
     }
     BackupCommands backups(state, prompter, runner);
     if (!measuringStart)
-        backups.BackUpIfDue(&window);
-    const bool running = window.RunStartDialogs();
-    // Nothing of the data can change before someone logs in.
-    const bool loggedIn = state.user.loggedIn;
+        backups.BackUpIfDue(nullptr);
+    // The login comes first, on its own: the main window is built only for someone logged in, so
+    // that the first window takes input as soon as it can. Closing it without a login ends the
+    // program, and nothing of the data can have changed.
+    if (!LoginStep::Run(state, prompter, runner, nullptr))
+        return 0;
+    MainWindow window(state, prompter, runner);
+    // Maximised; where no window manager maximises it, it still covers the screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.setGeometry(screen->availableGeometry());
+    window.showMaximized();
+    const bool running = window.EnterFirstSemester();
     const int code = running ? app.exec() : 0;
     if (window.RestartRequested()) {
         // The restored data is read afresh by a new run, with the same arguments, once this one has
         // let go of the data folder.
-        instance.unlock();
+        instance.Unlock();
         if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), commandLine.mid(1))) {
             prompter.ShowMessage(
                 nullptr, QStringLiteral("出错啦"),
@@ -143,7 +148,7 @@ int main(int argc, char* argv[])
         }
         return code;
     }
-    if (loggedIn && !measuringStart)
+    if (!measuringStart)
         backups.BackUpAtExit(nullptr);
     return code;
 }

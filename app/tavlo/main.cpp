@@ -3,6 +3,7 @@
 // user's data directory (or the earlier version's program directory chosen at the first start).
 
 #include "DataFolderChoice.h"
+#include "InstanceLock.h"
 #include "LegacyConversionStep.h"
 #include "PageState.h"
 #include "ProgramStart.h"
@@ -15,7 +16,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFont>
-#include <QLockFile>
 #include <QStandardPaths>
 
 int main(int argc, char* argv[])
@@ -66,7 +66,7 @@ int main(int argc, char* argv[])
         return 1;
     QtModalRunner runner;
 
-    QLockFile instance(root + QStringLiteral("/tavlo.lock"));
+    InstanceLock instance(root + QStringLiteral("/tavlo.lock"));
     if (!ProgramStart::ClaimDataDirectory(instance, prompter, QStringLiteral("Tavlo"), root))
         return 1;
 

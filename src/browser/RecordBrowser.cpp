@@ -1,197 +1,111 @@
 #include "RecordBrowser.h"
 
-#include "AccessibleChoice.h"
-#include "DateText.h"
+#include "AmountText.h"
+#include "FieldSearch.h"
 #include "ModalRunner.h"
 #include "PermissionCheck.h"
 #include "ProgramState.h"
 #include "Prompter.h"
+#include "RecordActions.h"
+#include "RecordCommands.h"
 #include "RecordKinds.h"
 #include "RecordStore.h"
+#include "RecordToolbar.h"
 #include "ReportFailure.h"
-#include "StudentForm.h"
+#include "SearchBar.h"
 
-#include <QComboBox>
-#include <QFocusEvent>
-#include <QFont>
-#include <QFontMetrics>
+#include <QDir>
 #include <QFrame>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMouseEvent>
-#include <QPushButton>
 #include <QSlider>
-#include <QTableWidget>
-#include <QToolBar>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <algorithm>
-
-namespace {
-
-template <typename Widget> Widget* Named(Widget* widget, const QString& name, const QString& accessibleName = {})
-{
-    widget->setObjectName(name);
-    if (!accessibleName.isEmpty())
-        widget->setAccessibleName(accessibleName);
-    return widget;
-}
-
-QPushButton* Button(const QString& name, const QString& text, QWidget* parent)
-{
-    auto* button = Named(new QPushButton(text, parent), name);
-    button->setAccessibleName(QString(text).remove(u' '));
-    return button;
-}
-
-// A choice without a label of its own, heard by what it is for.
-QComboBox* Choice(const QString& name, const QStringList& items, const QString& accessibleName, QWidget* parent)
-{
-    auto* combo = Named(new QComboBox(parent), name);
-    AccessibleChoice::Name(combo, accessibleName);
-    combo->addItems(items);
-    return combo;
-}
-
-// The operator of a choice such as "等于(=)": the text between the first "(" and the next ")".
-QString ChoiceOperator(const QString& text)
-{
-    const qsizetype open = text.indexOf(u'(');
-    if (open < 0)
-        return {};
-    const qsizetype close = text.indexOf(u')', open + 1);
-    if (close < 0)
-        return {};
-    return text.mid(open + 1, close - open - 1);
-}
-
-constexpr int kFirstFontPoints = 8; // slider position 1 gives 9 points
-
-} // namespace
+#include <optional>
 
 RecordBrowser::RecordBrowser(ProgramState& state, Prompter& prompter, ModalRunner& runner, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_prompter(prompter)
-    , m_runner(runner)
 {
-    // Toolbar, with the font-size slider at its end.
-    m_toolbar = Named(new QToolBar(this), QStringLiteral("工具条_导航1"), QStringLiteral("记录工具条"));
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    const QStringList commands
-        = {QStringLiteral(" 新增 "), QStringLiteral(" 修改 "), QStringLiteral(" 删除 "), QStringLiteral(" 待定 "),
-           QStringLiteral(" 打印 "), QStringLiteral(" 导入"),  QStringLiteral(" 导出 "), QStringLiteral(" 字号")};
-    for (const QString& command : commands) {
-        if (!m_toolbar->actions().isEmpty())
-            m_toolbar->addSeparator();
-        m_toolbar->addAction(command);
-    }
-    m_fontSlider = Named(new QSlider(Qt::Horizontal, this), QStringLiteral("滑块条1"), QStringLiteral("字号"));
-    m_fontSlider->setRange(1, 5);
-    m_fontSlider->setValue(2);
-    m_fontSlider->setPageStep(1);
-    m_fontSlider->setFixedWidth(80);
-    auto* toolRow = new QHBoxLayout;
-    toolRow->addWidget(m_toolbar, 1);
-    toolRow->addWidget(m_fontSlider);
-
-    // Search bar.
-    m_fieldChoice = Choice(QStringLiteral("组合框_字段名"), {QStringLiteral("暂无")}, QStringLiteral("查询字段"), this);
-    m_conditionChoice = Choice(
-        QStringLiteral("组合框_条件"),
-        {QStringLiteral("无(*)"), QStringLiteral("等于(=)"), QStringLiteral("大于(>)"), QStringLiteral("小于(<)")},
-        QStringLiteral("查询条件"), this);
-    m_orderChoice = Choice(QStringLiteral("组合框_排序"),
-                           {QStringLiteral("无(*)"), QStringLiteral("升序(ASC)"), QStringLiteral("降序(DESC)")},
-                           QStringLiteral("排序方式"), this);
-    m_searchText = Named(new QLineEdit(this), QStringLiteral("编辑框_查找"), QStringLiteral("查询内容"));
-    m_searchButton = Button(QStringLiteral("按钮_查询"), QStringLiteral("查 询"), this);
-    m_clearConditionsButton = Button(QStringLiteral("按钮_清空条件"), QStringLiteral("清空条件"), this);
-    auto* searchRow = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*> {m_fieldChoice, m_conditionChoice, m_orderChoice})
-        searchRow->addWidget(w);
-    searchRow->addWidget(m_searchText, 1);
-    searchRow->addWidget(m_searchButton);
-    searchRow->addWidget(m_clearConditionsButton);
-
-    // The grid in its frame, with the cell editor laid over it when a cell is edited.
-    auto* listFrame = Named(new QFrame(this), QStringLiteral("外形框_右"));
+    m_toolbar = new RecordToolbar(this);
+    m_toolbar->ListenForShortcutsIn(this);
+    m_searchBar = new SearchBar(this);
+    // The grid in its frame.
+    auto* listFrame = new QFrame(this);
+    listFrame->setObjectName(QStringLiteral("外形框_右"));
     listFrame->setFrameShape(QFrame::StyledPanel);
-    m_grid = Named(new QTableWidget(listFrame), QStringLiteral("超级列表框1"), QStringLiteral("记录列表"));
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setAlternatingRowColors(true);
-    m_grid->verticalHeader()->setVisible(false);
-    m_grid->horizontalHeader()->setHighlightSections(false);
-    m_cellEditor
-        = Named(new QLineEdit(m_grid->viewport()), QStringLiteral("编辑框_修改"), QStringLiteral("单元格编辑框"));
-    m_cellEditor->hide();
+    m_grid = new RecordGrid(listFrame);
     auto* listLayout = new QVBoxLayout(listFrame);
     listLayout->setContentsMargins(1, 1, 1, 1);
     listLayout->addWidget(m_grid);
-
-    // Paging bar with the class filter.
-    auto* pagingBar = Named(new QFrame(this), QStringLiteral("外形框_下"));
-    m_classFilter = Choice(QStringLiteral("组合框1"), {QStringLiteral("全部")}, QStringLiteral("班级筛选"), pagingBar);
-    m_firstPageButton = Button(QStringLiteral("按钮_首页"), QStringLiteral("首  页"), pagingBar);
-    m_previousPageButton = Button(QStringLiteral("按钮_上一页"), QStringLiteral("上一页"), pagingBar);
-    m_nextPageButton = Button(QStringLiteral("按钮_下一页"), QStringLiteral("下一页"), pagingBar);
-    m_lastPageButton = Button(QStringLiteral("按钮_尾页"), QStringLiteral("尾  页"), pagingBar);
-    m_pageNumber
-        = Named(new QLineEdit(QStringLiteral("1"), pagingBar), QStringLiteral("编辑框1"), QStringLiteral("跳转页码"));
-    m_pageNumber->setFixedWidth(48);
-    m_jumpButton = Button(QStringLiteral("按钮_跳转"), QStringLiteral("跳  转"), pagingBar);
-    // A label is read out by its text; a name would replace "1/4 ＆80条" with the word "分页提示".
-    m_pageLabel = Named(new QLabel(QStringLiteral("-/-"), pagingBar), QStringLiteral("透明标签_分页提示"));
-    m_pageLabel->setAccessibleDescription(QStringLiteral("分页提示：当前页/总页数 ＆记录数"));
-    auto* pagingRow = new QHBoxLayout(pagingBar);
-    pagingRow->setContentsMargins(2, 2, 2, 2);
-    for (QWidget* w :
-         std::initializer_list<QWidget*> {m_classFilter, m_firstPageButton, m_previousPageButton, m_nextPageButton,
-                                          m_lastPageButton, m_pageNumber, m_jumpButton, m_pageLabel})
-        pagingRow->addWidget(w);
-    pagingRow->addStretch(1);
+    m_pagingBar = new PagingBar(this);
+    m_commands = new RecordCommands(*this, state, prompter, runner);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(toolRow);
-    layout->addLayout(searchRow);
+    layout->addWidget(m_toolbar);
+    layout->addWidget(m_searchBar);
     layout->addWidget(listFrame, 1);
-    layout->addWidget(pagingBar);
+    layout->addWidget(m_pagingBar);
 
-    ApplyFontStep(m_fontSlider->value());
-    m_grid->viewport()->installEventFilter(this);
-    m_cellEditor->installEventFilter(this);
-    connect(m_fontSlider, &QSlider::valueChanged, this, [this](int position) {
-        ApplyFontStep(position);
+    QSlider* fontSlider = m_toolbar->FontSlider();
+    m_grid->ApplyFontStep(fontSlider->value());
+    connect(fontSlider, &QSlider::valueChanged, this, [this](int position) {
+        m_grid->ApplyFontStep(position);
         emit navigationResetRequested();
         MeasureRowHeight();
     });
-    connect(m_firstPageButton, &QPushButton::clicked, this, [this] { MovePage(PageCommand::First); });
-    connect(m_previousPageButton, &QPushButton::clicked, this, [this] { MovePage(PageCommand::Previous); });
-    connect(m_nextPageButton, &QPushButton::clicked, this, [this] { MovePage(PageCommand::Next); });
-    connect(m_lastPageButton, &QPushButton::clicked, this, [this] { MovePage(PageCommand::Last); });
-    connect(m_jumpButton, &QPushButton::clicked, this, [this] { MovePage(PageCommand::Jump); });
-    connect(m_searchButton, &QPushButton::clicked, this, &RecordBrowser::RunSearch);
-    connect(m_searchText, &QLineEdit::returnPressed, this, &RecordBrowser::RunSearch);
-    connect(m_clearConditionsButton, &QPushButton::clicked, this, &RecordBrowser::ClearConditions);
-    connect(m_classFilter, &QComboBox::textActivated, this, &RecordBrowser::ApplyClassFilter);
-    connect(m_toolbar, &QToolBar::actionTriggered, this,
-            [this](QAction* item) { RunRecordCommand(static_cast<int>(m_toolbar->actions().indexOf(item))); });
+    connect(m_toolbar, &RecordToolbar::commandTriggered, this, &RecordBrowser::RunRecordCommand);
+    connect(m_searchBar, &SearchBar::searchRequested, this, &RecordBrowser::RunSearch);
+    connect(m_searchBar, &SearchBar::clearRequested, this, &RecordBrowser::ClearConditions);
+    connect(m_searchBar, &SearchBar::quickSearchRequested, this, &RecordBrowser::RunQuickSearch);
+    connect(m_pagingBar, &PagingBar::pageRequested, this, &RecordBrowser::MovePage);
+    connect(m_pagingBar, &PagingBar::classChosen, this, &RecordBrowser::ApplyClassFilter);
+    connect(m_grid, &RecordGrid::cellDoubleClicked, this, &RecordBrowser::BeginCellEdit);
+    connect(m_grid, &RecordGrid::editCommitted, this, &RecordBrowser::EndCellEdit);
+    connect(m_grid, &RecordGrid::sortRequested, this, &RecordBrowser::SortByColumn);
+    connect(m_grid, &RecordGrid::pageRequested, this, &RecordBrowser::MovePage);
     MeasureRowHeight();
+}
+
+RecordBrowser::~RecordBrowser() = default;
+
+QToolBar* RecordBrowser::Toolbar() const
+{
+    return m_toolbar->Bar();
+}
+
+int RecordBrowser::RowHeight() const
+{
+    return m_grid->RowHeight();
+}
+
+void RecordBrowser::RunRecordCommand(RecordActionId id)
+{
+    if (id == RecordActionId::QuickSearch)
+        m_searchBar->FocusQuickSearch();
+    else
+        m_commands->Run(id);
+}
+
+void RecordBrowser::RunQuickSearch(const QString& text)
+{
+    m_state.user.currentAction = QStringLiteral("查询");
+    const RecordKind* kind = CurrentKind();
+    if (!kind || !MayView(*kind))
+        return;
+    // Within the class filter or field search shown.
+    ListQuery query = m_listQuery.kind == kind->name ? m_listQuery : TableQuery(kind->name);
+    query.query.quickText = text.trimmed();
+    m_listQuery = query;
+    ShowQuery(m_listQuery, *m_state.Page(kind->name));
 }
 
 void RecordBrowser::ClearRecordList()
 {
-    m_grid->setRowCount(0);
-    m_grid->setColumnCount(0);
-    m_columnsKind.clear();
-    m_pageLabel->setText(QStringLiteral("-/-"));
+    m_grid->Empty();
+    m_grid->ShowHint({});
+    m_pagingBar->ShowNoPage();
 }
 
 void RecordBrowser::ShowKind(const QString& kind)
@@ -203,39 +117,42 @@ void RecordBrowser::ShowKind(const QString& kind)
 
 void RecordBrowser::RebuildColumns(const QString& kind)
 {
-    m_grid->setRowCount(0);
-    m_grid->setColumnCount(0);
-    m_columnsKind.clear();
-    const RecordKind* found = FindRecordKind(kind);
-    if (!found)
-        return;
-    m_columnsKind = found->name;
-    const QStringList names = found->ColumnNames();
-    m_grid->setColumnCount(static_cast<int>(names.size()));
-    m_grid->setHorizontalHeaderLabels(names);
-    const std::vector<int> widths = found->ColumnWidths(m_grid->viewport()->width());
-    for (int column = 0; column < static_cast<int>(widths.size()); ++column)
-        m_grid->setColumnWidth(column, widths[static_cast<std::size_t>(column)]);
+    // The order stays while the same kind is shown again (after an edit, an entry form).
+    const bool sameKind = kind == m_grid->ColumnsKind();
+    if (const RecordKind* found = FindRecordKind(kind))
+        m_grid->ShowColumns(*found);
+    else
+        m_grid->Empty();
+    if (sameKind) {
+        SetSort(m_sort);
+    } else {
+        SetSort(std::nullopt);
+        m_searchBar->ClearQuickText();
+    }
 }
 
 void RecordBrowser::RefillClassFilter(const QString& kind)
 {
     const RecordKind* found = FindRecordKind(kind);
-    m_classFilter->clear();
-    m_classFilter->addItem(QStringLiteral("全部"));
+    QList<int> classes;
     if (found && found->FindColumn(QStringLiteral("班级"))) {
         // A record database that cannot be read offers no classes; the page shown with them says why.
-        if (const Result<QList<int>> classes = m_state.Records().Classes(kind)) {
-            for (const int classNumber : *classes)
-                m_classFilter->addItem(QString::number(classNumber));
-        }
+        if (const Result<QList<int>> read = m_state.Records().Classes(kind))
+            classes = *read;
     }
-    m_classFilter->setCurrentIndex(0);
+    m_pagingBar->ShowClasses(classes);
 }
 
 ListQuery RecordBrowser::TableQuery(const QString& kind)
 {
     return {kind, {}, true};
+}
+
+ListQuery RecordBrowser::ShownQuery() const
+{
+    if (const RecordKind* kind = CurrentKind(); kind && m_shownQuery.IsEmpty())
+        return TableQuery(kind->name);
+    return m_shownQuery;
 }
 
 void RecordBrowser::LoadFirstPage(const QString& kind, ReadFailure failure)
@@ -248,10 +165,11 @@ void RecordBrowser::LoadFirstPage(const QString& kind, ReadFailure failure)
         ReportFailure(m_prompter, this, QStringLiteral("记录没有读出"), why);
 }
 
-QString RecordBrowser::LoadFirstPage(const ListQuery& source, PageState& page)
+QString RecordBrowser::LoadFirstPage(const ListQuery& unsorted, PageState& page)
 {
+    const ListQuery source = Sorted(unsorted);
     m_shownQuery = source;
-    page.rowsPerPage = RowsPerPage();
+    page.rowsPerPage = m_grid->RowsPerPage();
     std::optional<RecordPage> shown;
     QString why;
     if (source.opens) {
@@ -265,11 +183,16 @@ QString RecordBrowser::LoadFirstPage(const ListQuery& source, PageState& page)
     page.currentPage = count > 0 ? 1 : 0;
     page.recordCount = count;
     page.pageCount = (count + page.rowsPerPage - 1) / page.rowsPerPage;
-    m_grid->setRowCount(0);
-    if (shown)
-        FillRows(shown->rows);
+    m_grid->ShowRows(shown ? shown->rows : QList<QStringList>());
+    // An empty register, read as such (not narrowed by a search), says how to fill it.
+    const bool emptyRegister = shown && count == 0 && source.kind == u"学生信息"
+        && source.query.classNumber == std::nullopt && !source.query.condition && source.query.quickText.isEmpty();
+    m_grid->ShowHint(emptyRegister ? QStringLiteral("学生名单为空：点“导入”从 Excel 导入，或点“新增”逐个添加\n"
+                                                    "导入用的模板在：%1")
+                                         .arg(QDir::toNativeSeparators(m_state.paths.templateWorkbook))
+                                   : QString());
     RefillFieldChoice(shown ? shown->columns : QStringList(), shown.has_value());
-    WritePageLabel(page, true);
+    m_pagingBar->ShowPage(page, true);
     return why;
 }
 
@@ -283,50 +206,30 @@ void RecordBrowser::MovePage(PageCommand command)
         page.currentPage = 1;
 
     // Paging stays within a search; after a refused search that is still the source shown.
-    ListQuery source = TableQuery(kind->name);
+    ListQuery source = Sorted(TableQuery(kind->name));
     if (command != PageCommand::Jump && m_state.user.currentAction == u"查询" && !m_shownQuery.IsEmpty())
         source = m_shownQuery;
 
     std::optional<RecordPage> shown;
     if (source.opens && page.rowsPerPage > 0) {
-        int target = page.currentPage;
-        switch (command) {
-        case PageCommand::First:
-            target = 1;
-            break;
-        case PageCommand::Previous:
-            target = std::max(page.currentPage - 1, 1);
-            break;
-        case PageCommand::Next:
-            target = page.currentPage < page.pageCount ? page.currentPage + 1 : page.pageCount;
-            break;
-        case PageCommand::Last:
-            target = page.pageCount;
-            break;
-        case PageCommand::Jump:
-            target = std::clamp(m_pageNumber->text().toInt(), 1, std::max(page.pageCount, 1));
-            break;
-        }
+        const int target = m_pagingBar->TargetPage(command, page);
         // A page that cannot be read leaves the grid as it was; the next load of the kind says why.
         if (Result<RecordPage> answer = m_state.Records().Page({source.kind, source.query, target, page.rowsPerPage});
             answer && answer->recordCount > 0) {
             shown = std::move(answer).Value();
             page.currentPage = target;
-            m_grid->setRowCount(0);
-            FillRows(shown->rows);
+            m_grid->ShowRows(shown->rows);
         }
     }
     m_grid->setFocus();
     m_grid->selectRow(0);
     RefillFieldChoice(shown ? shown->columns : QStringList(), shown.has_value());
-    WritePageLabel(page, command != PageCommand::First);
+    m_pagingBar->ShowPage(page, command != PageCommand::First);
 }
 
 void RecordBrowser::MeasureRowHeight()
 {
-    // The header answers for rows that do not exist yet, so an empty grid measures as well.
-    m_rowHeight = m_grid->verticalHeader()->defaultSectionSize();
-    m_cellEditor->setFixedHeight(m_rowHeight + 2);
+    m_grid->MeasureRowHeight();
 }
 
 void RecordBrowser::RunSearch()
@@ -335,63 +238,70 @@ void RecordBrowser::RunSearch()
     const RecordKind* kind = CurrentKind();
     if (!kind || !MayView(*kind))
         return;
-    const QString field = m_fieldChoice->currentText();
-    const QString comparison = ChoiceOperator(m_conditionChoice->currentText());
-    const QString order = ChoiceOperator(m_orderChoice->currentText());
-    const RecordColumn* column = kind->FindColumn(field);
-    const bool numeric = column && column->type == ColumnType::Integer;
-
-    const bool compares = comparison == u"=" || comparison == u">" || comparison == u"<";
-    const bool sorts = order == u"ASC" || order == u"DESC";
-    if (!compares && !sorts) {
-        if (numeric) {
+    const FieldSearch search = FieldSearch::Read(*kind, m_searchBar->Field(), m_searchBar->Comparison(),
+                                                 m_searchBar->Order(), m_searchBar->Text());
+    switch (search.verdict) {
+    case FieldSearch::Verdict::NoChoice:
+        if (search.numericField) {
             m_prompter.ShowMessage(this, QStringLiteral("系统提示"), QStringLiteral("语法错误，请重新操作！"),
                                    MessageIcon::Warning);
         } else {
             m_prompter.ShowMessage(this, QStringLiteral("系统提示"), QStringLiteral("语法错误，请根据提示重新操作！"),
                                    MessageIcon::Warning);
-            m_conditionChoice->showPopup();
+            m_searchBar->ShowComparisons();
         }
         return;
-    }
-    // Only a column of the kind is ever written into the statement.
-    if (!column)
+    case FieldSearch::Verdict::NoColumn:
         return;
-
-    ListQuery query = TableQuery(kind->name);
-    if (compares) {
-        RecordQuery::Condition condition {column->name,
-                                          comparison == u"="       ? RecordQuery::Comparison::Equal
-                                              : comparison == u">" ? RecordQuery::Comparison::Greater
-                                                                   : RecordQuery::Comparison::Less,
-                                          {}};
-        const QString value = m_searchText->text();
-        QString refusal;
-        if (column->type == ColumnType::Integer) {
-            bool isNumber = false;
-            const int number = value.trimmed().toInt(&isNumber);
-            query.opens = isNumber;
-            condition.value = number;
-            refusal = QStringLiteral("%1必须是整数：%2");
-        } else if (column->type == ColumnType::Date) {
-            const auto date = DateText::Parse(value.trimmed());
-            query.opens = date.has_value();
-            condition.value = date ? date->date() : QDate();
-            refusal = QStringLiteral("%1必须是日期，例如2015-3-7：%2");
-        } else {
-            condition.value = value;
-        }
-        query.query.condition = condition;
-        // Nothing can equal a word where a number or a date belongs: the list shows no records,
-        // and the person is told why.
-        if (!query.opens)
-            m_prompter.ShowMessage(this, QStringLiteral("系统提示"), refusal.arg(column->name, value),
-                                   MessageIcon::Warning);
+    case FieldSearch::Verdict::Query:
+        break;
     }
-    if (sorts)
-        query.query.order = RecordQuery::Order {column->name, order == u"DESC"};
-    m_listQuery = query;
+    if (!search.refusal.isEmpty())
+        m_prompter.ShowMessage(this, QStringLiteral("系统提示"), search.refusal, MessageIcon::Warning);
+    // An order chosen here holds for this search only (跳转 still reads the table as stored); the
+    // header shows it.
+    if (search.query.query.order) {
+        SetSort(std::nullopt);
+        ShowSortArrow(search.query.query.order);
+    }
+    m_listQuery = search.query;
+    m_listQuery.query.quickText = m_searchBar->QuickText().trimmed();
     ShowQuery(m_listQuery, *m_state.Page(kind->name));
+}
+
+void RecordBrowser::SortByColumn(int column)
+{
+    const RecordKind* kind = CurrentKind();
+    if (!kind || !MayView(*kind))
+        return;
+    const QString name = kind->ColumnNames().value(column);
+    if (name.isEmpty())
+        return;
+    const std::optional<RecordQuery::Order> current = Sorted(m_shownQuery).query.order;
+    SetSort(RecordQuery::Order {name, current && current->column == name && !current->descending});
+    // The source shown stays (the search, the filter, or the table), now read in the new order.
+    const ListQuery shown = ShownQuery();
+    ShowQuery(shown, *m_state.Page(kind->name));
+}
+
+void RecordBrowser::SetSort(const std::optional<RecordQuery::Order>& order)
+{
+    m_sort = order;
+    ShowSortArrow(order);
+}
+
+void RecordBrowser::ShowSortArrow(const std::optional<RecordQuery::Order>& order)
+{
+    const RecordKind* kind = FindRecordKind(m_grid->ColumnsKind());
+    const int column = order && kind ? static_cast<int>(kind->ColumnNames().indexOf(order->column)) : -1;
+    m_grid->ShowSortArrow(column, order && order->descending);
+}
+
+ListQuery RecordBrowser::Sorted(ListQuery query) const
+{
+    if (m_sort)
+        query.query.order = m_sort;
+    return query;
 }
 
 void RecordBrowser::ShowQuery(const ListQuery& query, PageState& page)
@@ -415,17 +325,16 @@ void RecordBrowser::ApplyClassFilter(const QString& entry)
         query.opens = isNumber;
         query.shownClass = entry;
     }
+    query.query.quickText = m_searchBar->QuickText().trimmed();
     m_listQuery = query;
     ShowQuery(m_listQuery, *m_state.Page(kind->name));
 }
 
 void RecordBrowser::ClearConditions()
 {
-    m_fieldChoice->setCurrentIndex(0);
-    m_conditionChoice->setCurrentIndex(0);
-    m_orderChoice->setCurrentIndex(0);
-    m_searchText->clear();
-    m_classFilter->setCurrentIndex(0);
+    m_searchBar->Clear();
+    m_pagingBar->ChooseAllClasses();
+    SetSort(std::nullopt);
     const RecordKind* kind = CurrentKind();
     if (!kind || !MayView(*kind))
         return;
@@ -439,44 +348,20 @@ void RecordBrowser::BeginCellEdit(const QPoint& at)
     const RecordKind* kind = CurrentKind();
     if (!kind)
         return;
-    const QModelIndex hit = m_grid->indexAt(at);
     if (kind->name == u"学生信息") {
         // The form changes the student of a row; below the last row there is none to change.
+        const QModelIndex hit = m_grid->indexAt(at);
         if (hit.isValid() && MayChange(*kind))
-            OpenStudentForm(hit.row());
+            m_commands->OpenStudentForm(m_grid->RowTexts(hit.row()));
         return;
     }
-    m_cellHit = {at, hit.isValid() ? hit.row() : -1, hit.isValid() ? hit.column() : -1, kind->name, {}};
-    if (m_cellHit.row < 0 || m_cellHit.column < 0)
+    if (!m_grid->RecordHit(at, *kind))
         return;
-
-    // The key is read now: once the edit ends, the row may show a new text in a key column.
-    auto cellText = [this](int row, int column) {
-        const QTableWidgetItem* item = m_grid->item(row, column);
-        return item ? item->text() : QString();
-    };
-    const QStringList columnNames = kind->ColumnNames();
-    for (const QString& keyColumn : kind->keyColumns)
-        m_cellHit.keyTexts << cellText(m_cellHit.row, static_cast<int>(columnNames.indexOf(keyColumn)));
-
-    // The item's rectangle already follows the scrolled columns, but stops short of the grid
-    // lines; the editor takes the whole column and overlaps the row's lines by a pixel.
-    const QRect cell = m_grid->visualRect(hit);
-    m_cellEditor->setGeometry(cell.left(), cell.top() - 1, m_grid->columnWidth(m_cellHit.column), m_rowHeight + 2);
-    m_cellEditor->setText(cellText(m_cellHit.row, m_cellHit.column));
-
-    if (kind->editableColumns.contains(columnNames.value(m_cellHit.column))) {
-        if (!MayChange(*kind)) {
-            m_cellEditor->hide();
-            return;
-        }
-        m_editing = true;
-        m_cellEditor->show();
-        m_cellEditor->raise();
-        m_cellEditor->setFocus(Qt::MouseFocusReason);
-        m_cellEditor->selectAll();
+    const RecordGrid::CellHit& hit = m_grid->LastHit();
+    if (kind->editableColumns.contains(kind->ColumnNames().value(hit.column))) {
+        m_grid->PlaceEditor(MayChange(*kind));
     } else {
-        m_cellEditor->hide();
+        m_grid->PlaceEditor(false);
         m_prompter.ShowMessage(this, QStringLiteral("系统提示"),
                                QStringLiteral("固定信息无法随意更改，但是你可以双击{原因、任务、详情}等可变动信息！"),
                                MessageIcon::Warning);
@@ -485,25 +370,28 @@ void RecordBrowser::BeginCellEdit(const QPoint& at)
 
 void RecordBrowser::EndCellEdit()
 {
-    // Hiding the focused editor takes its focus away, which would end the edit a second time.
-    if (!m_editing)
+    if (!m_grid->Editing())
         return;
-    m_editing = false;
-    m_cellEditor->hide();
-    const QString text = m_cellEditor->text();
-    const RecordKind* kind = FindRecordKind(m_cellHit.kind);
-    if (!kind || kind->name != m_columnsKind)
+    const QString text = m_grid->StopEditing();
+    const RecordGrid::CellHit& hit = m_grid->LastHit();
+    const RecordKind* kind = FindRecordKind(hit.kind);
+    if (!kind || kind->name != m_grid->ColumnsKind())
         return;
-    if (QTableWidgetItem* item = m_grid->item(m_cellHit.row, m_cellHit.column))
-        item->setText(text);
-    else
-        m_grid->setItem(m_cellHit.row, m_cellHit.column, new QTableWidgetItem(text));
+    m_grid->SetCellText(hit.row, hit.column, text);
     if (kind->keyColumns.isEmpty())
         return;
+    const QString column = kind->ColumnNames().value(hit.column);
+    // An amount that is none is the person's slip, not the database's: they are told which.
+    const RecordColumn* edited = kind->FindColumn(column);
+    if (edited && edited->type == ColumnType::Amount && !AmountText::CentsOf(text)) {
+        ReportFailure(m_prompter, this, QStringLiteral("修改没有保存"), AmountText::Refusal(column, text));
+        LoadFirstPage(kind->name, ReadFailure::AlreadyReported);
+        return;
+    }
     // A key that matches no record changes nothing and says nothing. A database that cannot be
     // opened or refuses the update is another matter: the person typed a change that is not
     // kept, and the reload below is about to show the old text in its place.
-    if (!StoreCellEdit(*kind, text)) {
+    if (!m_state.Records().UpdateCell(kind->name, hit.keyTexts, column, text)) {
         ReportFailure(m_prompter, this, QStringLiteral("修改没有保存"),
                       QStringLiteral("记录数据库无法打开或拒绝了这次修改。"));
         LoadFirstPage(kind->name, ReadFailure::AlreadyReported);
@@ -514,68 +402,7 @@ void RecordBrowser::EndCellEdit()
 
 void RecordBrowser::CancelCellEdit()
 {
-    if (!m_editing)
-        return;
-    // Cleared first: hiding the focused editor takes its focus away, which would end the edit.
-    m_editing = false;
-    m_cellEditor->hide();
-    m_grid->setFocus(Qt::OtherFocusReason);
-}
-
-bool RecordBrowser::StoreCellEdit(const RecordKind& kind, const QString& text)
-{
-    const QString column = kind.ColumnNames().value(m_cellHit.column);
-    return m_state.Records().UpdateCell(kind.name, m_cellHit.keyTexts, column, text).Ok();
-}
-
-void RecordBrowser::OpenStudentForm(int row)
-{
-    if (m_entryForm)
-        return;
-    QStringList cells;
-    for (int column = 0; column < m_grid->columnCount(); ++column) {
-        const QTableWidgetItem* item = m_grid->item(row, column);
-        cells << (item ? item->text() : QString());
-    }
-    StudentForm form(m_state, m_prompter, QStringLiteral("修改"), cells, this);
-    m_entryForm = &form;
-    connect(&form, &StudentForm::recordsChanged, this, [this] { ShowKind(QStringLiteral("学生信息")); });
-    m_runner.Run(form);
-}
-
-bool RecordBrowser::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_cellEditor) {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                EndCellEdit();
-                return true;
-            }
-            if (key == Qt::Key_Escape) {
-                CancelCellEdit();
-                return true;
-            }
-        } else if (event->type() == QEvent::FocusOut
-                   && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
-            // The editor's own context menu takes the focus for a moment; that is not the end of the edit.
-            EndCellEdit();
-        }
-        return false;
-    }
-    if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        BeginCellEdit(static_cast<QMouseEvent*>(event)->position().toPoint());
-        return false;
-    }
-    if (watched == m_grid->viewport() && event->type() == QEvent::Wheel) {
-        // A sideways roll keeps scrolling the columns.
-        const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
-        if (delta == 0)
-            return false;
-        MovePage(delta > 0 ? PageCommand::Previous : PageCommand::Next);
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
+    m_grid->CancelEditing();
 }
 
 bool RecordBrowser::MayView(const RecordKind& kind)
@@ -598,61 +425,15 @@ const RecordKind* RecordBrowser::CurrentKind() const
     // A kind refused by the permission check is current while the grid still shows the one before;
     // its rows must not be mixed into the other kind's columns.
     const RecordKind* kind = FindRecordKind(m_state.user.currentKind);
-    return kind && kind->name == m_columnsKind ? kind : nullptr;
-}
-
-int RecordBrowser::RowsPerPage() const
-{
-    // Two rows' worth of the grid go to the header and the margins; a page never has fewer than one row.
-    if (m_rowHeight <= 0)
-        return 1;
-    const int rows = static_cast<int>(static_cast<double>(m_grid->height()) / m_rowHeight - 2);
-    return std::max(rows, 1);
-}
-
-void RecordBrowser::FillRows(const QList<QStringList>& rows)
-{
-    for (const QStringList& cells : rows) {
-        const int row = m_grid->rowCount();
-        m_grid->insertRow(row);
-        for (int field = 0; field < cells.size(); ++field)
-            m_grid->setItem(row, field, new QTableWidgetItem(cells[field]));
-    }
+    return kind && kind->name == m_grid->ColumnsKind() ? kind : nullptr;
 }
 
 void RecordBrowser::RefillFieldChoice(const QStringList& columns, bool opened)
 {
     QStringList fields = columns;
     if (!opened) {
-        if (const RecordKind* kind = FindRecordKind(m_columnsKind))
+        if (const RecordKind* kind = FindRecordKind(m_grid->ColumnsKind()))
             fields = kind->ColumnNames();
     }
-    // The field searched on stays chosen, so that the next search asks about it again.
-    const QString chosen = m_fieldChoice->currentText();
-    m_fieldChoice->clear();
-    m_fieldChoice->addItems(fields);
-    m_fieldChoice->setCurrentIndex(std::max(0, static_cast<int>(fields.indexOf(chosen))));
-}
-
-void RecordBrowser::WritePageLabel(const PageState& page, bool withCount)
-{
-    QString text = QString::number(page.currentPage) + u'/' + QString::number(page.pageCount);
-    if (withCount)
-        text += QStringLiteral(" ＆") + QString::number(page.recordCount) + u'条';
-    m_pageLabel->setText(text);
-}
-
-void RecordBrowser::ApplyFontStep(int position)
-{
-    QFont font(QStringLiteral("宋体"), kFirstFontPoints + position);
-    m_grid->setFont(font);
-    FitRowsToFont();
-}
-
-void RecordBrowser::FitRowsToFont()
-{
-    // Rows follow the font; the header's default size is what the page size is measured from.
-    // The cell editor (in the grid, with the grid's font) lies over a row and two pixels more.
-    const int rowHeight = std::max(m_grid->fontMetrics().height() + 6, m_cellEditor->minimumSizeHint().height() - 2);
-    m_grid->verticalHeader()->setDefaultSectionSize(rowHeight);
+    m_searchBar->OfferFields(fields);
 }

@@ -1,50 +1,42 @@
 #pragma once
 
 #include "ListQuery.h"
+#include "PagingBar.h"
+#include "RecordGrid.h"
 
-#include <QList>
 #include <QPoint>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
 #include <QWidget>
 
 #include <optional>
 
 class ModalRunner;
+class PagingBar;
 class ProgramState;
 class Prompter;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QSlider;
 class QTableWidget;
 class QToolBar;
-class QDialog;
+class RecordCommands;
+class RecordToolbar;
+class SearchBar;
 struct PageState;
 struct RecordKind;
+enum class RecordActionId;
 
 // The right pane of the main window: the record toolbar with the font-size slider, the search
 // bar, the record grid with its cell editor, and the paging bar with the class filter. It shows
 // one record kind of the current semester a page at a time, read and changed through the
-// semester's RecordStore.
+// semester's RecordStore; the parts present, this class decides what they show.
 class RecordBrowser : public QWidget
 {
     Q_OBJECT
 
 public:
-    enum class PageCommand
-    {
-        First,
-        Previous,
-        Next,
-        Last,
-        Jump,
-    };
+    using PageCommand = ::PageCommand;
 
     RecordBrowser(ProgramState& state, Prompter& prompter, ModalRunner& runner, QWidget* parent = nullptr);
+    ~RecordBrowser() override;
 
     // Empties the grid of rows and columns and resets the page label to "-/-".
     void ClearRecordList();
@@ -71,14 +63,19 @@ public:
     void MeasureRowHeight();
 
     void RunSearch();
+    // Shows the records of the kind (within the class filter or field search shown) that match
+    // the quick search's text; an empty text shows them all again.
+    void RunQuickSearch(const QString& text);
+    // Sorts the whole list shown (every page, within the search or class filter shown) by a
+    // column, ascending; by the same column again, the other way round.
+    void SortByColumn(int column);
     void ApplyClassFilter(const QString& entry);
     void ClearConditions();
 
-    // The record toolbar's command at that position (odd positions are separators): 新增, 修改,
-    // 删除, 待定, 打印, 导入, 导出, 字号 at 0, 2, ... 14. Each first asks the permission check; all
-    // act on the kind the grid shows.
-    void RunRecordCommand(int position);
-    QToolBar* Toolbar() const { return m_toolbar; }
+    // A command of the record toolbar (the table of record actions). One that reads or changes
+    // records first asks the permission check for its permission; all act on the kind the grid shows.
+    void RunRecordCommand(RecordActionId id);
+    QToolBar* Toolbar() const;
 
     // A double click at a point of the grid's viewport: opens the student form on the row of
     // 学生信息, or lays the cell editor over an editable cell of a class record; either only after
@@ -90,90 +87,44 @@ public:
     // Ends an edit in progress without storing it: the cell keeps its text.
     void CancelCellEdit();
 
-    int RowHeight() const { return m_rowHeight; }
+    int RowHeight() const;
     const ListQuery& CurrentListQuery() const { return m_listQuery; }
-    QTableWidget* Grid() const { return m_grid; }
+    // The source of the rows shown: the latest search or filter, or the kind's table.
+    ListQuery ShownQuery() const;
+    RecordGrid* Grid() const { return m_grid; }
+    // The permission check's 修改, before the cell editor or the student form opens.
+    bool MayChange(const RecordKind& kind);
+    // The current record kind when the grid shows its columns, else nullptr.
+    const RecordKind* CurrentKind() const;
 
 signals:
     // The font size changed: the navigation goes back to its root before the grid is re-measured.
     void navigationResetRequested();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    // The last double click on a cell, kept until the next one.
-    struct CellHit
-    {
-        QPoint at; // in the grid's viewport
-        int row = -1;
-        int column = -1;
-        QString kind;
-        // The row's key values as it was double-clicked, before the edit could change one of them.
-        QStringList keyTexts;
-    };
-
-    void OpenStudentForm(int row);
-    // The kind's entry form, opened modally unless one is open already.
-    void OpenEntryForm(const RecordKind& kind);
-    void DeleteSelectedRecord(const RecordKind& kind);
-    void ImportWorkbook(const RecordKind& kind);
-    void ExportWorkbook(const RecordKind& kind);
-    // The list shown, every row of its source in its order, previewed and then printed or saved as
-    // a PDF; for 学生信息 the person may take the class roster instead.
-    void PrintShownList(const RecordKind& kind);
-    // Writes the edited text of the hit column into the kind's table; false when the database
-    // could not be opened or refused the statement.
-    bool StoreCellEdit(const RecordKind& kind, const QString& text);
     // The permission check's 查看 for the kind shown, before a page, a search or a class filter
     // reads its rows; a refusal empties the grid.
     bool MayView(const RecordKind& kind);
-    // The permission check's 修改, before the cell editor or the student form opens.
-    bool MayChange(const RecordKind& kind);
-    // The current record kind when the grid shows its columns, else nullptr.
-    const RecordKind* CurrentKind() const;
-    int RowsPerPage() const;
-    // Appends the rows of a page, each as the texts of its cells.
-    void FillRows(const QList<QStringList>& rows);
     // The field names of the source shown; a source that could not be read offers the shown kind's
     // columns, so that the search bar stays usable.
     void RefillFieldChoice(const QStringList& columns, bool opened);
     // Runs a search or class-filter query, and says why when its source could not be read.
     void ShowQuery(const ListQuery& query, PageState& page);
-    // Rows as high as the grid's font asks, and never lower than the cell editor laid over a row
-    // needs to show a whole line of it.
-    void FitRowsToFont();
-    void WritePageLabel(const PageState& page, bool withCount);
-    void ApplyFontStep(int position);
     static ListQuery TableQuery(const QString& kind);
+    // The order every read of the kind shown follows, shown by the header's arrow.
+    void SetSort(const std::optional<RecordQuery::Order>& order);
+    void ShowSortArrow(const std::optional<RecordQuery::Order>& order);
+    ListQuery Sorted(ListQuery query) const;
 
     ProgramState& m_state;
     Prompter& m_prompter;
-    ModalRunner& m_runner;
-    CellHit m_cellHit;
-    bool m_editing = false;
-    QPointer<QDialog> m_entryForm; // while an entry form is open, so that it opens once
-    int m_rowHeight = 0;
-    QString m_columnsKind; // the kind whose columns the grid shows
     ListQuery m_listQuery; // the latest search or class-filter selection
     ListQuery m_shownQuery; // the source of the rows shown
+    std::optional<RecordQuery::Order> m_sort; // the column the list is sorted by, if any
 
-    QToolBar* m_toolbar;
-    QSlider* m_fontSlider;
-    QComboBox* m_fieldChoice;
-    QComboBox* m_conditionChoice;
-    QComboBox* m_orderChoice;
-    QLineEdit* m_searchText;
-    QPushButton* m_searchButton;
-    QPushButton* m_clearConditionsButton;
-    QTableWidget* m_grid;
-    QLineEdit* m_cellEditor;
-    QComboBox* m_classFilter;
-    QPushButton* m_firstPageButton;
-    QPushButton* m_previousPageButton;
-    QPushButton* m_nextPageButton;
-    QPushButton* m_lastPageButton;
-    QLineEdit* m_pageNumber;
-    QPushButton* m_jumpButton;
-    QLabel* m_pageLabel;
+    RecordToolbar* m_toolbar;
+    SearchBar* m_searchBar;
+    RecordGrid* m_grid;
+    PagingBar* m_pagingBar;
+    RecordCommands* m_commands;
 };

@@ -11,9 +11,10 @@ std::vector<RecordColumn> Columns(const char* definition)
         const QStringList words = part.split(u' ');
         const QString& type = words.value(1);
         columns.push_back({words.value(0),
-                           type == u"INTEGER"    ? ColumnType::Integer
-                               : type == u"DATE" ? ColumnType::Date
-                                                 : ColumnType::Text});
+                           type == u"INTEGER"        ? ColumnType::Integer
+                               : type == u"DATE"     ? ColumnType::Date
+                               : type == u"CURRENCY" ? ColumnType::Amount
+                                                     : ColumnType::Text});
     }
     return columns;
 }
@@ -160,9 +161,10 @@ std::vector<RecordKind> MakeKinds()
          Form(Student(), {DateBox(), Choose(u"状态", {u"奖励", u"惩罚"}), Box(u"原因")})},
         {QStringLiteral("收支明细"),
          QStringLiteral("收支明细操作界面"),
-         Columns("班级 INTEGER,日期 DATE,金额 INTEGER,收支 TEXT,原因 TEXT"),
+         Columns("班级 INTEGER,日期 DATE,金额 CURRENCY,收支 TEXT,原因 TEXT"),
          {},
-         {QStringLiteral("原因")},
+         // A mistyped amount is mended in place, as a reason is.
+         {QStringLiteral("金额"), QStringLiteral("原因")},
          {QStringLiteral("日期"), QStringLiteral("金额"), QStringLiteral("收支")},
          FundsForm()},
         {QStringLiteral("谈话记录"),
@@ -203,16 +205,18 @@ QStringList RecordKind::ColumnNames() const
     return names;
 }
 
-QString RecordKind::CreateStatement() const
+QString RecordKind::CreateStatement(const QString& tableName) const
 {
     QStringList definitions;
     for (const RecordColumn& column : columns) {
         const char* type = column.type == ColumnType::Integer ? "INTEGER"
             : column.type == ColumnType::Date                 ? "DATE"
+            : column.type == ColumnType::Amount               ? "CURRENCY"
                                                               : "TEXT";
         definitions << column.name + u' ' + QLatin1String(type);
     }
-    return QStringLiteral("create table ") + name + QStringLiteral(" (") + definitions.join(u',') + u')';
+    return QStringLiteral("create table ") + (tableName.isEmpty() ? name : tableName) + QStringLiteral(" (")
+        + definitions.join(u',') + u')';
 }
 
 const FormInput* EntryForm::FindInput(FormInput::Type type) const
@@ -259,11 +263,12 @@ std::vector<int> RecordKind::ColumnWidths(int viewportWidth) const
 
 ListCellForm ListCellFormOf(const QString& fieldName)
 {
-    static const QStringList integers
-        = {QStringLiteral("班级"), QStringLiteral("周数"), QStringLiteral("学号"), QStringLiteral("金额")};
+    static const QStringList integers = {QStringLiteral("班级"), QStringLiteral("周数"), QStringLiteral("学号")};
     static const QStringList dates = {QStringLiteral("日期"), QStringLiteral("开始日期"), QStringLiteral("结束日期")};
     if (integers.contains(fieldName))
         return ListCellForm::Integer;
+    if (fieldName == u"金额")
+        return ListCellForm::Amount;
     if (dates.contains(fieldName))
         return ListCellForm::Date;
     return ListCellForm::Text;

@@ -13,6 +13,7 @@ enum class ColumnType
     Integer,
     Text,
     Date,
+    Amount, // 元 with up to two decimals (AmountText); files of earlier versions held whole 元
 };
 
 struct RecordColumn
@@ -84,8 +85,9 @@ struct RecordKind
     const RecordColumn* FindColumn(const QString& columnName) const;
     // The grid's column widths, in column order, for a grid viewportWidth pixels wide.
     std::vector<int> ColumnWidths(int viewportWidth) const;
-    // The statement that creates the kind's table ("create table 学生信息 (班级 INTEGER,...)").
-    QString CreateStatement() const;
+    // The statement that creates the kind's table ("create table 学生信息 (班级 INTEGER,...)"), or
+    // a table of another name with the kind's columns.
+    QString CreateStatement(const QString& tableName = {}) const;
 };
 
 // How the record grid writes a field of a loaded source, chosen by the field's name alone, so
@@ -93,6 +95,7 @@ struct RecordKind
 enum class ListCellForm
 {
     Integer,
+    Amount,
     Date,
     Text,
 };

@@ -1,5 +1,6 @@
 #include "RecordForm.h"
 
+#include "AmountText.h"
 #include "ClassStudentPicker.h"
 #include "DateText.h"
 #include "FileServices.h"
@@ -250,6 +251,13 @@ std::optional<QVariantList> RecordForm::CollectValues()
                 return std::nullopt;
             }
             values << number;
+        } else if (type == ColumnType::Amount) {
+            const std::optional<qint64> cents = AmountText::CentsOf(text);
+            if (!cents) {
+                Refuse(QStringLiteral("%1必须是金额，最多两位小数，例如12.50").arg(input.column), text);
+                return std::nullopt;
+            }
+            values << AmountText::Yuan(*cents);
         } else if (type == ColumnType::Date) {
             const std::optional<QDateTime> date = DateText::Parse(text.trimmed());
             if (!date) {

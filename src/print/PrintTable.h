@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
+
+class QPainter;
 
 // How the texts of a column sit in their cells.
 enum class PrintAlignment
@@ -40,4 +44,7 @@ struct PrintTable
     // The rows share out the page's height (a timetable: one table, one page). A row whose cells
     // are all blank, a break between periods, keeps its own height.
     bool fillsPage = false;
+    // A page with a drawing in place of rows (a chart): a table without columns whose figure
+    // paints into the page's body below the heading, at the size it is given.
+    std::function<void(QPainter& painter, const QRectF& area)> figure = {};
 };

@@ -14,6 +14,7 @@ PrintAlignment AlignmentOf(ColumnType type)
 {
     switch (type) {
     case ColumnType::Integer:
+    case ColumnType::Amount:
         return PrintAlignment::Right;
     case ColumnType::Date:
         return PrintAlignment::Center;

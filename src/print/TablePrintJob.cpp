@@ -543,6 +543,12 @@ bool TablePrintJob::Walk(Section& section, Painting* painting, QString& error)
         painter.drawText(
             QPointF((page.width - smallMetrics.horizontalAdvance(number)) / 2, page.footerTop + smallBaseline), number);
 
+        if (section.table.figure) {
+            painter.save();
+            section.table.figure(painter, QRectF(0, page.tableTop, page.width, page.tableBottom - page.tableTop));
+            painter.restore();
+            return;
+        }
         // The header row, shaded, ruled on every side.
         painter.fillRect(QRectF(0, page.tableTop, tableWidth, section.headerHeight), QColor(0xE4, 0xE4, 0xE4));
         painter.setPen(rule);

@@ -1,7 +1,9 @@
 #include "ProgramState.h"
 
 #include "EmbeddedDataSource.h"
+#include "RecordHistory.h"
 #include "RecordKinds.h"
+#include "RecordingRecordStore.h"
 
 namespace {
 
@@ -17,6 +19,7 @@ ProgramState::ProgramState(StoragePaths storagePaths, Settings programSettings)
     , settings(std::move(programSettings))
     , m_pages(RecordKinds().size())
     , m_data(std::make_unique<EmbeddedDataSource>(paths.userDatabase, settings.databasePassword, paths.termDatabase))
+    , m_history(std::make_unique<RecordHistory>())
 {
 }
 
@@ -45,10 +48,20 @@ SemesterCatalog& ProgramState::Semesters()
 RecordStore& ProgramState::Records()
 {
     if (!m_records || m_recordsOf != user.semester.database) {
-        m_records = m_data->Records(FilesOf(user.semester));
+        m_records = std::make_unique<RecordingRecordStore>(m_data->Records(FilesOf(user.semester)),
+                                                           user.semester.database, user, *m_history);
         m_recordsOf = user.semester.database;
     }
     return *m_records;
+}
+
+StatisticsStore& ProgramState::Statistics()
+{
+    if (!m_statistics || m_statisticsOf != user.semester.database) {
+        m_statistics = m_data->Statistics(FilesOf(user.semester));
+        m_statisticsOf = user.semester.database;
+    }
+    return *m_statistics;
 }
 
 PermissionStore& ProgramState::Permissions()
@@ -58,4 +71,9 @@ PermissionStore& ProgramState::Permissions()
         m_permissionsOf = user.semester.permissionDatabase;
     }
     return *m_permissions;
+}
+
+RecordHistory& ProgramState::History()
+{
+    return *m_history;
 }

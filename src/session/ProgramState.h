@@ -13,8 +13,10 @@
 class AccountStore;
 class DataSource;
 class PermissionStore;
+class RecordHistory;
 class RecordStore;
 class SemesterCatalog;
+class StatisticsStore;
 
 // Everything the program keeps for the whole run, owned by main() and handed to the windows
 // that need it. There are no globals.
@@ -34,24 +36,28 @@ public:
     // The paging of a record kind; nullptr for a name that is no record kind.
     PageState* Page(const QString& kind);
 
-    // The stores of the run. Records() and Permissions() are those of user.semester, the semester
-    // entered (before one is, they answer as a semester without files).
+    // The stores of the run. Records(), Permissions() and Statistics() are those of user.semester,
+    // the semester entered (before one is, they answer as a semester without files). The changes
+    // made through Records() are told to History().
     AccountStore& Accounts();
     SemesterCatalog& Semesters();
     RecordStore& Records();
     PermissionStore& Permissions();
+    StatisticsStore& Statistics();
+    RecordHistory& History();
 
-    // Hit records of the three report-style grids.
-    CellHit recordGridHit;
+    // Where the last click in the timetable grid landed (the record grid keeps its own).
     CellHit timetableHit;
-    CellHit permissionHit;
 
 private:
     std::vector<PageState> m_pages; // in the order of RecordKinds()
     std::unique_ptr<DataSource> m_data;
+    std::unique_ptr<RecordHistory> m_history;
     // The semester stores and the semester they serve, made again when it changes.
     std::unique_ptr<RecordStore> m_records;
     std::unique_ptr<PermissionStore> m_permissions;
+    std::unique_ptr<StatisticsStore> m_statistics;
     QString m_recordsOf;
     QString m_permissionsOf;
+    QString m_statisticsOf;
 };

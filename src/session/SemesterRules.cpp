@@ -18,6 +18,18 @@ int WeeksBetween(const QDate& start, const QDate& end)
     return weeks;
 }
 
+SchoolTerm TermOf(const QDate& day)
+{
+    const int year = day.year();
+    const int month = day.month();
+    if (month >= 9 || month == 1) {
+        const int first = month >= 9 ? year : year - 1;
+        return {QStringLiteral("%1-%2学年第一学期").arg(first).arg(first + 1), QDate(first, 9, 1),
+                QDate(first + 1, 1, 31)};
+    }
+    return {QStringLiteral("%1-%2学年第二学期").arg(year - 1).arg(year), QDate(year, 2, 1), QDate(year, 7, 31)};
+}
+
 bool IsUsableName(const QString& name)
 {
     const QString trimmed = name.trimmed();

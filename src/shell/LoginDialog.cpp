@@ -5,17 +5,21 @@
 #include "ProgramState.h"
 #include "Prompter.h"
 #include "ReportFailure.h"
+#include "StartMemory.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString kTitle = QStringLiteral("系统提示");
+// The account that a new user.mdb is seeded with.
+const QString kSeededAdministrator = QStringLiteral("ADMIN");
 
 } // namespace
 
@@ -28,12 +32,14 @@ LoginDialog::LoginDialog(ProgramState& state, Prompter& prompter, QWidget* paren
 
     auto* heading = new QLabel(QStringLiteral("用户登录"), this);
     auto* subheading = new QLabel(QStringLiteral("User Login"), this);
+    // Large, in the regular face: a bold face of the Chinese font is a file of its own, and reading
+    // it would hold up the first window of every start.
     QFont headingFont = heading->font();
     headingFont.setPointSizeF(headingFont.pointSizeF() * 1.6);
-    headingFont.setBold(true);
     heading->setFont(headingFont);
 
-    m_account = new QLineEdit(QStringLiteral("admin"), this);
+    const QString lastUserName = StartMemory(m_state.paths.settingsIni).LastUserName();
+    m_account = new QLineEdit(lastUserName.isEmpty() ? QStringLiteral("admin") : lastUserName, this);
     m_account->setObjectName(QStringLiteral("编辑框_账号"));
     m_password = new QLineEdit(this);
     m_password->setObjectName(QStringLiteral("编辑框_密码"));
@@ -53,6 +59,11 @@ LoginDialog::LoginDialog(ProgramState& state, Prompter& prompter, QWidget* paren
     m_loginButton->setAutoDefault(false);
     m_loginButton->setDefault(false);
 
+    m_initialPasswordHint = new QLabel(this);
+    m_initialPasswordHint->setObjectName(QStringLiteral("标签_初始密码"));
+    m_initialPasswordHint->setWordWrap(true);
+    m_initialPasswordHint->hide();
+
     auto* registerLink = new LinkLabel(QStringLiteral("超级链接框1"), QStringLiteral("注册帐号"), this);
     auto* recoveryLink = new LinkLabel(QStringLiteral("超级链接框2"), QStringLiteral("找回密码"), this);
 
@@ -71,6 +82,7 @@ LoginDialog::LoginDialog(ProgramState& state, Prompter& prompter, QWidget* paren
     layout->addWidget(subheading);
     layout->addSpacing(8);
     layout->addLayout(form);
+    layout->addWidget(m_initialPasswordHint);
     layout->addWidget(m_loginButton);
     layout->addLayout(links);
     m_account->setMinimumWidth(220);
@@ -79,7 +91,11 @@ LoginDialog::LoginDialog(ProgramState& state, Prompter& prompter, QWidget* paren
     setTabOrder(m_password, m_loginButton);
     setTabOrder(m_loginButton, registerLink);
     setTabOrder(registerLink, recoveryLink);
-    m_account->setFocus();
+    // A remembered name leaves only the password to type.
+    if (lastUserName.isEmpty())
+        m_account->setFocus();
+    else
+        m_password->setFocus();
 
     connect(m_loginButton, &QPushButton::clicked, this, &LoginDialog::Login);
     connect(m_password, &QLineEdit::returnPressed, this, &LoginDialog::Login);
@@ -112,7 +128,32 @@ void LoginDialog::Login()
     user.userName = name;
     user.password = typed;
     user.group = *group;
+    StartMemory(m_state.paths.settingsIni).RememberUserName(name);
     accept();
+}
+
+void LoginDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Checking a password costs as much as a login: the dialog is on the screen before it is done.
+    if (!m_hintChecked) {
+        m_hintChecked = true;
+        QTimer::singleShot(0, this, &LoginDialog::ShowInitialPasswordHint);
+    }
+}
+
+void LoginDialog::ShowInitialPasswordHint()
+{
+    const QString initial = m_state.settings.initialAdministratorPassword;
+    // An account file that cannot be read shows no hint: the login says what is wrong with it.
+    const Result<bool> stillInitial = m_state.Accounts().HasPassword(kSeededAdministrator, initial);
+    if (!stillInitial || !*stillInitial)
+        return;
+    m_initialPasswordHint->setText(QStringLiteral("首次使用：管理员账号 %1，初始密码 %2。登录后请设置新密码。")
+                                       .arg(kSeededAdministrator, initial));
+    m_initialPasswordHint->show();
+    // The dialog grows by the hint's lines rather than squeezing the boxes.
+    adjustSize();
 }
 
 void LoginDialog::ShowRegisterHint()

@@ -9,8 +9,12 @@ class QLineEdit;
 class QPushButton;
 
 // The login dialog "登录系统": checks the typed account against 用户列表 in user.mdb and, on
-// success, fills the logged-in part of the user context and accepts. It never ends the program
-// itself: whoever runs it decides what closing it without a login means.
+// success, fills the logged-in part of the user context, remembers the name for the next start
+// and accepts. It never ends the program itself: whoever runs it decides what closing it without
+// a login means.
+//
+// While the seeded administrator still has the initial password, the dialog says what that
+// password is: on a first start nobody else could tell the teacher.
 class LoginDialog : public QDialog
 {
     Q_OBJECT
@@ -23,7 +27,11 @@ public:
     // one shows the failure and leaves the dialog open with its texts as they were.
     void Login();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void ShowInitialPasswordHint();
     void ShowRegisterHint();
     void ShowRecoveryHint();
 
@@ -32,4 +40,6 @@ private:
     QLineEdit* m_account = nullptr;
     QLineEdit* m_password = nullptr;
     QPushButton* m_loginButton = nullptr;
+    QLabel* m_initialPasswordHint = nullptr;
+    bool m_hintChecked = false;
 };

@@ -1,9 +1,10 @@
 #include "MainWindow.h"
 
 #include "BackupCommands.h"
+#include "EditCommands.h"
 #include "LessonNotesWindow.h"
 #include "LinkLabel.h"
-#include "LoginDialog.h"
+#include "LoginStep.h"
 #include "ModalRunner.h"
 #include "PasswordWindow.h"
 #include "PermissionCheck.h"
@@ -12,8 +13,15 @@
 #include "Prompter.h"
 #include "RecordBrowser.h"
 #include "RecordKinds.h"
+#include "RecordToolbar.h"
+#include "ReportFailure.h"
+#include "SemesterCatalog.h"
 #include "SemesterDialog.h"
+#include "SemesterEntry.h"
+#include "StartMemory.h"
+#include "StatisticsPage.h"
 #include "TimetableWindow.h"
+#include "TodayPage.h"
 #include "UserManagerWindow.h"
 
 #include <QAction>
@@ -47,10 +55,12 @@ struct NavigationGroup
 };
 
 const NavigationGroup kNavigation[] = {
+    {"今日", {}},
     {"基本档案", {"学生信息", "学期信息"}},
     {"班级常规", {"考勤管理", "值日卫生", "值班记录", "班会记录"}},
     {"班级管理", {"班干管理", "宿舍管理", "奖惩记录", "收支明细"}},
     {"教学动态", {"谈话记录", "作业记录", "批改记录"}},
+    {"统计分析", {}},
     {"电子办公", {"查看课表", "备课笔记"}},
     {"学校工作", {"留空待定"}},
     {"管理员工具", {"用户管理", "权限管理"}},
@@ -119,8 +129,14 @@ MainWindow::MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& run
     m_browser = new RecordBrowser(m_state, m_prompter, m_runner, recordPage);
     connect(m_browser, &RecordBrowser::navigationResetRequested, this, &MainWindow::SelectNavigationRoot);
     recordLayout->addWidget(m_browser, 1);
-    for (const char* tab : {"1", "2", "3"})
-        m_workArea->addTab(new QWidget(m_workArea), QString::fromLatin1(tab));
+    // Pages 1 and 2 hold the statistics and the today page, made when first shown: a page laid
+    // out while hidden would keep the sizes of a font changed since.
+    for (const char* tab : {"1", "2", "3"}) {
+        auto* page = new QWidget(m_workArea);
+        new QVBoxLayout(page);
+        page->layout()->setContentsMargins(0, 0, 0, 0);
+        m_workArea->addTab(page, QString::fromLatin1(tab));
+    }
     m_workArea->tabBar()->hide();
     body->addWidget(m_workArea, 1);
 
@@ -131,6 +147,8 @@ MainWindow::MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& run
         m_statusParts[part] = Label(QStringLiteral("状态条1_%1").arg(part), QString(), status);
         status->addPermanentWidget(m_statusParts[part], part == 5 ? 1 : 0);
     }
+    // Made after the login: it names whoever is logged in.
+    ShowUserCaption();
 
     // The account tools. 用户管理 and 权限管理 have passed the administrator test before they run.
     const auto openAccountWindow = [this] {
@@ -187,10 +205,20 @@ void MainWindow::BuildMenus()
     file->addSeparator();
     QAction* quit = file->addAction(QStringLiteral("退出"));
     connect(quit, &QAction::triggered, this, &MainWindow::EndProgram);
+    // A step taken back or made again shows its kind again when that is the kind on view.
+    m_edits = new EditCommands(m_state, m_prompter, m_runner, this, [this](const QString& kind) {
+        if (m_browser && m_state.user.currentKind == kind)
+            m_browser->ShowKind(kind);
+    });
+    menuBar()->addMenu(m_edits->Menu());
     QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     help->addAction(QStringLiteral("说明文档"));
     help->addSeparator();
     help->addAction(QStringLiteral("检查更新"));
+    QAction* keys = help->addAction(QStringLiteral("快捷键"));
+    connect(keys, &QAction::triggered, this, [this] {
+        m_prompter.ShowMessage(this, QStringLiteral("快捷键"), RecordToolbar::ShortcutList(), MessageIcon::Information);
+    });
     help->addSeparator();
     QAction* about = help->addAction(QStringLiteral("关于"));
     connect(about, &QAction::triggered, this, [this] {
@@ -290,6 +318,30 @@ void MainWindow::OnNavigationSelect(QTreeWidgetItem* item)
 
     if (CheckPermission(text, QStringLiteral("查看"), user, m_prompter, this) == u"禁止")
         return;
+    // Each statistic asks for the 查看 right of the kind it reads.
+    if (text == u"今日") {
+        m_browser->ClearRecordList();
+        if (!m_today) {
+            m_today = new TodayPage(m_state, m_workArea->widget(2));
+            m_workArea->widget(2)->layout()->addWidget(m_today);
+            connect(m_today, &TodayPage::listRequested, this,
+                    [this](const QString& listed) { SelectNavigationItem(listed); });
+        }
+        m_today->Refresh(QDate::currentDate());
+        m_workArea->setCurrentIndex(2);
+        return;
+    }
+    if (text == u"统计分析") {
+        m_browser->ClearRecordList();
+        if (!m_statistics) {
+            m_statistics = new StatisticsPage(m_state, m_prompter, m_runner, m_workArea->widget(1));
+            m_workArea->widget(1)->layout()->addWidget(m_statistics);
+        }
+        m_statistics->Refresh();
+        m_workArea->setCurrentIndex(1);
+        return;
+    }
+    m_workArea->setCurrentIndex(0);
 
     if (FindRecordKind(text)) {
         m_browser->ShowKind(text);
@@ -350,16 +402,52 @@ QString MainWindow::StatusCaption() const
 
 void MainWindow::ShowLoginDialog()
 {
-    LoginDialog dialog(m_state, m_prompter, this);
-    m_runner.Run(dialog);
+    LoginStep::Run(m_state, m_prompter, m_runner, this);
+    ShowUserCaption();
 }
 
-bool MainWindow::RunStartDialogs()
+void MainWindow::ShowUserCaption()
 {
-    ShowLoginDialog();
-    if (!m_state.user.loggedIn)
-        return false;
+    const UserContext& user = m_state.user;
+    m_statusParts[0]->setText(user.loggedIn ? QStringLiteral("当前用户：%1（%2）").arg(user.userName, user.group)
+                                            : QString());
+}
+
+QString MainWindow::UserCaption() const
+{
+    return m_statusParts[0]->text();
+}
+
+bool MainWindow::EnterFirstSemester()
+{
+    if (EnterLastSemester())
+        return true;
     return SwitchSemester() && !m_ending;
+}
+
+bool MainWindow::EnterLastSemester()
+{
+    const StartMemory memory(m_state.paths.settingsIni);
+    const QString last = memory.LastSemester(m_state.user.userName);
+    if (!memory.EntersLastSemester() || last.isEmpty())
+        return false;
+    // A semester gone from the list since, or a list that cannot be read: the semester window, as
+    // without a remembered semester, shows what there is.
+    const Result<bool> listed = m_state.Semesters().Exists(last);
+    if (!listed || !*listed)
+        return false;
+    if (const QStringList problems = SemesterEntry::Enter(m_state, last); !problems.isEmpty()) {
+        ReportFailure(m_prompter, this, QStringLiteral("没有进入学期“%1”").arg(last), u'\n' + problems.join(u'\n'));
+        return false;
+    }
+    ShowSemesterCaption(last);
+    SelectNavigationItem(QStringLiteral("今日"));
+    return true;
+}
+
+void MainWindow::ShowSemesterCaption(const QString& semester)
+{
+    m_statusParts[5]->setText(QStringLiteral("当前操作学期为「%1」").arg(semester));
 }
 
 bool MainWindow::SwitchSemester()
@@ -384,14 +472,20 @@ void MainWindow::Logout()
 bool MainWindow::OpenSemesterDialog()
 {
     bool keepGoing = true;
+    bool entered = false;
     {
         SemesterDialog dialog(m_state, m_prompter, this);
         m_runner.Run(dialog);
         if (!dialog.enteredSemester().isEmpty())
-            m_statusParts[5]->setText(QStringLiteral("当前操作学期为「%1」").arg(dialog.enteredSemester()));
+            ShowSemesterCaption(dialog.enteredSemester());
         keepGoing = !dialog.quitRequested();
+        entered = !dialog.enteredSemester().isEmpty();
     }
-    SelectNavigationRoot();
+    // A semester entered opens on its day at a glance.
+    if (entered)
+        SelectNavigationItem(QStringLiteral("今日"));
+    else
+        SelectNavigationRoot();
     if (!keepGoing)
         EndProgram();
     return keepGoing;

@@ -7,6 +7,7 @@
 #include <memory>
 
 class BackupCommands;
+class EditCommands;
 class ModalRunner;
 class ProgramState;
 class Prompter;
@@ -15,6 +16,8 @@ class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class RecordBrowser;
+class StatisticsPage;
+class TodayPage;
 
 // Lumora's main window: the header with its links, the navigation tree, the record browser,
 // the status bar. Selecting a navigation item routes to the record list or to a window; every
@@ -27,9 +30,9 @@ public:
     MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& runner, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The start sequence after the window is up: the login, then (when it succeeded) the semester
-    // dialog. Answers false when the program is to end.
-    bool RunStartDialogs();
+    // After the login at start, once the window is up: straight into the user's last semester when the setting says so
+    // and the semester is still listed, else the semester dialog. Answers false when the program is to end.
+    bool EnterFirstSemester();
 
     // Logs out, empties the record list and shows the login dialog again; the program ends unless
     // someone logs in.
@@ -47,8 +50,14 @@ public:
 
     QString Breadcrumb() const;
     QString StatusCaption() const;
+    // The status bar's first part: the logged-in user and group.
+    QString UserCaption() const;
     RecordBrowser* Browser() const { return m_browser; }
+    // Null until first shown.
+    StatisticsPage* Statistics() const { return m_statistics; }
+    TodayPage* Today() const { return m_today; }
     BackupCommands& Backups() const { return *m_backups; }
+    EditCommands& Edits() const { return *m_edits; }
     // After a restore from a backup the program ends so that it can start afresh on the restored
     // data; main() starts it again.
     bool RestartRequested() const { return m_restartRequested; }
@@ -71,6 +80,9 @@ private:
     void OnNavigationSelect(QTreeWidgetItem* item);
     bool RequireAdministrator();
     void ShowLoginDialog();
+    void ShowUserCaption();
+    bool EnterLastSemester();
+    void ShowSemesterCaption(const QString& semester);
     void EndProgram();
 
     ProgramState& m_state;
@@ -82,8 +94,11 @@ private:
     QLabel* m_welcome = nullptr;
     QLabel* m_statusParts[6] = {};
     RecordBrowser* m_browser = nullptr;
+    StatisticsPage* m_statistics = nullptr;
+    TodayPage* m_today = nullptr;
     std::map<QString, std::function<void()>> m_routes;
     std::unique_ptr<BackupCommands> m_backups;
+    EditCommands* m_edits = nullptr;
     bool m_ending = false;
     bool m_restartRequested = false;
 };

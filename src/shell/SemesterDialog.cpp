@@ -5,18 +5,24 @@
 #include "Prompter.h"
 #include "ReportFailure.h"
 #include "SemesterCatalog.h"
+#include "SemesterEntry.h"
 #include "SemesterRules.h"
+#include "StartMemory.h"
 #include "Storage.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -76,7 +82,7 @@ SemesterDialog::SemesterDialog(ProgramState& state, Prompter& prompter, QWidget*
         return edit;
     };
     m_name = addField(0, 0, QStringLiteral("编辑框_学期名称"), QStringLiteral("学期名称："),
-                      QStringLiteral("2014-2015第一学期"));
+                      SemesterRules::TermOf(QDate::currentDate()).name);
     m_classNumber = addField(0, 1, QStringLiteral("编辑框_班级"), QStringLiteral("班级："), QStringLiteral("1"));
     m_teacher = addField(0, 2, QStringLiteral("编辑框_班主任"), QStringLiteral("班主任："), QStringLiteral("老王"));
     m_startDate = addField(1, 0, QStringLiteral("编辑框_开学日期"), QStringLiteral("开学日期："), QString());
@@ -102,10 +108,29 @@ SemesterDialog::SemesterDialog(ProgramState& state, Prompter& prompter, QWidget*
     }
     m_list->setMinimumWidth(listWidth + 2 * m_list->frameWidth() + 20);
 
+    auto* createButton = new QPushButton(QStringLiteral("新建学期"), this);
+    createButton->setObjectName(QStringLiteral("按钮_新建学期"));
+    m_enterButton = new QPushButton(QStringLiteral("进入"), this);
+    m_enterButton->setObjectName(QStringLiteral("按钮_进入"));
+    // Enter in a box being filled in must not enter a semester: only the list takes Enter.
+    for (QPushButton* button : {createButton, m_enterButton}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    m_entersDirectly = new QCheckBox(QStringLiteral("登录后直接进入上次的学期"), this);
+    m_entersDirectly->setObjectName(QStringLiteral("选择框_直接进入"));
+    m_entersDirectly->setChecked(StartMemory(m_state.paths.settingsIni).EntersLastSemester());
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_entersDirectly);
+    buttons->addStretch(1);
+    buttons->addWidget(createButton);
+    buttons->addWidget(m_enterButton);
+
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(menuBar);
     layout->addWidget(tabs);
     layout->addWidget(m_list, 1);
+    layout->addLayout(buttons);
 
     connect(m_startDate, &QLineEdit::textChanged, this, &SemesterDialog::ComputeWeeks);
     connect(m_endDate, &QLineEdit::textChanged, this, &SemesterDialog::ComputeWeeks);
@@ -113,15 +138,60 @@ SemesterDialog::SemesterDialog(ProgramState& state, Prompter& prompter, QWidget*
     connect(deleteAction, &QAction::triggered, this, &SemesterDialog::DeleteSemester);
     connect(aboutAction, &QAction::triggered, this, &SemesterDialog::ShowAbout);
     connect(m_list, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { EnterSemester(row); });
+    connect(createButton, &QPushButton::clicked, this, &SemesterDialog::CreateSemester);
+    connect(m_enterButton, &QPushButton::clicked, this, &SemesterDialog::EnterSelectedSemester);
+    m_list->installEventFilter(this);
+
+    connect(m_entersDirectly, &QCheckBox::toggled, this,
+            [this](bool enters) { StartMemory(m_state.paths.settingsIni).SetEntersLastSemester(enters); });
 
     RefreshSemesterList();
+    OfferSemester();
+}
+
+void SemesterDialog::OfferSemester()
+{
+    if (m_list->rowCount() == 0)
+        return;
+    // The user's last semester, else the newest: Enter then goes on where the teacher is likely to be.
+    const QString last = StartMemory(m_state.paths.settingsIni).LastSemester(m_state.user.userName);
+    int offered = m_list->rowCount() - 1;
+    for (int row = 0; row < m_list->rowCount(); ++row) {
+        if (const QTableWidgetItem* item = m_list->item(row, kNameColumn); item && item->text() == last)
+            offered = row;
+    }
+    m_list->selectRow(offered);
+    m_list->setFocus();
+}
+
+bool SemesterDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            EnterSelectedSemester();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void SemesterDialog::EnterSelectedSemester()
+{
+    const QList<QTableWidgetSelectionRange> selected = m_list->selectedRanges();
+    if (selected.isEmpty()) {
+        m_prompter.ShowMessage(this, kSystemTip, QStringLiteral("请先在列表中选中要进入的学期！"),
+                               MessageIcon::Warning);
+        return;
+    }
+    EnterSemester(selected.front().topRow());
 }
 
 void SemesterDialog::RefreshSemesterList()
 {
-    const QString today = DateText::ListDateText(QDate::currentDate());
-    m_startDate->setText(today);
-    m_endDate->setText(today);
+    const SemesterRules::SchoolTerm term = SemesterRules::TermOf(QDate::currentDate());
+    m_startDate->setText(DateText::ListDateText(term.start));
+    m_endDate->setText(DateText::ListDateText(term.end));
 
     // An empty list alone would pass a damaged term.mdb off as one without semesters.
     const Result<QList<Semester>> semesters = m_state.Semesters().Semesters();
@@ -261,18 +331,10 @@ void SemesterDialog::EnterSemester(int row)
     // Rows written by other programs may hold a name that would not stay inside ePack.
     if (!SemesterRules::IsUsableName(name))
         return;
-
-    // A semester entered with a database missing, or without the permission table of a group,
-    // would show empty lists or let the group do there what it may not elsewhere: it is not
-    // entered, and the current semester stays.
-    const SemesterStore current = m_state.user.semester;
-    const QStringList problems = Storage::PrepareSemester(m_state, m_state.paths.SemesterDirectory(name));
-    if (!problems.isEmpty()) {
-        m_state.user.semester = current;
+    if (const QStringList problems = SemesterEntry::Enter(m_state, name); !problems.isEmpty()) {
         ReportFailure(m_prompter, this, QStringLiteral("没有进入学期“%1”").arg(name), u'\n' + problems.join(u'\n'));
         return;
     }
-    m_state.user.guideMode = false;
     m_enteredSemester = name;
     accept();
 }

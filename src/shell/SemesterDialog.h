@@ -4,11 +4,16 @@
 
 class ProgramState;
 class Prompter;
+class QCheckBox;
 class QLineEdit;
+class QPushButton;
 class QTableWidget;
 
 // The semester dialog "学期信息操作界面": lists the semesters of term.mdb, creates one (its row
-// and its directory with the three databases) and enters one by a double-click on its row.
+// and its directory with the three databases; 文件 → 新建 or the button 新建学期) and enters one
+// (a double-click on its row, or the button 进入 or Enter for the selected row). A new semester
+// is offered as the school term of today; the semester the user entered last is offered selected,
+// and a check box says whether the next login goes straight into it.
 //
 // Only entering changes the current semester (state.user.semester) and clears guide mode;
 // creating prepares the new semester's files but leaves the current semester as it was. The
@@ -32,6 +37,9 @@ public:
     // stays open on Cancel.
     void reject() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void RefreshSemesterList();
     void ComputeWeeks();
@@ -39,6 +47,8 @@ private:
     void DeleteSemester();
     void ShowAbout();
     void EnterSemester(int row);
+    void EnterSelectedSemester();
+    void OfferSemester();
     void ShowIncomplete();
 
     ProgramState& m_state;
@@ -50,6 +60,8 @@ private:
     QLineEdit* m_endDate = nullptr;
     QLineEdit* m_weeks = nullptr;
     QTableWidget* m_list = nullptr;
+    QPushButton* m_enterButton = nullptr;
+    QCheckBox* m_entersDirectly = nullptr;
     QString m_enteredSemester;
     bool m_quitRequested = false;
 };

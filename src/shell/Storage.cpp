@@ -1,5 +1,6 @@
 #include "Storage.h"
 
+#include "AmountColumns.h"
 #include "BuildDatabaseFile.h"
 #include "DateText.h"
 #include "DbConnection.h"
@@ -157,6 +158,8 @@ QStringList PrepareSemester(ProgramState& state, const QString& directory)
     QString error;
     if (!CreateDatabaseFile(store.database, recordTables, QString(), error))
         problems << error;
+    else if (const Outcome widened = AmountColumns::Widen(store.database); !widened)
+        problems << widened.Error();
     if (!CreateDatabaseFile(store.timetableDatabase, timetableTables, QString(), error))
         problems << error;
     if (!CreateDatabaseFile(store.permissionDatabase, permissionTables, QString(), error))

@@ -29,4 +29,7 @@ public:
     // there is none or more than one (a login that fails). A password an earlier version kept in
     // plain text is replaced by its stored form on a successful login.
     virtual Result<std::optional<QString>> Verify(const QString& name, const QString& typed) = 0;
+    // Whether an account of that name still has that password; changes nothing, a plain value
+    // included, since asking is no login.
+    virtual Result<bool> HasPassword(const QString& name, const QString& password) = 0;
 };

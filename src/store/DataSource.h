@@ -5,6 +5,7 @@
 #include "RecordStore.h"
 #include "SemesterCatalog.h"
 #include "SemesterFiles.h"
+#include "StatisticsStore.h"
 
 #include <memory>
 
@@ -20,4 +21,6 @@ public:
     // The records and the rights of one semester.
     virtual std::unique_ptr<RecordStore> Records(const SemesterFiles& semester) = 0;
     virtual std::unique_ptr<PermissionStore> Permissions(const SemesterFiles& semester) = 0;
+    // The sums of one semester's records.
+    virtual std::unique_ptr<StatisticsStore> Statistics(const SemesterFiles& semester) = 0;
 };

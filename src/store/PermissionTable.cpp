@@ -1,5 +1,10 @@
 #include "PermissionTable.h"
 
+#include "RecordActions.h"
+
+#include <algorithm>
+#include <vector>
+
 namespace PermissionTable {
 
 QString ColumnDefinitions()
@@ -20,8 +25,17 @@ QStringList ProtectedKinds()
 
 QStringList Actions()
 {
-    return {QStringLiteral("查看"), QStringLiteral("新增"), QStringLiteral("修改"), QStringLiteral("删除"),
-            QStringLiteral("导入"), QStringLiteral("导出"), QStringLiteral("打印")};
+    std::vector<const RecordAction*> rows;
+    for (const RecordAction& action : RecordActions()) {
+        if (action.matrixRow >= 0)
+            rows.push_back(&action);
+    }
+    std::sort(rows.begin(), rows.end(),
+              [](const RecordAction* a, const RecordAction* b) { return a->matrixRow < b->matrixRow; });
+    QStringList names;
+    for (const RecordAction* action : rows)
+        names << action->permission;
+    return names;
 }
 
 QList<QStringList> AllAllowedRows()

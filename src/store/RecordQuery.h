@@ -35,6 +35,11 @@ struct RecordQuery
     std::optional<int> classNumber; // 班级 = n
     std::optional<Condition> condition;
     std::optional<Order> order;
+    // The quick search's text: a record matches when one of its text columns contains it (Latin
+    // letters in any case), a whole-number column equals it, a date column holds it read as a
+    // date, or its 姓名 matches it as pinyin (PinyinPattern: initials, full pinyin). Empty for any
+    // record.
+    QString quickText = {};
 
     bool operator==(const RecordQuery&) const = default;
 };

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "PageRequest.h"
+#include "RecordChange.h"
 #include "RecordExchange.h"
 #include "RecordPage.h"
+#include "RecycledRecord.h"
 #include "Result.h"
 
 #include <QDate>
@@ -19,6 +21,11 @@
 // key is given as the texts of those columns as the grid shows them (in key-column order); a text
 // that does not read as its column's type matches no record. A key need not be unique: every
 // record that matches it is affected.
+//
+// Changes: each change has a twin that answers what it changed (a RecordChange), so that it can be
+// taken back and made again; the twin changes the records exactly as the plain call does. Every
+// delete keeps the removed records in the semester's recycle bin until they are restored or the
+// bin is emptied.
 class RecordStore
 {
 public:
@@ -62,4 +69,39 @@ public:
     virtual RecordExchange::Result Export(const QString& kind, const QString& workbookPath,
                                           const RecordExchange::Progress& progress)
         = 0;
+    // The records of the kind that match the query, in its order.
+    virtual RecordExchange::Result Export(const QString& kind, const RecordQuery& query, const QString& workbookPath,
+                                          const RecordExchange::Progress& progress)
+        = 0;
+
+    // The changes above, answering what they changed.
+    virtual Result<RecordChange> InsertWithChange(const QString& kind, const QList<QVariantList>& rows) = 0;
+    virtual Result<RecordChange> UpdateCellWithChange(const QString& kind, const QStringList& keyTexts,
+                                                      const QString& column, const QString& text)
+        = 0;
+    virtual Result<RecordChange> ReplaceByKeyWithChange(const QString& kind, const QStringList& keyTexts,
+                                                        const QVariantList& values)
+        = 0;
+    // deletedBy names who deleted the records in the recycle bin.
+    virtual Result<RecordChange> DeleteByKeyWithChange(const QString& kind, const QStringList& keyTexts,
+                                                       const QString& deletedBy)
+        = 0;
+    // An import's change holds the records it added; it is left empty unless the import is Done.
+    virtual RecordExchange::Result ImportWithChange(const QString& kind, const QString& workbookPath,
+                                                    const RecordExchange::Progress& progress,
+                                                    const RecordExchange::ConfirmIdentical& confirmIdentical,
+                                                    const Workbook::ReadProgress& reading, RecordChange& change)
+        = 0;
+    // Puts one side of a change in place of the other, all or nothing: Before takes it back, After
+    // makes it again. Refused, with nothing changed, when the records or the bin no longer hold the
+    // other side exactly.
+    virtual Outcome Apply(const RecordChange& change, RecordChange::Side side) = 0;
+
+    // The kind's records in the recycle bin, the earliest deleted first.
+    virtual Result<QList<RecycledRecord>> Recycled(const QString& kind) = 0;
+    // Puts the bin's entries of the kind back among its records, each at its old position when
+    // that is free, else after the last; answers the change.
+    virtual Result<RecordChange> Restore(const QString& kind, const QList<qint64>& ids) = 0;
+    // Removes every entry of the bin, of every kind, for good.
+    virtual Outcome EmptyRecycleBin() = 0;
 };

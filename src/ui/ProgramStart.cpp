@@ -1,5 +1,6 @@
 #include "ProgramStart.h"
 
+#include "InstanceLock.h"
 #include "Prompter.h"
 #include "ReportFailure.h"
 
@@ -10,8 +11,8 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QLockFile>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
@@ -125,13 +126,18 @@ bool RunsInstalled()
 
 void SetDesktopIdentity(const QString& desktopId)
 {
-    // The program's resource holds the icon rendered once per size, in a folder named after it.
-    const QDir sizes(QStringLiteral(":/icons/") + desktopId);
-    QIcon icon;
-    for (const QString& file : sizes.entryList(QDir::Files))
-        icon.addFile(sizes.filePath(file));
-    QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(desktopId);
+    // Reading the first image loads every image format plugin, which costs the start more than
+    // the first window itself: the icon follows as soon as that window is up, and the windows
+    // already shown take it then.
+    QTimer::singleShot(0, qApp, [desktopId] {
+        // The program's resource holds the icon rendered once per size, in a folder named after it.
+        const QDir sizes(QStringLiteral(":/icons/") + desktopId);
+        QIcon icon;
+        for (const QString& file : sizes.entryList(QDir::Files))
+            icon.addFile(sizes.filePath(file));
+        QApplication::setWindowIcon(icon);
+    });
 }
 
 bool PrepareDataDirectory(Prompter& prompter, const QString& program, const QString& root)
@@ -154,22 +160,22 @@ bool PrepareDataDirectory(Prompter& prompter, const QString& program, const QStr
     return false;
 }
 
-bool ClaimDataDirectory(QLockFile& lock, Prompter& prompter, const QString& program, const QString& root)
+bool ClaimDataDirectory(InstanceLock& lock, Prompter& prompter, const QString& program, const QString& root)
 {
-    if (lock.tryLock(0))
+    switch (lock.TryLock()) {
+    case InstanceLock::Outcome::Locked:
         return true;
-    // Only a lock that another program holds means "in use"; any other failure is the folder's.
-    if (lock.error() != QLockFile::LockFailedError) {
-        ReportFailure(
-            prompter, nullptr,
-            QStringLiteral("%1 无法使用数据目录“%2”，没有启动。").arg(program, QDir::toNativeSeparators(root)),
-            QStringLiteral("原因：不能在这个文件夹里建立锁文件"));
+    case InstanceLock::Outcome::HeldElsewhere:
+        prompter.ShowMessage(nullptr, QStringLiteral("系统提示"),
+                             QStringLiteral("%1 已经在使用这个数据目录：\n%2\n\n请切换到已经打开的窗口。")
+                                 .arg(program, QDir::toNativeSeparators(root)),
+                             MessageIcon::Warning);
         return false;
+    case InstanceLock::Outcome::Failed:
+        break;
     }
-    prompter.ShowMessage(nullptr, QStringLiteral("系统提示"),
-                         QStringLiteral("%1 已经在使用这个数据目录：\n%2\n\n请切换到已经打开的窗口。")
-                             .arg(program, QDir::toNativeSeparators(root)),
-                         MessageIcon::Warning);
+    ReportFailure(prompter, nullptr, QStringLiteral("%1 没有启动").arg(program),
+                  QStringLiteral("数据目录“%1”里无法建立锁文件：%2").arg(QDir::toNativeSeparators(root), lock.Error()));
     return false;
 }
 

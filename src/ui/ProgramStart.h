@@ -3,9 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+class InstanceLock;
 class Prompter;
 class QCoreApplication;
-class QLockFile;
 class QTranslator;
 
 // What Lumora and Tavlo both check before their first window.
@@ -51,9 +51,9 @@ void SetDesktopIdentity(const QString& desktopId);
 bool PrepareDataDirectory(Prompter& prompter, const QString& program, const QString& root);
 
 // One program per data directory: two would undo each other's writes to the same files. Takes
-// the lock (a file in the data directory); when another running program holds it, says so and
-// answers false.
-bool ClaimDataDirectory(QLockFile& lock, Prompter& prompter, const QString& program, const QString& root);
+// the lock (a file in the data directory); when another running program holds it, or the lock
+// cannot be taken, says so and answers false.
+bool ClaimDataDirectory(InstanceLock& lock, Prompter& prompter, const QString& program, const QString& root);
 
 // Qt's own dialogs and buttons (the file dialogs, their questions and complaints) in the
 // interface's language, Simplified Chinese, whatever the machine's locale. Answers the translator

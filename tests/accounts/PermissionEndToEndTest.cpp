@@ -1,5 +1,6 @@
 #include "AccountFiles.h"
 #include "MainWindow.h"
+#include "RecordActions.h"
 #include "RecordBrowser.h"
 #include "ScriptedModalRunner.h"
 #include "ScriptedPrompter.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr int kDeleteCommand = 4; // 删除 on the record toolbar
+constexpr RecordActionId kDeleteCommand = RecordActionId::Delete;
 
 } // namespace
 

@@ -133,6 +133,9 @@ TEST_F(BackupTest, aBackupRestoredIntoAnEmptyFolderHoldsTheSameData)
     EXPECT_EQ(restored.keys(), original.keys());
     for (auto it = original.cbegin(); it != original.cend(); ++it)
         EXPECT_EQ(Text(restored.value(it.key())), Text(it.value())) << Text(it.key());
+    // The recycle bin came back in the semester's record file.
+    EXPECT_TRUE(restored.value(QStringLiteral("ePack/%1/database/default.mdb").arg(DataFolderFixture::SemesterName(0)))
+                    .contains(QStringLiteral("[回收站]\n学生信息|")));
     // The keyed file came back with its key and stays its owner's alone, as settings.ini does.
     EXPECT_TRUE(restored.value(QStringLiteral("customer/user.mdb")).contains(QStringLiteral("ADMIN")));
     EXPECT_EQ(Mode(QDir(empty).filePath(QStringLiteral("customer/user.mdb"))), 0600);

@@ -1,3 +1,4 @@
+#include "BrowserFixture.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
 #include "ProgramState.h"
@@ -5,7 +6,6 @@
 #include "RecordKinds.h"
 #include "ScriptedModalRunner.h"
 #include "ScriptedPrompter.h"
-#include "SemesterFixture.h"
 #include "TestApplication.h"
 #include "TypeText.h"
 
@@ -41,33 +41,22 @@ private slots:
     void initTestCase()
     {
         QStringList failures;
-        QVERIFY2(m_semester.Prepare(failures), qPrintable(failures.join(u'\n')));
+        QVERIFY2(m_pane.Prepare(failures), qPrintable(failures.join(u'\n')));
     }
 
     void init()
     {
-        m_state = m_semester.Start();
-        QVERIFY(m_state);
-        m_prompter = std::make_unique<ScriptedPrompter>();
-        m_runner = std::make_unique<ScriptedModalRunner>();
-        m_browser = std::make_unique<RecordBrowser>(*m_state, *m_prompter, *m_runner);
-        m_browser->resize(900, 700);
-        m_browser->show();
+        QVERIFY(m_pane.Start());
+        m_state = m_pane.State();
+        m_prompter = m_pane.Prompter();
+        m_runner = m_pane.Runner();
+        m_browser = m_pane.Browser();
         m_browser->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_browser.get()));
-        QTableWidget* grid = m_browser->Grid();
-        grid->setFixedSize(606, 240);
-        grid->verticalHeader()->setMinimumSectionSize(1);
-        grid->verticalHeader()->setDefaultSectionSize(20);
-        m_browser->MeasureRowHeight();
+        QVERIFY(QTest::qWaitForWindowActive(m_browser));
+        m_pane.SizeGrid({606, 240}, 20);
     }
 
-    void cleanup()
-    {
-        m_browser.reset();
-        m_runner.reset();
-        m_semester.Stop();
-    }
+    void cleanup() { m_pane.Stop(); }
 
     void fixedColumnIsRefused()
     {
@@ -253,6 +242,29 @@ private slots:
         QVERIFY(!Editor()->isVisible());
     }
 
+    // The fund amount is mended in place with 角 and 分; a third decimal is refused with the
+    // reason and the amount stays.
+    void amountIsEditedInPlace()
+    {
+        Insert(QStringLiteral("收支明细"), {{1, Day(1), 50, "收入", "旧"}, {1, Day(2), 50, "收入", "旧"}});
+        Show(QStringLiteral("收支明细"));
+        QCOMPARE(Cell(0, QStringLiteral("金额")), QStringLiteral("50.00"));
+        DoubleClick(0, QStringLiteral("金额"));
+        QVERIFY(Editor()->isVisible());
+        TypeText(Editor(), QStringLiteral("1.505"));
+        QTest::keyClick(Editor(), Qt::Key_Return);
+        const auto message = m_prompter->lastMessage();
+        QVERIFY(message);
+        QCOMPARE(message->text, QStringLiteral("修改没有保存：金额必须是金额，最多两位小数，例如12.50：1.505"));
+        QCOMPARE(Cell(0, QStringLiteral("金额")), QStringLiteral("50.00"));
+
+        DoubleClick(0, QStringLiteral("金额"));
+        TypeText(Editor(), QStringLiteral("12.5"));
+        QTest::keyClick(Editor(), Qt::Key_Return);
+        QCOMPARE(Stored(QStringLiteral("收支明细"), QStringLiteral("金额")), QStringList({"12.5", "50"}));
+        QCOMPARE(Cell(0, QStringLiteral("金额")), QStringLiteral("12.50"));
+    }
+
     void editorLiesOverTheCell_data()
     {
         QTest::addColumn<bool>("scrolled");
@@ -405,11 +417,11 @@ private:
         return QStringLiteral("editor ") + text(editor) + QStringLiteral(", cell ") + text(cell);
     }
 
-    SemesterFixture m_semester;
+    BrowserFixture m_pane;
     ProgramState* m_state = nullptr;
-    std::unique_ptr<ScriptedPrompter> m_prompter;
-    std::unique_ptr<ScriptedModalRunner> m_runner;
-    std::unique_ptr<RecordBrowser> m_browser;
+    ScriptedPrompter* m_prompter = nullptr;
+    ScriptedModalRunner* m_runner = nullptr;
+    RecordBrowser* m_browser = nullptr;
 };
 
 LUMORA_TEST_MAIN(CellEditTest)

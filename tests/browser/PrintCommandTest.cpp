@@ -1,3 +1,4 @@
+#include "BrowserFixture.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
 #include "PdfReader.h"
@@ -8,7 +9,6 @@
 #include "RecordKinds.h"
 #include "ScriptedModalRunner.h"
 #include "ScriptedPrompter.h"
-#include "SemesterFixture.h"
 #include "TestApplication.h"
 
 #include <QComboBox>
@@ -63,34 +63,22 @@ private slots:
     void initTestCase()
     {
         QStringList failures;
-        QVERIFY2(m_semester.Prepare(failures), qPrintable(failures.join(u'\n')));
+        QVERIFY2(m_pane.Prepare(failures), qPrintable(failures.join(u'\n')));
     }
 
     void init()
     {
-        m_state = m_semester.Start();
-        QVERIFY(m_state);
-        m_prompter = std::make_unique<ScriptedPrompter>();
-        m_runner = std::make_unique<ScriptedModalRunner>();
-        m_browser = std::make_unique<RecordBrowser>(*m_state, *m_prompter, *m_runner);
-        m_browser->resize(900, 700);
-        m_browser->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_browser.get()));
-        QTableWidget* grid = m_browser->Grid();
-        grid->setFixedSize(606, 240);
-        grid->verticalHeader()->setMinimumSectionSize(1);
-        grid->verticalHeader()->setDefaultSectionSize(20);
-        m_browser->MeasureRowHeight();
+        QVERIFY(m_pane.Start());
+        m_state = m_pane.State();
+        m_prompter = m_pane.Prompter();
+        m_runner = m_pane.Runner();
+        m_browser = m_pane.Browser();
+        QVERIFY(QTest::qWaitForWindowExposed(m_browser));
+        m_pane.SizeGrid({606, 240}, 20);
         QVERIFY(m_output.isValid());
     }
 
-    void cleanup()
-    {
-        m_browser.reset();
-        m_runner.reset();
-        m_prompter.reset();
-        m_semester.Stop();
-    }
+    void cleanup() { m_pane.Stop(); }
 
     // A search with a sort: the PDF holds the rows found, every one, in the order shown, and no
     // other; the name typed gets its .pdf.
@@ -330,11 +318,11 @@ private:
             QVERIFY(window.grab().save(directory + u'/' + name));
     }
 
-    SemesterFixture m_semester;
+    BrowserFixture m_pane;
     ProgramState* m_state = nullptr;
-    std::unique_ptr<ScriptedPrompter> m_prompter;
-    std::unique_ptr<ScriptedModalRunner> m_runner;
-    std::unique_ptr<RecordBrowser> m_browser;
+    ScriptedPrompter* m_prompter = nullptr;
+    ScriptedModalRunner* m_runner = nullptr;
+    RecordBrowser* m_browser = nullptr;
     QTemporaryDir m_output;
 };
 

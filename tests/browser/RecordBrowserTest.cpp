@@ -1,12 +1,12 @@
 #include "RecordBrowser.h"
 
+#include "BrowserFixture.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
 #include "MainWindow.h"
 #include "ProgramState.h"
 #include "ScriptedModalRunner.h"
 #include "ScriptedPrompter.h"
-#include "SemesterFixture.h"
 #include "TestApplication.h"
 
 #include <QAbstractItemView>
@@ -52,26 +52,20 @@ private slots:
     void initTestCase()
     {
         QStringList failures;
-        QVERIFY2(m_semester.Prepare(failures), qPrintable(failures.join(u'\n')));
+        QVERIFY2(m_pane.Prepare(failures), qPrintable(failures.join(u'\n')));
     }
 
     void init()
     {
-        m_state = m_semester.Start();
-        QVERIFY(m_state);
-        m_prompter = std::make_unique<ScriptedPrompter>();
-        m_browser = std::make_unique<RecordBrowser>(*m_state, *m_prompter, m_runner);
-        m_browser->resize(900, 700);
-        m_browser->show();
+        QVERIFY(m_pane.Start());
+        m_state = m_pane.State();
+        m_prompter = m_pane.Prompter();
+        m_browser = m_pane.Browser();
         // 20-pixel rows in a 240-pixel grid: ten rows a page.
         SizeGrid(566, 240, 20);
     }
 
-    void cleanup()
-    {
-        m_browser.reset();
-        m_semester.Stop();
-    }
+    void cleanup() { m_pane.Stop(); }
 
     void pageCommandsWalkThePages_data()
     {
@@ -278,7 +272,7 @@ private slots:
 
     void sliderSetsTheFontAndReturnsToTheRoot()
     {
-        QSignalSpy reset(m_browser.get(), &RecordBrowser::navigationResetRequested);
+        QSignalSpy reset(m_browser, &RecordBrowser::navigationResetRequested);
         auto* slider = m_browser->findChild<QSlider*>(QStringLiteral("滑块条1"));
         QCOMPARE(slider->value(), 2);
         QCOMPARE(m_browser->Grid()->font().pointSize(), 10);
@@ -572,7 +566,7 @@ private slots:
     {
         for (const Student& student : kNamedStudents)
             Insert(QStringLiteral("学生信息"), student);
-        m_browser.reset();
+        m_browser->hide(); // the main window shows a pane of its own
         m_state->user.loggedIn = true;
         m_state->user.guideMode = false;
         m_state->user.group = QStringLiteral("管理员");
@@ -614,7 +608,6 @@ private slots:
         } else {
             QVERIFY(holder.OpenDatabaseFile(database, QString(), false));
         }
-        m_browser.reset();
         m_state->user.loggedIn = true;
         m_state->user.guideMode = false;
         m_state->user.group = QStringLiteral("管理员");
@@ -745,11 +738,10 @@ private:
         return texts;
     }
 
-    SemesterFixture m_semester;
+    BrowserFixture m_pane;
     ProgramState* m_state = nullptr;
-    std::unique_ptr<ScriptedPrompter> m_prompter;
-    ScriptedModalRunner m_runner;
-    std::unique_ptr<RecordBrowser> m_browser;
+    ScriptedPrompter* m_prompter = nullptr;
+    RecordBrowser* m_browser = nullptr;
 };
 
 LUMORA_TEST_MAIN(RecordBrowserTest)

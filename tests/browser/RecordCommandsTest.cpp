@@ -1,12 +1,13 @@
+#include "BrowserFixture.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
 #include "PermissionCheck.h"
 #include "ProgramState.h"
+#include "RecordActions.h"
 #include "RecordBrowser.h"
 #include "RecordKinds.h"
 #include "ScriptedModalRunner.h"
 #include "ScriptedPrompter.h"
-#include "SemesterFixture.h"
 #include "TestApplication.h"
 #include "Workbook.h"
 
@@ -25,17 +26,13 @@
 
 namespace {
 
-enum Position
-{
-    Add = 0,
-    Hint = 2,
-    Delete = 4,
-    Pending = 6,
-    Print = 8,
-    Import = 10,
-    Export = 12,
-    FontSize = 14,
-};
+constexpr RecordActionId Add = RecordActionId::Add;
+constexpr RecordActionId Hint = RecordActionId::Modify;
+constexpr RecordActionId Delete = RecordActionId::Delete;
+constexpr RecordActionId Pending = RecordActionId::Pending;
+constexpr RecordActionId Import = RecordActionId::Import;
+constexpr RecordActionId Export = RecordActionId::Export;
+constexpr RecordActionId FontSize = RecordActionId::FontSize;
 
 QDate Day(int day)
 {
@@ -74,32 +71,20 @@ private slots:
     void initTestCase()
     {
         QStringList failures;
-        QVERIFY2(m_semester.Prepare(failures), qPrintable(failures.join(u'\n')));
+        QVERIFY2(m_pane.Prepare(failures), qPrintable(failures.join(u'\n')));
     }
 
     void init()
     {
-        m_state = m_semester.Start();
-        QVERIFY(m_state);
-        m_prompter = std::make_unique<ScriptedPrompter>();
-        m_runner = std::make_unique<ScriptedModalRunner>();
-        m_browser = std::make_unique<RecordBrowser>(*m_state, *m_prompter, *m_runner);
-        m_browser->resize(900, 700);
-        m_browser->show();
-        QTableWidget* grid = m_browser->Grid();
-        grid->setFixedSize(606, 240);
-        grid->verticalHeader()->setMinimumSectionSize(1);
-        grid->verticalHeader()->setDefaultSectionSize(20);
-        m_browser->MeasureRowHeight();
+        QVERIFY(m_pane.Start());
+        m_state = m_pane.State();
+        m_prompter = m_pane.Prompter();
+        m_runner = m_pane.Runner();
+        m_browser = m_pane.Browser();
+        m_pane.SizeGrid({606, 240}, 20);
     }
 
-    void cleanup()
-    {
-        m_browser.reset();
-        m_runner.reset();
-        m_prompter.reset();
-        m_semester.Stop();
-    }
+    void cleanup() { m_pane.Stop(); }
 
     void toolbarCarriesTheCommandsInOrder()
     {
@@ -286,19 +271,19 @@ private slots:
 
     void messagesOfTheHintAndThePlaceholders_data()
     {
-        QTest::addColumn<int>("position");
+        QTest::addColumn<RecordActionId>("position");
         QTest::addColumn<QString>("text");
         QTest::newRow("修改")
-            << int(Hint)
+            << Hint
             << "为了简化操作，双击表项即可进行修改，这样可以极大地提高效率！\n\n特别说明：固定信息（如姓名、"
                "学号等）无法进行修改；可变动信息（如原因、详情等）可以随意修改！！！";
-        QTest::newRow("待定") << int(Pending) << "-_-# 代码太多，敲代码太累啊！各位客官，耐心等等吧···";
-        QTest::newRow("字号 does nothing") << int(FontSize) << QString();
+        QTest::newRow("待定") << Pending << "-_-# 代码太多，敲代码太累啊！各位客官，耐心等等吧···";
+        QTest::newRow("字号 does nothing") << FontSize << QString();
     }
 
     void messagesOfTheHintAndThePlaceholders()
     {
-        QFETCH(int, position);
+        QFETCH(RecordActionId, position);
         QFETCH(QString, text);
         Show(QStringLiteral("考勤管理"));
         m_browser->RunRecordCommand(position);
@@ -317,7 +302,7 @@ private slots:
     {
         const QString kind = QStringLiteral("考勤管理");
         Show(kind);
-        const QString workbook = m_semester.Root() + QStringLiteral("/考勤.xlsx");
+        const QString workbook = m_pane.Root() + QStringLiteral("/考勤.xlsx");
         QVERIFY(WriteAttendance(workbook, {{"1", "甲", "5", "2015-3-7", "病假", "发烧"}}));
 
         m_prompter->pushText(workbook);
@@ -363,7 +348,7 @@ private slots:
     {
         const QString kind = QStringLiteral("考勤管理");
         Show(kind);
-        const QString workbook = m_semester.Root() + QStringLiteral("/全年考勤.xlsx");
+        const QString workbook = m_pane.Root() + QStringLiteral("/全年考勤.xlsx");
         QList<QStringList> rows;
         for (int i = 0; i < 100000; ++i)
             rows << QStringList {QString::number(1 + i % 9), QStringLiteral("学生%1").arg(i % 50),
@@ -399,7 +384,7 @@ private slots:
         const QString kind = QStringLiteral("考勤管理");
         Insert(kind, {1, "甲", 5, Day(7), "病假", "发烧"});
         Show(kind);
-        const QString workbook = m_semester.Root() + QStringLiteral("/导出.xls");
+        const QString workbook = m_pane.Root() + QStringLiteral("/导出.xls");
 
         m_prompter->pushText(workbook);
         m_browser->RunRecordCommand(Export);
@@ -414,7 +399,7 @@ private slots:
 
         // A path the workbook cannot be written to says so.
         m_prompter->clear();
-        m_prompter->pushText(m_semester.Root() + QStringLiteral("/没有这个目录/导出.xls"));
+        m_prompter->pushText(m_pane.Root() + QStringLiteral("/没有这个目录/导出.xls"));
         m_browser->RunRecordCommand(Export);
         QCOMPARE(m_prompter->lastMessage()->title, QStringLiteral("出错啦"));
     }
@@ -439,7 +424,7 @@ private slots:
         const QString kind = QStringLiteral("学生信息");
         Insert(kind, {1, "王五", 12, "男", Day(1), "", "", "", "", "", "", "", "", ""});
         Show(kind);
-        const QString workbook = m_semester.Root() + QStringLiteral("/学生.xlsx");
+        const QString workbook = m_pane.Root() + QStringLiteral("/学生.xlsx");
         QVERIFY(WriteSheet(workbook, kind, sheet));
 
         m_prompter->pushText(workbook);
@@ -469,7 +454,7 @@ private slots:
         QFETCH(int, records);
         const QString kind = QStringLiteral("考勤管理");
         Show(kind);
-        const QString workbook = m_semester.Root() + QStringLiteral("/考勤.xls");
+        const QString workbook = m_pane.Root() + QStringLiteral("/考勤.xls");
         QVERIFY(WriteAttendance(
             workbook, {{"1", "甲", "5", "2015-3-7", "病假", "发烧"}, {"1", "乙", "6", "2015-3-7", "事假", ""}}));
         m_prompter->pushText(workbook);
@@ -547,7 +532,9 @@ private:
             QVariantList row;
             for (const RecordColumn& column : found->columns) {
                 switch (column.type) {
+                // The fixtures' amounts are whole 元.
                 case ColumnType::Integer:
+                case ColumnType::Amount:
                     row << records.GetInteger(column.name);
                     break;
                 case ColumnType::Date:
@@ -618,11 +605,11 @@ private:
         return written;
     }
 
-    SemesterFixture m_semester;
+    BrowserFixture m_pane;
     ProgramState* m_state = nullptr;
-    std::unique_ptr<ScriptedPrompter> m_prompter;
-    std::unique_ptr<ScriptedModalRunner> m_runner;
-    std::unique_ptr<RecordBrowser> m_browser;
+    ScriptedPrompter* m_prompter = nullptr;
+    ScriptedModalRunner* m_runner = nullptr;
+    RecordBrowser* m_browser = nullptr;
 };
 
 LUMORA_TEST_MAIN(RecordCommandsTest)

@@ -408,8 +408,10 @@ private slots:
             case FormInput::Text:
             case FormInput::LongText:
             case FormInput::Archive: {
-                const bool number = recordKind.FindColumn(input.column)->type == ColumnType::Integer;
-                const QString text = number ? QStringLiteral("-25") : input.column + QStringLiteral("：it's \"ok\"");
+                const ColumnType type = recordKind.FindColumn(input.column)->type;
+                const QString text = type == ColumnType::Integer ? QStringLiteral("-25")
+                    : type == ColumnType::Amount                 ? QStringLiteral("-25.5")
+                                                                 : input.column + QStringLiteral("：it's \"ok\"");
                 SetInputText(widget, text);
                 expected << text;
                 break;
@@ -473,8 +475,8 @@ private slots:
                                                   << "安全" << false;
         QTest::newRow("amount no number") << "收支明细" << kTwoClasses << "编辑框_金额"
                                           << "abc" << false;
-        QTest::newRow("amount with a fraction") << "收支明细" << kTwoClasses << "编辑框_金额"
-                                                << "1.5" << false;
+        QTest::newRow("amount with three decimals") << "收支明细" << kTwoClasses << "编辑框_金额"
+                                                    << "1.505" << false;
         QTest::newRow("no such day") << "考勤管理" << kTwoClasses << "编辑框_日期"
                                      << "2015-2-30" << false;
         QTest::newRow("no date") << "班会记录" << kTwoClasses << "编辑框_日期"
@@ -535,6 +537,9 @@ private slots:
             } else if (recordKind.FindColumn(input.column)->type == ColumnType::Integer) {
                 Box(qPrintable(input.control))->selectAll();
                 QTest::keyClicks(widget, QStringLiteral("12"));
+            } else if (recordKind.FindColumn(input.column)->type == ColumnType::Amount) {
+                Box(qPrintable(input.control))->selectAll();
+                QTest::keyClicks(widget, QStringLiteral("12.5"));
             } else if (qobject_cast<QLineEdit*>(widget)) {
                 TypeText(widget, QStringLiteral("补"));
             }

@@ -7,6 +7,7 @@
 #include "ProgramState.h"
 #include "RecordForm.h"
 #include "RecordKinds.h"
+#include "RecycleBinWindow.h"
 #include "ScriptedModalRunner.h"
 #include "ScriptedPrompter.h"
 #include "SemesterDialog.h"
@@ -82,6 +83,10 @@ std::vector<NamedWindow> EveryWindow()
         {QStringLiteral("查看课表"),
          [](ProgramState& state, Prompter& prompter, ModalRunner& runner) {
              return std::make_unique<TimetableWindow>(state, prompter, runner);
+         }},
+        {QStringLiteral("回收站"),
+         [](ProgramState& state, Prompter& prompter, ModalRunner&) {
+             return std::make_unique<RecycleBinWindow>(state, prompter);
          }},
         {QStringLiteral("Tavlo"),
          [](ProgramState& state, Prompter& prompter, ModalRunner& runner) {

@@ -3,8 +3,10 @@
 #include "DbConnection.h"
 #include "DbRecordset.h"
 #include "LinkLabel.h"
+#include "LoginStep.h"
 #include "PasswordHash.h"
 #include "ProgramState.h"
+#include "ScriptedModalRunner.h"
 #include "ScriptedPrompter.h"
 #include "Storage.h"
 #include "TestApplication.h"
@@ -20,6 +22,14 @@
 namespace {
 
 const QString kFailure = QStringLiteral("登录失败，请重新检查用户名和密码！");
+
+// LUMORA_SCREENSHOT_DIR keeps a picture of the dialog for a look.
+void KeepPicture(QWidget& dialog, const QString& name)
+{
+    const QString directory = qEnvironmentVariable("LUMORA_SCREENSHOT_DIR");
+    if (!directory.isEmpty())
+        QVERIFY(dialog.grab().save(directory + u'/' + name + QStringLiteral(".png")));
+}
 
 struct Account
 {
@@ -53,6 +63,11 @@ private slots:
     void refusesWhenTheAccountFileDoesNotOpen();
     void linksShowTheirHints_data();
     void linksShowTheirHints();
+    void remembersTheLastUserName();
+    void saysTheInitialPasswordWhileItIsInUse();
+    void asksForANewPasswordAfterTheInitialOne_data();
+    void asksForANewPasswordAfterTheInitialOne();
+    void asksAgainAfterASkipAndNotAfterAChange();
 
 private:
     ProgramState& State() { return *m_state; }
@@ -410,6 +425,156 @@ void LoginDialogTest::linksShowTheirHints()
     QCOMPARE(shown.text, message);
     QCOMPARE(shown.icon, MessageIcon::Warning);
     QVERIFY(!State().user.loggedIn);
+}
+
+void LoginDialogTest::remembersTheLastUserName()
+{
+    AddAccounts({{QStringLiteral("教师"), QStringLiteral("wang"), QStringLiteral("Secret1")}});
+    {
+        ScriptedPrompter prompter;
+        LoginDialog dialog(State(), prompter);
+        Type(dialog, QStringLiteral("wang"), QStringLiteral("Secret1"));
+        Submit(dialog, true);
+        QVERIFY(State().user.loggedIn);
+    }
+    // A failed login is no name to remember.
+    {
+        ScriptedPrompter prompter;
+        LoginDialog dialog(State(), prompter);
+        Type(dialog, QStringLiteral("nobody"), QStringLiteral("x"));
+        Submit(dialog, false);
+        QCOMPARE(prompter.calls().size(), size_t(1));
+    }
+    // The next start offers the name and waits in the password box.
+    ProgramState nextStart(State().paths, State().settings);
+    ScriptedPrompter prompter;
+    LoginDialog dialog(nextStart, prompter);
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("编辑框_账号"))->text(), QStringLiteral("wang"));
+    auto* passwordBox = dialog.findChild<QLineEdit*>(QStringLiteral("编辑框_密码"));
+    QCOMPARE(QApplication::focusWidget(), passwordBox);
+    QTest::keyClicks(passwordBox, QStringLiteral("Secret1"));
+    QTest::keyClick(passwordBox, Qt::Key_Return);
+    QVERIFY(nextStart.user.loggedIn);
+    QCOMPARE(nextStart.user.group, QStringLiteral("教师"));
+}
+
+void LoginDialogTest::saysTheInitialPasswordWhileItIsInUse()
+{
+    const auto hintShown = [this](QString* text) {
+        ScriptedPrompter prompter;
+        LoginDialog dialog(State(), prompter);
+        dialog.show();
+        QCoreApplication::processEvents();
+        auto* hint = dialog.findChild<QLabel*>(QStringLiteral("标签_初始密码"));
+        if (text)
+            *text = hint->text();
+        const bool shown = hint->isVisible();
+        if (shown)
+            KeepPicture(dialog, QStringLiteral("login-first-start"));
+        return shown;
+    };
+    QString text;
+    QVERIFY(hintShown(&text));
+    QCOMPARE(text, QStringLiteral("首次使用：管理员账号 ADMIN，初始密码 KVOTE。登录后请设置新密码。"));
+    DbConnection connection;
+    QVERIFY(connection.OpenDatabaseFile(State().paths.userDatabase, State().settings.databasePassword, true));
+    DbRecordset records;
+    records.Bind(connection);
+    records.Open(QStringLiteral("update 用户列表 set 密码 = ? where 用户名 = 'ADMIN'"),
+                 QVariantList {PasswordHash::Store(QStringLiteral("n3w"))});
+    QVERIFY2(connection.LastErrorText().isEmpty(), qPrintable(connection.LastErrorText()));
+    connection.Close();
+    QVERIFY(!hintShown(nullptr));
+}
+
+void LoginDialogTest::asksForANewPasswordAfterTheInitialOne_data()
+{
+    QTest::addColumn<QStringList>("typed"); // 新密码, 确认密码, then the next try, ...
+    QTest::addColumn<bool>("skip"); // ends with 跳过 rather than Enter in 确认密码
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("passwordAfter");
+
+    const QString changed = QStringLiteral("修改成功！");
+    const QString mismatch = QStringLiteral("两次输入的密码不一样，请重新输入！");
+    const QString unusable = QStringLiteral("新密码不能为空，也不能与初始密码相同！");
+    QTest::newRow("changed") << QStringList {"Kl4ss", "Kl4ss"} << false << QStringList {changed} << "Kl4ss";
+    QTest::newRow("confirmation differs, then right")
+        << QStringList {"Kl4ss", "Kl4sz", "Kl4ss", "Kl4ss"} << false << QStringList {mismatch, changed} << "Kl4ss";
+    QTest::newRow("the initial one again")
+        << QStringList {"KVOTE", "KVOTE"} << false << QStringList {unusable} << "KVOTE";
+    QTest::newRow("empty") << QStringList {"", ""} << false << QStringList {unusable} << "KVOTE";
+    QTest::newRow("skipped") << QStringList {"Kl4ss", ""} << true << QStringList {} << "KVOTE";
+}
+
+void LoginDialogTest::asksForANewPasswordAfterTheInitialOne()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(bool, skip);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, passwordAfter);
+
+    ScriptedPrompter prompter;
+    ScriptedModalRunner runner;
+    runner.push([](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>(QStringLiteral("编辑框_密码"))->setText(QStringLiteral("KVOTE"));
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("按钮_登录")), Qt::LeftButton);
+    });
+    runner.push([&](QDialog& dialog) {
+        auto* newBox = dialog.findChild<QLineEdit*>(QStringLiteral("编辑框_新密码"));
+        auto* confirmation = dialog.findChild<QLineEdit*>(QStringLiteral("编辑框_确认密码"));
+        KeepPicture(dialog, QStringLiteral("initial-password"));
+        for (int i = 0; i + 1 < typed.size(); i += 2) {
+            newBox->clear();
+            confirmation->clear();
+            QTest::keyClicks(newBox, typed[i]);
+            QTest::keyClicks(confirmation, typed[i + 1]);
+            if (!skip)
+                QTest::keyClick(confirmation, Qt::Key_Return);
+        }
+        if (skip)
+            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("按钮_跳过")), Qt::LeftButton);
+    });
+
+    QVERIFY(LoginStep::Run(State(), prompter, runner, nullptr));
+
+    QCOMPARE(runner.titles(), (QStringList {"登录系统", "修改初始密码"}));
+    QStringList shown;
+    for (const PromptCall& call : prompter.calls())
+        shown << call.text;
+    QCOMPARE(shown, messages);
+    QCOMPARE(State().user.password, passwordAfter);
+    QVERIFY(PasswordHash::Matches(PasswordsOf(QStringLiteral("ADMIN")).value(0), passwordAfter));
+}
+
+void LoginDialogTest::asksAgainAfterASkipAndNotAfterAChange()
+{
+    ScriptedPrompter prompter;
+    ScriptedModalRunner runner;
+    const auto logIn = [&runner](const QString& password) {
+        runner.push([password](QDialog& dialog) {
+            dialog.findChild<QLineEdit*>(QStringLiteral("编辑框_密码"))->setText(password);
+            QTest::keyClick(dialog.findChild<QLineEdit*>(QStringLiteral("编辑框_密码")), Qt::Key_Return);
+        });
+    };
+    // Skipped by closing the question.
+    logIn(QStringLiteral("KVOTE"));
+    QVERIFY(LoginStep::Run(State(), prompter, runner, nullptr));
+    logIn(QStringLiteral("KVOTE"));
+    runner.push([](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>(QStringLiteral("编辑框_新密码"))->setText(QStringLiteral("Kl4ss"));
+        dialog.findChild<QLineEdit*>(QStringLiteral("编辑框_确认密码"))->setText(QStringLiteral("Kl4ss"));
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("按钮_修改")), Qt::LeftButton);
+    });
+    QVERIFY(LoginStep::Run(State(), prompter, runner, nullptr));
+    logIn(QStringLiteral("Kl4ss"));
+    QVERIFY(LoginStep::Run(State(), prompter, runner, nullptr));
+
+    QCOMPARE(runner.titles(), (QStringList {"登录系统", "修改初始密码", "登录系统", "修改初始密码", "登录系统"}));
+    QCOMPARE(runner.remainingHandlers(), 0);
+    QVERIFY(State().user.loggedIn);
 }
 
 LUMORA_TEST_MAIN(LoginDialogTest)

@@ -1,19 +1,26 @@
 #include "MainWindow.h"
 
+#include "AccountStore.h"
 #include "DbConnection.h"
+#include "LoginStep.h"
 #include "ProgramState.h"
 #include "RecordBrowser.h"
 #include "ScriptedModalRunner.h"
 #include "ScriptedPrompter.h"
+#include "SemesterCatalog.h"
 #include "SemesterFixture.h"
 #include "Skin.h"
+#include "StartMemory.h"
 #include "TestApplication.h"
 
 #include <QAccessible>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 
@@ -175,6 +182,29 @@ private slots:
         QCOMPARE(ending.count(), 1);
     }
 
+    void statusBarNamesTheUserAndGroup()
+    {
+        QCOMPARE(m_window->UserCaption(), QStringLiteral("当前用户：admin（管理员）"));
+        // Another user logs in after a logout, as typed.
+        QVERIFY(m_state->Accounts().Add({QStringLiteral("教师"), QStringLiteral("Wang"), {}}, QStringLiteral("pw")));
+        m_runner->push([](QDialog& dialog) {
+            auto* account = dialog.findChild<QLineEdit*>(QStringLiteral("编辑框_账号"));
+            account->clear();
+            QTest::keyClicks(account, QStringLiteral("wang"));
+            QTest::keyClicks(dialog.findChild<QLineEdit*>(QStringLiteral("编辑框_密码")), QStringLiteral("pw"));
+            QTest::keyClick(dialog.findChild<QLineEdit*>(QStringLiteral("编辑框_密码")), Qt::Key_Return);
+        });
+        m_window->Logout();
+        QCOMPARE(m_window->UserCaption(), QStringLiteral("当前用户：wang（教师）"));
+        auto* shown = m_window->findChild<QLabel*>(QStringLiteral("状态条1_0"));
+        QVERIFY(shown && shown->isVisibleTo(m_window.get()));
+        QCOMPARE(shown->text(), m_window->UserCaption());
+        m_window->resize(1024, 700);
+        m_window->show();
+        if (const QString directory = qEnvironmentVariable("LUMORA_SCREENSHOT_DIR"); !directory.isEmpty())
+            QVERIFY(m_window->grab().save(directory + QStringLiteral("/main-window-status.png")));
+    }
+
     void menuQuitEndsTheProgramAndAboutNamesIt()
     {
         QSignalSpy ending(m_window.get(), &MainWindow::quitRequested);
@@ -190,6 +220,63 @@ private slots:
                 action->trigger();
         }
         QCOMPARE(ending.count(), 1);
+    }
+
+    void theStartEntersTheLastSemester_data()
+    {
+        QTest::addColumn<QString>("remembered"); // for ADMIN, logging in as admin
+        QTest::addColumn<bool>("entersDirectly");
+        QTest::addColumn<QString>("offered"); // selected in the semester window; empty: no window
+        QTest::newRow("entered directly") << "第一学期" << true << "";
+        QTest::newRow("setting off: offered") << "第一学期" << false << "第一学期";
+        QTest::newRow("no longer listed") << "已删除" << true << "第二学期";
+        QTest::newRow("nothing remembered") << "" << true << "第二学期";
+    }
+
+    void theStartEntersTheLastSemester()
+    {
+        QFETCH(QString, remembered);
+        QFETCH(bool, entersDirectly);
+        QFETCH(QString, offered);
+        for (const QString& name : {QStringLiteral("第一学期"), QStringLiteral("第二学期")})
+            QVERIFY(
+                m_state->Semesters().Add({1, name, QStringLiteral("老王"), QDate(2026, 9, 1), QDate(2027, 1, 31), 22}));
+        StartMemory memory(m_state->paths.settingsIni);
+        if (!remembered.isEmpty())
+            memory.RememberSemester(QStringLiteral("ADMIN"), remembered);
+        memory.SetEntersLastSemester(entersDirectly);
+        m_state->user = UserContext();
+
+        m_runner->push([](QDialog& dialog) {
+            QTest::keyClicks(dialog.findChild<QLineEdit*>(QStringLiteral("编辑框_密码")), QStringLiteral("KVOTE"));
+            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("按钮_登录")), Qt::LeftButton);
+        });
+        m_runner->push([](QDialog& dialog) { // the initial password: skipped
+            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("按钮_跳过")), Qt::LeftButton);
+        });
+        QString selected;
+        m_runner->push([&selected](QDialog& dialog) {
+            auto* list = dialog.findChild<QTableWidget*>(QStringLiteral("超级列表框1"));
+            selected = list->item(list->currentRow(), 1)->text();
+            QTest::keyClick(list, Qt::Key_Return);
+        });
+        // As the program starts: the login, the window, then the semester.
+        m_window.reset();
+        QVERIFY(LoginStep::Run(*m_state, *m_prompter, *m_runner, nullptr));
+        m_window = std::make_unique<MainWindow>(*m_state, *m_prompter, *m_runner);
+        QVERIFY(m_window->EnterFirstSemester());
+
+        const QStringList startWindows = {"登录系统", "修改初始密码"};
+        QCOMPARE(m_runner->titles(),
+                 offered.isEmpty() ? startWindows : startWindows + QStringList {"学期信息操作界面"});
+        QCOMPARE(selected, offered);
+        const QString entered = offered.isEmpty() ? remembered : offered;
+        QCOMPARE(m_state->user.semester.directory, m_state->paths.SemesterDirectory(entered));
+        QCOMPARE(m_window->StatusCaption(), QStringLiteral("当前操作学期为「%1」").arg(entered));
+        QVERIFY(!m_state->user.guideMode);
+        QCOMPARE(m_window->UserCaption(), QStringLiteral("当前用户：admin（管理员）"));
+        // Entered either way, it is the one offered next time, under the name as typed or stored.
+        QCOMPARE(memory.LastSemester(QStringLiteral("admin")), entered);
     }
 
     void welcomeLineNamesTheFeedbackGroup()

@@ -7,16 +7,20 @@
 #include "ProgramState.h"
 #include "ScriptedModalRunner.h"
 #include "ScriptedPrompter.h"
+#include "SemesterRules.h"
+#include "StartMemory.h"
 #include "Storage.h"
 #include "TestApplication.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -105,6 +109,10 @@ private slots:
     void entersASemesterByDoubleClick_data();
     void entersASemesterByDoubleClick();
     void doesNotEnterASemesterItCannotPrepare();
+    void buttonsCreateAndEnter_data();
+    void buttonsCreateAndEnter();
+    void enteringWithoutASelectionSaysSo();
+    void enteringDirectlyIsAChoiceOfTheWindow();
     void asksBeforeClosingInGuideMode_data();
     void asksBeforeClosingInGuideMode();
     void neverDeletes_data();
@@ -196,12 +204,15 @@ void SemesterDialogTest::showsItsControls()
         QVERIFY2(Box(dialog, QString::fromUtf8(input.input)), input.input);
         QCOMPARE((*label)->buddy(), Box(dialog, QString::fromUtf8(input.input)));
     }
-    QCOMPARE(Box(dialog, QStringLiteral("编辑框_学期名称"))->text(), kName);
-    QCOMPARE(Box(dialog, QStringLiteral("编辑框_周数"))->text(), QStringLiteral("0"));
-    // Today, written without leading zeros.
-    const QString start = Box(dialog, QStringLiteral("编辑框_开学日期"))->text();
-    QVERIFY2(QDate::fromString(start, QStringLiteral("yyyy-M-d")).isValid(), qPrintable(start));
-    QCOMPARE(Box(dialog, QStringLiteral("编辑框_结束日期"))->text(), start);
+    // The school term of today, its dates written without leading zeros, its weeks counted from them.
+    const SemesterRules::SchoolTerm term = SemesterRules::TermOf(QDate::currentDate());
+    QCOMPARE(Box(dialog, QStringLiteral("编辑框_学期名称"))->text(), term.name);
+    QCOMPARE(Box(dialog, QStringLiteral("编辑框_开学日期"))->text(), term.start.toString(QStringLiteral("yyyy-M-d")));
+    QCOMPARE(Box(dialog, QStringLiteral("编辑框_结束日期"))->text(), term.end.toString(QStringLiteral("yyyy-M-d")));
+    QCOMPARE(Box(dialog, QStringLiteral("编辑框_周数"))->text(),
+             QString::number(SemesterRules::WeeksBetween(term.start, term.end)));
+    for (const char* button : {"按钮_新建学期", "按钮_进入"})
+        QVERIFY2(dialog.findChild<QPushButton*>(QString::fromUtf8(button)), button);
 
     const auto* tabs = dialog.findChild<QTabWidget*>();
     QVERIFY(tabs);
@@ -229,6 +240,7 @@ void SemesterDialogTest::createsTheFirstSemester()
     QCOMPARE(List(dialog)->rowCount(), 0);
     QCOMPARE(Box(dialog, QStringLiteral("编辑框_班级"))->text(), QStringLiteral("1"));
     QCOMPARE(Box(dialog, QStringLiteral("编辑框_班主任"))->text(), QStringLiteral("老王"));
+    SetBox(dialog, QStringLiteral("编辑框_学期名称"), kName);
     SetBox(dialog, QStringLiteral("编辑框_开学日期"), QStringLiteral("2014-09-01"));
     SetBox(dialog, QStringLiteral("编辑框_结束日期"), QStringLiteral("2015/1/18"));
 
@@ -544,6 +556,90 @@ void SemesterDialogTest::doesNotEnterASemesterItCannotPrepare()
     QCOMPARE(dialog.enteredSemester(), QString());
     QVERIFY(State().user.semester.IsEmpty());
     QVERIFY(State().user.guideMode);
+}
+
+void SemesterDialogTest::buttonsCreateAndEnter_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("clickedRow"); // the row clicked before; -1 leaves the offered one
+    QTest::addColumn<QString>("entered");
+    QTest::newRow("Enter on the newest, offered") << "Enter" << -1 << "2015春季";
+    QTest::newRow("Enter on a clicked row") << "Enter" << 0 << "2014-2015第一学期";
+    QTest::newRow("进入 on the newest, offered") << "进入" << -1 << "2015春季";
+    QTest::newRow("进入 on a clicked row") << "进入" << 0 << "2014-2015第一学期";
+}
+
+void SemesterDialogTest::buttonsCreateAndEnter()
+{
+    QFETCH(QString, how);
+    QFETCH(int, clickedRow);
+    QFETCH(QString, entered);
+    // Created by the visible button; Enter in a box being filled in enters nothing.
+    {
+        ScriptedPrompter prompter;
+        SemesterDialog dialog(State(), prompter);
+        for (const QString& name : {kName, QStringLiteral("2015春季")}) {
+            SetBox(dialog, QStringLiteral("编辑框_学期名称"), name);
+            SetBox(dialog, QStringLiteral("编辑框_班级"), QStringLiteral("3"));
+            SetBox(dialog, QStringLiteral("编辑框_班主任"), QStringLiteral("老李"));
+            QTest::keyClick(Box(dialog, QStringLiteral("编辑框_班主任")), Qt::Key_Return);
+            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("按钮_新建学期")), Qt::LeftButton);
+        }
+        QCOMPARE(prompter.calls().size(), size_t(0));
+        QCOMPARE(List(dialog)->rowCount(), 2);
+        QVERIFY(dialog.enteredSemester().isEmpty());
+    }
+
+    ScriptedPrompter prompter;
+    ScriptedModalRunner runner;
+    SemesterDialog dialog(State(), prompter);
+    runner.push([&](QDialog&) {
+        QTableWidget* list = List(dialog);
+        if (clickedRow >= 0)
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(list->item(clickedRow, 1)).center());
+        if (how == u"Enter")
+            QTest::keyClick(list, Qt::Key_Return);
+        else
+            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("按钮_进入")), Qt::LeftButton);
+    });
+    if (const QString directory = qEnvironmentVariable("LUMORA_SCREENSHOT_DIR"); !directory.isEmpty()) {
+        dialog.show();
+        QVERIFY(dialog.grab().save(directory + QStringLiteral("/semester-dialog.png")));
+    }
+    QCOMPARE(runner.Run(dialog), int(QDialog::Accepted));
+    QCOMPARE(prompter.calls().size(), size_t(0));
+    QCOMPARE(dialog.enteredSemester(), entered);
+    QCOMPARE(State().user.semester.directory, State().paths.SemesterDirectory(entered));
+}
+
+void SemesterDialogTest::enteringWithoutASelectionSaysSo()
+{
+    ScriptedPrompter prompter;
+    SemesterDialog dialog(State(), prompter);
+    dialog.show();
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("按钮_进入")), Qt::LeftButton);
+    QCOMPARE(prompter.calls().size(), size_t(1));
+    CompareMessage(prompter.calls().front(), PromptCall::Kind::Message, QStringLiteral("系统提示"),
+                   QStringLiteral("请先在列表中选中要进入的学期！"), MessageIcon::Warning);
+    QVERIFY(dialog.isVisible());
+    QVERIFY(State().user.semester.IsEmpty());
+}
+
+void SemesterDialogTest::enteringDirectlyIsAChoiceOfTheWindow()
+{
+    const StartMemory memory(State().paths.settingsIni);
+    for (const bool checkedBefore : {true, false}) {
+        ScriptedPrompter prompter;
+        SemesterDialog dialog(State(), prompter);
+        dialog.show();
+        auto* box = dialog.findChild<QCheckBox*>(QStringLiteral("选择框_直接进入"));
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("登录后直接进入上次的学期"));
+        QCOMPARE(box->isChecked(), checkedBefore);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+        QCOMPARE(memory.EntersLastSemester(), !checkedBefore);
+    }
 }
 
 void SemesterDialogTest::asksBeforeClosingInGuideMode_data()

@@ -7,6 +7,7 @@
 #include "ProgramState.h"
 #include "Workbook.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -173,6 +174,48 @@ TEST_F(StorageTest, PrepareSemesterMakesItsSixteenTablesAndIsCurrent)
     records.Bind(connection);
     ASSERT_TRUE(records.Open(QStringLiteral("学生信息"), OpenAs::Table));
     EXPECT_EQ(records.RecordCount(), 1);
+}
+
+// A semester of an earlier version kept whole 元: entering it widens the fund column once, with
+// the same amounts; a file that cannot be widened keeps the semester from being entered, with why.
+TEST_F(StorageTest, EnteringASemesterWidensItsFundAmounts)
+{
+    ProgramState state = State();
+    Storage::PrepareStorage(state, m_today);
+    const QString directory = state.paths.SemesterDirectory(QStringLiteral("2014-2015第一学期"));
+    const QString database = directory + QStringLiteral("/database/default.mdb");
+    ASSERT_TRUE(QDir().mkpath(directory + QStringLiteral("/database")));
+    ASSERT_TRUE(FileServices::CreateBlankDatabase(database));
+    {
+        DbConnection connection;
+        ASSERT_TRUE(connection.OpenDatabaseFile(database, {}, false));
+        ASSERT_TRUE(connection.Execute(
+            QStringLiteral("create table 收支明细 (班级 INTEGER,日期 DATE,金额 INTEGER,收支 TEXT,原因 TEXT)")));
+        ASSERT_TRUE(
+            connection.Execute(QStringLiteral("insert into 收支明细 values (1, '2015-3-1', 888, '收入', 'a')")));
+    }
+    EXPECT_EQ(Storage::PrepareSemester(state, directory), QStringList());
+    const auto amounts = [&] {
+        DbConnection connection;
+        EXPECT_TRUE(connection.OpenDatabaseFile(database, {}, false));
+        DbRecordset records;
+        records.Bind(connection);
+        EXPECT_TRUE(records.Open(QStringLiteral("select * from 收支明细")));
+        QStringList texts {QString::number(records.FieldType(QStringLiteral("金额")))};
+        for (; !records.AtEof(); records.MoveNext())
+            texts << records.GetText(QStringLiteral("金额"));
+        return texts;
+    };
+    // 6: the amount type.
+    EXPECT_EQ(amounts(), (QStringList {"6", "888"}));
+    {
+        DbConnection connection;
+        ASSERT_TRUE(connection.OpenDatabaseFile(database, {}, false));
+        ASSERT_TRUE(
+            connection.Execute(QStringLiteral("insert into 收支明细 values (1, '2015-3-2', 12.5, '支出', 'b')")));
+    }
+    EXPECT_EQ(Storage::PrepareSemester(state, directory), QStringList());
+    EXPECT_EQ(amounts(), (QStringList {"6", "888", "12.5"}));
 }
 
 TEST_F(StorageTest, AFailedCreationLeavesNoFileBehind)

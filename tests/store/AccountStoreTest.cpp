@@ -68,6 +68,25 @@ TEST_F(AccountStoreTest, APlainPasswordOfAnEarlierVersionIsUpgradedAtLogin)
     EXPECT_TRUE(m_store->Verify(QStringLiteral("ADMIN"), QStringLiteral("Plain123"))->has_value());
 }
 
+TEST_F(AccountStoreTest, AskingWhetherAPasswordIsInUseChangesNothing)
+{
+    ASSERT_TRUE(m_store->Add({QStringLiteral("班主任"), QStringLiteral("Wang"), {}}, QStringLiteral("秘密")).Ok());
+    {
+        DbSession session(m_path, kKey);
+        ASSERT_TRUE(session
+                        .Run(QStringLiteral("insert into 用户列表 values (?, ?, ?, ?)"),
+                             {QStringLiteral("管理员"), QStringLiteral("ADMIN"), QStringLiteral("KVOTE"), QString()})
+                        .Ok());
+    }
+    EXPECT_TRUE(*m_store->HasPassword(QStringLiteral("wang"), QStringLiteral("秘密")));
+    EXPECT_FALSE(*m_store->HasPassword(QStringLiteral("wang"), QStringLiteral("KVOTE")));
+    EXPECT_FALSE(*m_store->HasPassword(QStringLiteral("nobody"), QStringLiteral("秘密")));
+    EXPECT_TRUE(*m_store->HasPassword(QStringLiteral("ADMIN"), QStringLiteral("KVOTE")));
+    // A plain value stays plain until a login replaces it.
+    EXPECT_EQ(StoredPassword(QStringLiteral("ADMIN")), QStringLiteral("KVOTE"));
+    EXPECT_FALSE(EmbeddedAccountStore(m_path, QStringLiteral("not-the-key")).HasPassword("ADMIN", "KVOTE").Ok());
+}
+
 TEST_F(AccountStoreTest, TwoAccountsMatchingTheLoginFailIt)
 {
     ASSERT_TRUE(m_store->Add({QStringLiteral("甲组"), QStringLiteral("同名"), {}}, QStringLiteral("pw")).Ok());

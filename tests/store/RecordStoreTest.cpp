@@ -207,3 +207,34 @@ TEST_F(RecordStoreTest, ADatabaseThatCannotBeReadSaysWhy)
 }
 
 } // namespace
+
+namespace {
+
+// Amounts with 角 and 分 are stored, listed as amounts, found by the amount the grid shows, and
+// mended in place; a third decimal is refused with the reason and changes nothing.
+TEST_F(RecordStoreTest, FundAmountsKeepJiaoAndFen)
+{
+    const QString funds = QStringLiteral("收支明细");
+    const QString path = NewDatabase(QStringLiteral("funds.mdb"), {FindRecordKind(funds)->CreateStatement()});
+    EmbeddedRecordStore store(path);
+    ASSERT_TRUE(store
+                    .Insert(funds,
+                            {{1, QDate(2015, 3, 1), 12.5, QStringLiteral("收入"), QStringLiteral("a")},
+                             {1, QDate(2015, 3, 2), 888, QStringLiteral("支出"), QStringLiteral("b")}})
+                    .Ok());
+    const Result<RecordPage> page = store.Page({funds, {}, 1, 10});
+    ASSERT_TRUE(page.Ok()) << page.Error().toStdString();
+    EXPECT_EQ(page->rows.value(0), (QStringList {"1", "2015-3-1", "12.50", "收入", "a"}));
+    EXPECT_EQ(page->rows.value(1), (QStringList {"1", "2015-3-2", "888.00", "支出", "b"}));
+
+    const QStringList key {QStringLiteral("2015-3-1"), QStringLiteral("12.50"), QStringLiteral("收入")};
+    EXPECT_EQ(*store.CountByKey(funds, key), 1);
+    const Result<int> refused = store.UpdateCell(funds, key, QStringLiteral("金额"), QStringLiteral("1.505"));
+    ASSERT_FALSE(refused.Ok());
+    EXPECT_TRUE(refused.Error().contains(QStringLiteral("最多两位小数"))) << refused.Error().toStdString();
+    EXPECT_EQ(*store.UpdateCell(funds, key, QStringLiteral("金额"), QStringLiteral(" 13.05 ")), 1);
+    EXPECT_EQ(store.Page({funds, {}, 1, 10})->rows.value(0).value(2), QStringLiteral("13.05"));
+    EXPECT_EQ(*store.CountByKey(funds, key), 0);
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include "BuildDatabaseFile.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
+#include "EmbeddedRecordStore.h"
 #include "FileServices.h"
 #include "RecordKinds.h"
 #include "SqlName.h"
@@ -63,12 +64,34 @@ QVariant ValueFor(ColumnType type, int row, int column)
     switch (type) {
     case ColumnType::Integer:
         return row * 10 + column;
+    case ColumnType::Amount:
+        return (row * 1000 + column * 10 + 5) / 100.0;
     case ColumnType::Date:
         return QDate(2024, 3, 1).addDays(row % 120);
     case ColumnType::Text:
         break;
     }
     return QStringLiteral("记录%1的第%2栏 'text' [%3]").arg(row).arg(column).arg(row % 7);
+}
+
+// A student added and deleted again, so that the recycle bin holds a record: the semester's
+// records are as built, beside the bin's table.
+bool DeleteAStudent(const QString& database, QString& error)
+{
+    const RecordKind& students = *FindRecordKind(QStringLiteral("学生信息"));
+    QVariantList values;
+    for (size_t column = 0; column < students.columns.size(); ++column)
+        values << ValueFor(students.columns[column].type, 0, static_cast<int>(column));
+    values[static_cast<qsizetype>(students.ColumnNames().indexOf(students.keyColumns.front()))] = 999999;
+    EmbeddedRecordStore records(database);
+    if (const Outcome added = records.Insert(students.name, {values}); !added) {
+        error = added.Error();
+        return false;
+    }
+    const Result<int> deleted = records.DeleteByKey(students.name, {QStringLiteral("999999")});
+    if (!deleted)
+        error = deleted.Error();
+    return deleted.Ok();
 }
 
 bool BuildSemester(const QString& root, int index, int records, QString& error)
@@ -90,6 +113,7 @@ bool BuildSemester(const QString& root, int index, int records, QString& error)
     const QString weekdays
         = QStringLiteral("星期一 TEXT,星期二 TEXT,星期三 TEXT,星期四 TEXT,星期五 TEXT,星期六 TEXT,星期日 TEXT");
     return Database(directory + QStringLiteral("/database/default.mdb"), recordTables, QString(), error)
+        && DeleteAStudent(directory + QStringLiteral("/database/default.mdb"), error)
         && Database(directory + QStringLiteral("/database/timetable.mdb"),
                     {{QStringLiteral("create table 个人课表 (节次 TEXT,") + weekdays + u')', {}},
                      {QStringLiteral("create table 班级课表 (节次 TEXT,") + weekdays + u')', {}},

@@ -1,11 +1,11 @@
 // What the programs say at start about a data folder they cannot keep anything in.
 
+#include "InstanceLock.h"
 #include "ProgramStart.h"
 #include "ScriptedPrompter.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -58,12 +58,12 @@ TEST(DataDirectoryStartTest, aFolderThatCannotBeMadeOrWrittenIsRefusedWithItsRea
 TEST(DataDirectoryStartTest, aLockThatCannotBeMadeIsNotCalledInUse)
 {
     ScriptedPrompter prompter;
-    QLockFile lock(QStringLiteral("/proc/self/lumora.lock"));
+    InstanceLock lock(QStringLiteral("/proc/self/lumora.lock"));
     EXPECT_FALSE(
         ProgramStart::ClaimDataDirectory(lock, prompter, QStringLiteral("Lumora"), QStringLiteral("/proc/self")));
     ASSERT_EQ(prompter.calls().size(), 1u);
     EXPECT_EQ(prompter.calls().front().title, QStringLiteral("出错啦"));
-    EXPECT_TRUE(prompter.calls().front().text.endsWith(QStringLiteral("原因：不能在这个文件夹里建立锁文件")))
+    EXPECT_TRUE(prompter.calls().front().text.contains(QStringLiteral("无法建立锁文件")))
         << prompter.calls().front().text.toStdString();
 }
 

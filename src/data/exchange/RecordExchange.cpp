@@ -1,5 +1,6 @@
 #include "RecordExchange.h"
 
+#include "AmountText.h"
 #include "DateText.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
@@ -100,6 +101,15 @@ public:
                 values << *value;
                 break;
             }
+            case ColumnType::Amount: {
+                const std::optional<qint64> cents = SheetCells::AmountOf(cell);
+                if (!cents) {
+                    error = CellError(excelRow, c, cell, QStringLiteral("不是金额（最多两位小数）"));
+                    return false;
+                }
+                values << AmountText::Yuan(*cents);
+                break;
+            }
             case ColumnType::Date: {
                 const std::optional<QDateTime> value = DateOf(cell);
                 if (!value) {
@@ -145,11 +155,15 @@ QString OpenFailure(const DbSession& session)
 }
 
 // The number of records of the kind, or nothing with the error set.
-std::optional<qint64> CountRows(const DbConnection& connection, const RecordKind& kind, QString& error)
+std::optional<qint64> CountRows(const DbConnection& connection, const RecordKind& kind, QString& error,
+                                const RowSelection& selection = {})
 {
     DbRecordset counter;
     counter.Bind(connection);
-    if (!counter.Open(QStringLiteral("select count(*) from %1").arg(SqlName::Known(kind.name).InStatement()))) {
+    QString statement = QStringLiteral("select count(*) from %1").arg(SqlName::Known(kind.name).InStatement());
+    if (!selection.condition.isEmpty())
+        statement += QStringLiteral(" where ") + selection.condition;
+    if (!counter.Open(statement, selection.values)) {
         error = QStringLiteral("无法读取“%1”表：%2").arg(kind.name, connection.LastErrorText());
         return std::nullopt;
     }
@@ -202,6 +216,9 @@ public:
             case ColumnType::Integer:
                 key += QString::number(value.toLongLong());
                 break;
+            case ColumnType::Amount:
+                key += QString::number(AmountText::CentsOfValue(value.toDouble()));
+                break;
             case ColumnType::Date:
                 key += DateText::Stored(value.toDateTime());
                 break;
@@ -226,6 +243,9 @@ public:
             switch (m_kind.columns[c].type) {
             case ColumnType::Integer:
                 key += QString::number(static_cast<qint64>(record.GetDouble(field)));
+                break;
+            case ColumnType::Amount:
+                key += QString::number(AmountText::CentsOfValue(record.GetDouble(field)));
                 break;
             case ColumnType::Date:
                 key += DateText::Stored(record.GetDate(field));
@@ -436,12 +456,18 @@ Result ImportRows(const RecordKind& kind, const QString& databasePath, const QSt
 Result ExportRows(const RecordKind& kind, const QString& databasePath, const QString& workbookPath,
                   const Progress& progress)
 {
+    return ExportRows(kind, databasePath, workbookPath, progress, RowSelection {});
+}
+
+Result ExportRows(const RecordKind& kind, const QString& databasePath, const QString& workbookPath,
+                  const Progress& progress, const RowSelection& selection)
+{
     QString error;
     DbSession session(databasePath);
     if (!session.IsOpen())
         return ExportFailed(OpenFailure(session));
     const DbConnection& connection = session.Connection();
-    const std::optional<qint64> total = CountRows(connection, kind, error);
+    const std::optional<qint64> total = CountRows(connection, kind, error, selection);
     if (!total)
         return ExportFailed(error);
     if (QFileInfo(workbookPath).suffix().compare(u"xls", Qt::CaseInsensitive) == 0 && *total > kXlsRowsBelowHeader) {
@@ -454,8 +480,13 @@ Result ExportRows(const RecordKind& kind, const QString& databasePath, const QSt
 
     DbRecordset reader;
     reader.Bind(connection);
-    if (!reader.Open(QStringLiteral("select %1 from %2")
-                         .arg(ColumnsInStatement(kind), SqlName::Known(kind.name).InStatement()))) {
+    QString statement
+        = QStringLiteral("select %1 from %2").arg(ColumnsInStatement(kind), SqlName::Known(kind.name).InStatement());
+    if (!selection.condition.isEmpty())
+        statement += QStringLiteral(" where ") + selection.condition;
+    if (!selection.order.isEmpty())
+        statement += QStringLiteral(" order by ") + selection.order;
+    if (!reader.Open(statement, selection.values)) {
         return ExportFailed(QStringLiteral("无法读取“%1”表：%2").arg(kind.name, connection.LastErrorText()));
     }
 
@@ -479,6 +510,7 @@ Result ExportRows(const RecordKind& kind, const QString& databasePath, const QSt
             Cell& cell = row[static_cast<size_t>(c)];
             switch (kind.columns[static_cast<size_t>(c)].type) {
             case ColumnType::Integer:
+            case ColumnType::Amount:
                 if (reader.IsNull(c))
                     break;
                 if (const double number = reader.GetDouble(c); number == std::trunc(number))

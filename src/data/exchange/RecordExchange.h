@@ -3,6 +3,7 @@
 #include "Workbook.h"
 
 #include <QString>
+#include <QVariantList>
 
 #include <functional>
 
@@ -68,5 +69,19 @@ Result ImportRows(const RecordKind& kind, const QString& databasePath, const QSt
 // dates date cells, texts text cells and empty fields empty cells.
 Result ExportRows(const RecordKind& kind, const QString& databasePath, const QString& workbookPath,
                   const Progress& progress = {});
+
+// Which records an export writes, in the engine's terms: a condition with "?" for each value
+// (empty for every record) and an order (empty for stored order), both written by the caller
+// from the kind's own column names only.
+struct RowSelection
+{
+    QString condition;
+    QVariantList values;
+    QString order;
+};
+
+// ExportRows for the records of the selection, in its order.
+Result ExportRows(const RecordKind& kind, const QString& databasePath, const QString& workbookPath,
+                  const Progress& progress, const RowSelection& selection);
 
 } // namespace RecordExchange

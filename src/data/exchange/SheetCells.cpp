@@ -1,5 +1,6 @@
 #include "SheetCells.h"
 
+#include "AmountText.h"
 #include "DateText.h"
 
 #include <QFileInfo>
@@ -67,6 +68,32 @@ std::optional<qint64> IntegerOf(const Cell& cell)
         const qint64 value = cell.text.trimmed().toLongLong(&ok);
         return ok ? std::optional<qint64>(value) : std::nullopt;
     }
+    case Cell::Empty:
+    case Cell::Date:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> AmountOf(const Cell& cell)
+{
+    switch (cell.type) {
+    case Cell::Integer:
+        if (cell.integer > -1'000'000'000'000LL && cell.integer < 1'000'000'000'000LL)
+            return cell.integer * 100;
+        return std::nullopt;
+    case Cell::Number: {
+        // A workbook keeps 12.3 as the nearest binary fraction: a third decimal that is only
+        // that fraction's noise is no third decimal.
+        if (!std::isfinite(cell.number) || std::fabs(cell.number) >= 1e12)
+            return std::nullopt;
+        const double cents = cell.number * 100.0;
+        if (std::fabs(cents - std::round(cents)) > 1e-6)
+            return std::nullopt;
+        return AmountText::CentsOfValue(cell.number);
+    }
+    case Cell::Text:
+        return AmountText::CentsOf(cell.text);
     case Cell::Empty:
     case Cell::Date:
         break;

@@ -27,6 +27,8 @@ QString ShownText(const Workbook::Cell& cell);
 
 // Whole numbers and texts of digits; nothing for anything else.
 std::optional<qint64> IntegerOf(const Workbook::Cell& cell);
+// Numbers and texts with at most two decimals, as whole 分 (AmountText); nothing for anything else.
+std::optional<qint64> AmountOf(const Workbook::Cell& cell);
 // Date cells and texts such as 2015-3-7 or 2015/03/07; nothing for anything else.
 std::optional<QDateTime> DateOf(const Workbook::Cell& cell);
 

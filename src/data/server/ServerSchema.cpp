@@ -34,6 +34,9 @@ QString ServerType(ColumnType type)
     switch (type) {
     case ColumnType::Integer:
         return QStringLiteral("integer");
+    // The school server's first schema keeps whole 元; its fund column is not widened yet.
+    case ColumnType::Amount:
+        return QStringLiteral("integer");
     case ColumnType::Date:
         return QStringLiteral("date");
     case ColumnType::Text:

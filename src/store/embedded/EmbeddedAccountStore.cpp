@@ -142,3 +142,20 @@ Result<std::optional<QString>> EmbeddedAccountStore::Verify(const QString& name,
     }
     return std::optional<QString>(match.group);
 }
+
+Result<bool> EmbeddedAccountStore::HasPassword(const QString& name, const QString& password)
+{
+    DbSession session(m_databasePath, m_databasePassword);
+    if (const Outcome opened = Opened(session); !opened)
+        return Failure {opened.Error()};
+    DbRecordset records;
+    if (const Outcome queried
+        = session.Query(records, QStringLiteral("select 密码 from 用户列表 where 用户名 = ?"), {name});
+        !queried)
+        return Failure {QStringLiteral("用户数据库无法读取：%1").arg(queried.Error())};
+    for (; !records.AtEof(); records.MoveNext()) {
+        if (PasswordHash::Matches(records.GetText(0), password))
+            return true;
+    }
+    return false;
+}

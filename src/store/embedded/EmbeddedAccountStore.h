@@ -15,6 +15,7 @@ public:
     Outcome Delete(const QString& name) override;
     Outcome SetPassword(const QString& name, const QString& password) override;
     Result<std::optional<QString>> Verify(const QString& name, const QString& typed) override;
+    Result<bool> HasPassword(const QString& name, const QString& password) override;
 
 private:
     QString m_databasePath;

@@ -2,6 +2,7 @@
 
 #include "EmbeddedPermissionStore.h"
 #include "EmbeddedRecordStore.h"
+#include "EmbeddedStatisticsStore.h"
 
 EmbeddedDataSource::EmbeddedDataSource(const QString& userDatabase, const QString& databasePassword,
                                        const QString& termDatabase)
@@ -13,6 +14,11 @@ EmbeddedDataSource::EmbeddedDataSource(const QString& userDatabase, const QStrin
 std::unique_ptr<RecordStore> EmbeddedDataSource::Records(const SemesterFiles& semester)
 {
     return std::make_unique<EmbeddedRecordStore>(semester.recordDatabase);
+}
+
+std::unique_ptr<StatisticsStore> EmbeddedDataSource::Statistics(const SemesterFiles& semester)
+{
+    return std::make_unique<EmbeddedStatisticsStore>(semester.recordDatabase);
 }
 
 std::unique_ptr<PermissionStore> EmbeddedDataSource::Permissions(const SemesterFiles& semester)

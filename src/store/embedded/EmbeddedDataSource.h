@@ -15,6 +15,7 @@ public:
     SemesterCatalog& Semesters() override { return m_semesters; }
     std::unique_ptr<RecordStore> Records(const SemesterFiles& semester) override;
     std::unique_ptr<PermissionStore> Permissions(const SemesterFiles& semester) override;
+    std::unique_ptr<StatisticsStore> Statistics(const SemesterFiles& semester) override;
 
 private:
     EmbeddedAccountStore m_accounts;

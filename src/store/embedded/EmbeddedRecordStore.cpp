@@ -1,65 +1,29 @@
 #include "EmbeddedRecordStore.h"
 
+#include "AmountText.h"
 #include "DateText.h"
 #include "DbRecordset.h"
 #include "DbSession.h"
 #include "ListCellText.h"
+#include "PinyinPattern.h"
 #include "RecordKinds.h"
+#include "RecordStatements.h"
 #include "SqlName.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
-Result<const RecordKind*> KindNamed(const QString& name)
-{
-    if (const RecordKind* kind = FindRecordKind(name))
-        return kind;
-    return Failure {QStringLiteral("没有“%1”这种记录").arg(name)};
-}
+using RecordStatements::KeyCondition;
+using RecordStatements::KindNamed;
+using RecordStatements::Opened;
 
 Result<const RecordColumn*> ColumnNamed(const RecordKind& kind, const QString& name)
 {
     if (const RecordColumn* column = kind.FindColumn(name))
         return column;
     return Failure {QStringLiteral("“%1”没有“%2”这一列").arg(kind.name, name)};
-}
-
-// "[学号] = ? and [日期] = ?" for the kind's key columns, with the key values read from the texts
-// appended to values. A text that does not read as its column's type binds as null, which no
-// record equals.
-QString KeyCondition(const RecordKind& kind, const QStringList& keyTexts, QVariantList& values)
-{
-    QStringList conditions;
-    for (qsizetype i = 0; i < kind.keyColumns.size(); ++i) {
-        const RecordColumn* keyColumn = kind.FindColumn(kind.keyColumns[i]);
-        const QString keyText = keyTexts.value(i).trimmed();
-        conditions << SqlName::Known(keyColumn->name).InStatement() + QStringLiteral(" = ?");
-        switch (keyColumn->type) {
-        case ColumnType::Integer: {
-            bool isNumber = false;
-            const int number = keyText.toInt(&isNumber);
-            values << (isNumber ? QVariant(number) : QVariant());
-            break;
-        }
-        case ColumnType::Date: {
-            const auto date = DateText::Parse(keyText);
-            values << (date ? QVariant(date->date()) : QVariant());
-            break;
-        }
-        case ColumnType::Text:
-            values << keyTexts.value(i);
-            break;
-        }
-    }
-    return conditions.join(QStringLiteral(" and "));
-}
-
-Outcome Opened(const DbSession& session)
-{
-    if (session.IsOpen())
-        return {};
-    return Failure {QStringLiteral("记录数据库无法打开：%1").arg(session.Opened().Error())};
 }
 
 QString ComparisonText(RecordQuery::Comparison comparison)
@@ -73,6 +37,83 @@ QString ComparisonText(RecordQuery::Comparison comparison)
         break;
     }
     return QStringLiteral("=");
+}
+
+// "(a or b or ...)" for the quick search, its values appended: each column compared as its type
+// allows the typed text to be read, and 姓名 by pinyin. Every value is bound.
+QString QuickCondition(const RecordKind& kind, const QString& typed, QVariantList& values)
+{
+    bool isNumber = false;
+    const int number = typed.toInt(&isNumber);
+    const std::optional<qint64> cents = AmountText::CentsOf(typed);
+    const auto date = DateText::Parse(typed);
+    QStringList alternatives;
+    for (const RecordColumn& column : kind.columns) {
+        switch (column.type) {
+        case ColumnType::Text:
+            // instr needs no escaping of the typed text, unlike like's % and _.
+            alternatives
+                << QStringLiteral("instr(lower(%1), lower(?)) > 0").arg(SqlName::Known(column.name).InStatement());
+            values << typed;
+            break;
+        case ColumnType::Integer:
+            if (isNumber) {
+                alternatives << SqlName::Known(column.name).InStatement() + QStringLiteral(" = ?");
+                values << number;
+            }
+            break;
+        case ColumnType::Amount:
+            if (cents) {
+                alternatives << SqlName::Known(column.name).InStatement() + QStringLiteral(" = ?");
+                values << AmountText::Yuan(*cents);
+            }
+            break;
+        case ColumnType::Date:
+            if (date) {
+                alternatives << SqlName::Known(column.name).InStatement() + QStringLiteral(" = ?");
+                values << date->date();
+            }
+            break;
+        }
+    }
+    // Pinyin reads letters only: a text without one (a quote, a dash) would match every name.
+    const bool hasLetter = std::any_of(typed.cbegin(), typed.cend(), [](QChar c) { return c.isLetter(); });
+    if (hasLetter && kind.FindColumn(QStringLiteral("姓名"))) {
+        alternatives << QStringLiteral("%1([姓名], ?)").arg(QLatin1String(kPinyinMatchFunction));
+        values << typed;
+    }
+    return u'(' + alternatives.join(QStringLiteral(" or ")) + u')';
+}
+
+// The records a query selects, as a condition and an order on the kind's own columns.
+Result<RecordExchange::RowSelection> Selection(const RecordKind& kind, const RecordQuery& query)
+{
+    QStringList conditions;
+    RecordExchange::RowSelection selection;
+    QVariantList& values = selection.values;
+    if (query.classNumber) {
+        if (const Result<const RecordColumn*> column = ColumnNamed(kind, QStringLiteral("班级")); !column)
+            return Failure {column.Error()};
+        conditions << QStringLiteral("[班级] = ?");
+        values << *query.classNumber;
+    }
+    if (const auto& condition = query.condition) {
+        if (const Result<const RecordColumn*> column = ColumnNamed(kind, condition->column); !column)
+            return Failure {column.Error()};
+        conditions << SqlName::Known(condition->column).InStatement() + u' ' + ComparisonText(condition->comparison)
+                + QStringLiteral(" ?");
+        values << condition->value;
+    }
+    if (const QString typed = query.quickText.trimmed(); !typed.isEmpty())
+        conditions << QuickCondition(kind, typed, values);
+    selection.condition = conditions.join(QStringLiteral(" and "));
+    if (const auto& order = query.order) {
+        if (const Result<const RecordColumn*> column = ColumnNamed(kind, order->column); !column)
+            return Failure {column.Error()};
+        selection.order = SqlName::Known(order->column).InStatement()
+            + (order->descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+    }
+    return selection;
 }
 
 } // namespace
@@ -89,30 +130,15 @@ Result<RecordPage> EmbeddedRecordStore::Page(const PageRequest& request)
         return Failure {found.Error()};
     const RecordKind& kind = **found;
 
+    const Result<RecordExchange::RowSelection> selection = Selection(kind, request.query);
+    if (!selection)
+        return Failure {selection.Error()};
     QString statement = QStringLiteral("select * from ") + SqlName::Known(kind.name).InStatement();
-    QStringList conditions;
-    QVariantList values;
-    if (request.query.classNumber) {
-        if (const Result<const RecordColumn*> column = ColumnNamed(kind, QStringLiteral("班级")); !column)
-            return Failure {column.Error()};
-        conditions << QStringLiteral("[班级] = ?");
-        values << *request.query.classNumber;
-    }
-    if (const auto& condition = request.query.condition) {
-        if (const Result<const RecordColumn*> column = ColumnNamed(kind, condition->column); !column)
-            return Failure {column.Error()};
-        conditions << SqlName::Known(condition->column).InStatement() + u' ' + ComparisonText(condition->comparison)
-                + QStringLiteral(" ?");
-        values << condition->value;
-    }
-    if (!conditions.isEmpty())
-        statement += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
-    if (const auto& order = request.query.order) {
-        if (const Result<const RecordColumn*> column = ColumnNamed(kind, order->column); !column)
-            return Failure {column.Error()};
-        statement += QStringLiteral(" order by ") + SqlName::Known(order->column).InStatement()
-            + (order->descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
-    }
+    if (!selection->condition.isEmpty())
+        statement += QStringLiteral(" where ") + selection->condition;
+    if (!selection->order.isEmpty())
+        statement += QStringLiteral(" order by ") + selection->order;
+    const QVariantList& values = selection->values;
 
     DbSession session(m_databasePath);
     if (const Outcome opened = Opened(session); !opened)
@@ -123,8 +149,14 @@ Result<RecordPage> EmbeddedRecordStore::Page(const PageRequest& request)
 
     RecordPage page;
     const int fieldCount = records.FieldCount();
-    for (int field = 0; field < fieldCount; ++field)
+    // Each cell reads as its column's type says; a field the kind does not describe (a table of
+    // an older file) keeps its stored text.
+    std::vector<ColumnType> types;
+    for (int field = 0; field < fieldCount; ++field) {
         page.columns << records.FieldName(field);
+        const RecordColumn* column = kind.FindColumn(page.columns.back());
+        types.push_back(column ? column->type : ColumnType::Text);
+    }
     const int rowsPerPage = std::max(request.rowsPerPage, 1);
     page.recordCount = records.RecordCount();
     page.pageCount = (page.recordCount + rowsPerPage - 1) / rowsPerPage;
@@ -139,7 +171,7 @@ Result<RecordPage> EmbeddedRecordStore::Page(const PageRequest& request)
             break;
         QStringList cells;
         for (int field = 0; field < fieldCount; ++field)
-            cells << ListCellText(records, field);
+            cells << ListCellText(records, field, types[static_cast<std::size_t>(field)]);
         page.rows << cells;
         records.MoveNext();
     }
@@ -169,34 +201,9 @@ Result<QList<int>> EmbeddedRecordStore::Classes(const QString& kindName)
 
 Outcome EmbeddedRecordStore::Insert(const QString& kindName, const QList<QVariantList>& rows)
 {
-    const Result<const RecordKind*> found = KindNamed(kindName);
-    if (!found)
-        return Failure {found.Error()};
-    const RecordKind& kind = **found;
-    QStringList columns;
-    QStringList marks;
-    for (const RecordColumn& column : kind.columns) {
-        columns << SqlName::Known(column.name).InStatement();
-        marks << QStringLiteral("?");
-    }
-    const QString insert = QStringLiteral("insert into %1 (%2) values (%3)")
-                               .arg(SqlName::Known(kind.name).InStatement(), columns.join(QStringLiteral(", ")),
-                                    marks.join(QStringLiteral(", ")));
-    for (const QVariantList& row : rows) {
-        if (row.size() != columns.size())
-            return Failure {QStringLiteral("“%1”的记录有 %2 列，而给出了 %3 个值")
-                                .arg(kind.name, QString::number(columns.size()), QString::number(row.size()))};
-    }
-    DbSession session(m_databasePath);
-    if (const Outcome opened = Opened(session); !opened)
-        return opened;
-    return session.InTransaction([&]() -> Outcome {
-        for (const QVariantList& row : rows) {
-            if (Outcome inserted = session.Run(insert, row); !inserted)
-                return inserted;
-        }
-        return {};
-    });
+    if (const Result<RecordChange> change = InsertWithChange(kindName, rows); !change)
+        return Failure {change.Error()};
+    return {};
 }
 
 Result<int> EmbeddedRecordStore::Count(DbSession& session, const QString& statement, const QVariantList& values)
@@ -239,50 +246,19 @@ Result<int> EmbeddedRecordStore::CountByKey(const QString& kindName, const QStri
 Result<int> EmbeddedRecordStore::UpdateCell(const QString& kindName, const QStringList& keyTexts, const QString& column,
                                             const QString& text)
 {
-    const Result<const RecordKind*> found = KindNamed(kindName);
-    if (!found)
-        return Failure {found.Error()};
-    const RecordKind& kind = **found;
-    // Only free-text columns change in place; the others are what records are found and counted by.
-    if (!kind.editableColumns.contains(column))
-        return Failure {QStringLiteral("“%1”的“%2”不能在表格里修改").arg(kind.name, column)};
-    DbSession session(m_databasePath);
-    const Result<KeyedRows> keyed = OpenKeyed(session, kind, keyTexts);
-    if (!keyed)
-        return Failure {keyed.Error()};
-    const Outcome updated = session.Run(
-        QStringLiteral("update %1 set %2 = ? where %3")
-            .arg(SqlName::Known(kind.name).InStatement(), SqlName::Known(column).InStatement(), keyed->condition),
-        QVariantList {text} + keyed->values);
-    if (!updated)
-        return Failure {QStringLiteral("记录数据库拒绝了这次修改：%1").arg(updated.Error())};
-    return keyed->count;
+    const Result<RecordChange> change = UpdateCellWithChange(kindName, keyTexts, column, text);
+    if (!change)
+        return Failure {change.Error()};
+    return static_cast<int>(change->before.size());
 }
 
 Result<int> EmbeddedRecordStore::ReplaceByKey(const QString& kindName, const QStringList& keyTexts,
                                               const QVariantList& values)
 {
-    const Result<const RecordKind*> found = KindNamed(kindName);
-    if (!found)
-        return Failure {found.Error()};
-    const RecordKind& kind = **found;
-    if (values.size() != static_cast<qsizetype>(kind.columns.size()))
-        return Failure {QStringLiteral("“%1”的记录有 %2 列，而给出了 %3 个值")
-                            .arg(kind.name, QString::number(kind.columns.size()), QString::number(values.size()))};
-    QStringList assignments;
-    for (const RecordColumn& column : kind.columns)
-        assignments << SqlName::Known(column.name).InStatement() + QStringLiteral(" = ?");
-    DbSession session(m_databasePath);
-    const Result<KeyedRows> keyed = OpenKeyed(session, kind, keyTexts);
-    if (!keyed)
-        return Failure {keyed.Error()};
-    const Outcome updated = session.Run(
-        QStringLiteral("update %1 set %2 where %3")
-            .arg(SqlName::Known(kind.name).InStatement(), assignments.join(QStringLiteral(", ")), keyed->condition),
-        values + keyed->values);
-    if (!updated)
-        return Failure {updated.Error()};
-    return keyed->count;
+    const Result<RecordChange> change = ReplaceByKeyWithChange(kindName, keyTexts, values);
+    if (!change)
+        return Failure {change.Error()};
+    return static_cast<int>(change->before.size());
 }
 
 Result<QString> EmbeddedRecordStore::UniqueHolder(const QString& kindName, const QVariant& value)
@@ -312,19 +288,10 @@ Result<QString> EmbeddedRecordStore::UniqueHolder(const QString& kindName, const
 
 Result<int> EmbeddedRecordStore::DeleteByKey(const QString& kindName, const QStringList& keyTexts)
 {
-    const Result<const RecordKind*> found = KindNamed(kindName);
-    if (!found)
-        return Failure {found.Error()};
-    DbSession session(m_databasePath);
-    const Result<KeyedRows> keyed = OpenKeyed(session, **found, keyTexts);
-    if (!keyed)
-        return Failure {keyed.Error()};
-    const Outcome deleted = session.Run(
-        QStringLiteral("delete from %1 where %2").arg(SqlName::Known(kindName).InStatement(), keyed->condition),
-        keyed->values);
-    if (!deleted)
-        return Failure {QStringLiteral("记录数据库拒绝了删除：%1").arg(deleted.Error())};
-    return keyed->count;
+    const Result<RecordChange> change = DeleteByKeyWithChange(kindName, keyTexts, QString());
+    if (!change)
+        return Failure {change.Error()};
+    return static_cast<int>(change->before.size());
 }
 
 Result<int> EmbeddedRecordStore::CountOnDate(const QString& kindName, const QDate& day)
@@ -400,4 +367,19 @@ RecordExchange::Result EmbeddedRecordStore::Export(const QString& kindName, cons
         return refused;
     }
     return RecordExchange::ExportRows(**found, m_databasePath, workbookPath, progress);
+}
+
+RecordExchange::Result EmbeddedRecordStore::Export(const QString& kindName, const RecordQuery& query,
+                                                   const QString& workbookPath,
+                                                   const RecordExchange::Progress& progress)
+{
+    const Result<const RecordKind*> found = KindNamed(kindName);
+    Result<RecordExchange::RowSelection> selection = found ? Selection(**found, query) : Failure {found.Error()};
+    if (!selection) {
+        RecordExchange::Result refused;
+        refused.cause = selection.Error();
+        refused.error = selection.Error() + QStringLiteral("，没有导出。");
+        return refused;
+    }
+    return RecordExchange::ExportRows(**found, m_databasePath, workbookPath, progress, *selection);
 }

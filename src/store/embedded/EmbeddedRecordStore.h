@@ -30,6 +30,25 @@ public:
                                   const Workbook::ReadProgress& reading) override;
     RecordExchange::Result Export(const QString& kind, const QString& workbookPath,
                                   const RecordExchange::Progress& progress) override;
+    RecordExchange::Result Export(const QString& kind, const RecordQuery& query, const QString& workbookPath,
+                                  const RecordExchange::Progress& progress) override;
+
+    // In EmbeddedRecordChanges.cpp: the changes with their inverses, and the recycle bin.
+    Result<RecordChange> InsertWithChange(const QString& kind, const QList<QVariantList>& rows) override;
+    Result<RecordChange> UpdateCellWithChange(const QString& kind, const QStringList& keyTexts, const QString& column,
+                                              const QString& text) override;
+    Result<RecordChange> ReplaceByKeyWithChange(const QString& kind, const QStringList& keyTexts,
+                                                const QVariantList& values) override;
+    Result<RecordChange> DeleteByKeyWithChange(const QString& kind, const QStringList& keyTexts,
+                                               const QString& deletedBy) override;
+    RecordExchange::Result ImportWithChange(const QString& kind, const QString& workbookPath,
+                                            const RecordExchange::Progress& progress,
+                                            const RecordExchange::ConfirmIdentical& confirmIdentical,
+                                            const Workbook::ReadProgress& reading, RecordChange& change) override;
+    Outcome Apply(const RecordChange& change, RecordChange::Side side) override;
+    Result<QList<RecycledRecord>> Recycled(const QString& kind) override;
+    Result<RecordChange> Restore(const QString& kind, const QList<qint64>& ids) override;
+    Outcome EmptyRecycleBin() override;
 
 private:
     // The records a key names: the condition that finds them, its bound values and their number.
@@ -44,6 +63,9 @@ private:
     // takes first (a change reports how many records it touched).
     Result<KeyedRows> OpenKeyed(DbSession& session, const RecordKind& kind, const QStringList& keyTexts);
     Result<int> Count(DbSession& session, const QString& statement, const QVariantList& values);
+    // Writes values over every record that meets the condition, answering them before and after.
+    Result<RecordChange> Rewrite(const RecordKind& kind, const QString& condition, const QVariantList& conditionValues,
+                                 const QString& assignments, const QVariantList& assignedValues);
 
     QString m_databasePath;
 };

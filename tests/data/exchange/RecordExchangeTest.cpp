@@ -2,6 +2,7 @@
 
 #include "DateText.h"
 #include "RecordKinds.h"
+#include "SheetCells.h"
 #include "StudentTemplate.h"
 #include "TestSupport.h"
 #include "Workbook.h"
@@ -303,6 +304,52 @@ TEST_P(ImportTest, CancellingMidwayAddsNothing)
     EXPECT_GT(lastDone, 0);
     EXPECT_LT(lastDone, 1000);
     EXPECT_TRUE(Records(Attendance()).isEmpty());
+}
+
+// Fund amounts come in with 角 and 分, as numbers or as texts; a third decimal is refused with
+// where it is, and an export writes them back as the numbers they are.
+TEST_P(ImportTest, AmountsKeepTwoDecimalsAndRefuseAThird)
+{
+    const RecordKind& funds = *FindRecordKind(QStringLiteral("收支明细"));
+    Run(m_database, {funds.CreateStatement()});
+    const QString path = Workbook(QStringLiteral("班费"));
+    ASSERT_TRUE(WriteSheets(path,
+                            {{QStringLiteral("Sheet1"),
+                              funds.ColumnNames(),
+                              {{I(1), D(2015, 3, 7), N(12.34), T("收入"), T("a")},
+                               {I(1), D(2015, 3, 8), T(" 0.5 "), T("支出"), T("b")},
+                               {I(1), D(2015, 3, 9), I(888), T("收入"), T("c")},
+                               {I(1), D(2015, 3, 9), N(0.29), T("支出"), T("d")}}}}));
+    Result result = RecordExchange::ImportRows(funds, m_database, path);
+    ASSERT_EQ(result.outcome, Result::Done) << Describe(result);
+    EXPECT_EQ(Records(funds),
+              QStringList({QStringLiteral("1|2015-3-7|12.34|收入|a"), QStringLiteral("1|2015-3-8|0.5|支出|b"),
+                           QStringLiteral("1|2015-3-9|888|收入|c"), QStringLiteral("1|2015-3-9|0.29|支出|d")}));
+
+    const QString exported = Workbook(QStringLiteral("导出"));
+    result = RecordExchange::ExportRows(funds, m_database, exported);
+    ASSERT_EQ(result.outcome, Result::Done) << Describe(result);
+    Workbook::Sheet sheet;
+    QString error;
+    ASSERT_TRUE(SheetCells::ReadImportSheet(exported, sheet, error)) << error;
+    ASSERT_EQ(sheet.rows.size(), 4u);
+    EXPECT_EQ(SheetCells::AmountOf(sheet.rows[0][2]), 1234);
+    EXPECT_EQ(SheetCells::AmountOf(sheet.rows[3][2]), 29);
+
+    for (const Cell& bad : {N(12.345), T("1.505"), T("十元")}) {
+        const QString refusedPath = Workbook(QStringLiteral("refused"));
+        QFile::remove(refusedPath);
+        ASSERT_TRUE(WriteSheets(
+            refusedPath,
+            {{QStringLiteral("Sheet1"),
+              funds.ColumnNames(),
+              {{I(1), D(2015, 3, 7), I(5), T("收入"), T("")}, {I(1), D(2015, 3, 7), bad, T("收入"), T("")}}}}));
+        result = RecordExchange::ImportRows(funds, m_database, refusedPath);
+        EXPECT_EQ(result.outcome, Result::Failed) << Describe(result);
+        EXPECT_TRUE(result.error.contains(QStringLiteral("第 3 行 C 列（金额）"))) << result.error;
+        EXPECT_TRUE(result.error.contains(QStringLiteral("不是金额"))) << result.error;
+        EXPECT_EQ(Records(funds).size(), 4);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ImportTest, ::testing::Values("xls", "xlsx"));

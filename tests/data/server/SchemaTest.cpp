@@ -86,9 +86,10 @@ TEST_F(SchemaTest, RecordTablesFollowTheTableOfKinds)
         for (int i = 0; i < rows.RowCount(); ++i) {
             const RecordColumn& column = kind.columns[static_cast<size_t>(i)];
             EXPECT_EQ(rows.Value(i, 0).toString(), column.name);
-            const char* type = column.type == ColumnType::Integer ? "integer"
-                : column.type == ColumnType::Date                 ? "date"
-                                                                  : "text";
+            // The school server keeps the fund amounts in whole 元 for now.
+            const char* type = column.type == ColumnType::Integer || column.type == ColumnType::Amount ? "integer"
+                : column.type == ColumnType::Date                                                      ? "date"
+                                                                                                       : "text";
             EXPECT_EQ(rows.Value(i, 1).toString(), QString::fromLatin1(type));
             EXPECT_EQ(rows.Value(i, 2).toString(),
                       column.type == ColumnType::Text ? QStringLiteral("pinyin") : QString());
