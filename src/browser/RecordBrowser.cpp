@@ -68,7 +68,14 @@ RecordBrowser::RecordBrowser(ProgramState& state, Prompter& prompter, ModalRunne
     MeasureRowHeight();
 }
 
-RecordBrowser::~RecordBrowser() = default;
+RecordBrowser::~RecordBrowser()
+{
+    // QWidget's destructor closes the pane while its parts still live: the focus leaving an edit in
+    // progress would then call back into a pane already destroyed. The edit is dropped, as closing
+    // the window always dropped it.
+    for (const QObject* part : std::initializer_list<const QObject*> {m_toolbar, m_searchBar, m_grid, m_pagingBar})
+        disconnect(part, nullptr, this, nullptr);
+}
 
 QToolBar* RecordBrowser::Toolbar() const
 {
