@@ -3,6 +3,7 @@
 #include "AccountStore.h"
 #include "DateText.h"
 #include "GroupPermissionTables.h"
+#include "MaskedEdit.h"
 #include "ProgramState.h"
 #include "Prompter.h"
 #include "ReportFailure.h"
@@ -36,15 +37,6 @@ struct Column
 
 constexpr Column kColumns[] = {{"序号", 50}, {"用户组", 120}, {"用户名", 120}, {"最后登录时间", 140}};
 constexpr int kNameColumn = 2;
-
-QLineEdit* MaskedEdit(const QString& name, QWidget* parent)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setEchoMode(QLineEdit::Password);
-    edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
-    return edit;
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "InitialPasswordDialog.h"
 
 #include "AccountStore.h"
+#include "MaskedEdit.h"
 #include "ProgramState.h"
 #include "Prompter.h"
 #include "ReportFailure.h"
@@ -15,15 +16,6 @@
 namespace {
 
 const QString kSystemTip = QStringLiteral("系统提示");
-
-QLineEdit* MaskedEdit(const QString& name, QWidget* parent)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setEchoMode(QLineEdit::Password);
-    edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
-    return edit;
-}
 
 } // namespace
 
