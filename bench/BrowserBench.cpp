@@ -115,7 +115,7 @@ int ReadPage(const QString& statement, const QVariantList& values, int offset, i
     records.Bind(connection);
     records.Open(statement, values);
     const int count = records.RecordCount();
-    records.Move(offset, 1);
+    records.Move(offset, MoveFrom::First);
     int read = 0;
     for (int row = 0; row < rows && records.AbsolutePosition() >= 1 && records.AbsolutePosition() <= count; ++row) {
         for (int field = 0; field < records.FieldCount(); ++field)

@@ -95,9 +95,9 @@ int PageThroughRecordset(const Table& table, int offset)
     DbRecordset records;
     connection.OpenDatabaseFile(table.Path(), {}, false);
     records.Bind(connection);
-    records.Open(QStringLiteral("考勤管理"), 2);
+    records.Open(QStringLiteral("考勤管理"), OpenAs::Table);
     const int count = records.RecordCount();
-    records.Move(offset, 1);
+    records.Move(offset, MoveFrom::First);
     int read = 0;
     for (int row = 0; row < kPageRows; ++row) {
         const int position = records.AbsolutePosition();

@@ -12,6 +12,7 @@
 #include "ProgramState.h"
 #include "QtModalRunner.h"
 #include "QtPrompter.h"
+#include "ReportFailure.h"
 #include "Skin.h"
 #include "Storage.h"
 
@@ -90,7 +91,8 @@ int main(int argc, char* argv[])
             return 1;
         root = *chosen;
     }
-    QDir().mkpath(root);
+    if (!ProgramStart::PrepareDataDirectory(prompter, QStringLiteral("Lumora"), root))
+        return 1;
     QtModalRunner dialogRunner;
     ShowOnceRunner startMeasureRunner;
     const bool measuringStart = QApplication::arguments().contains(QStringLiteral("--exit-at-login"));
@@ -108,7 +110,11 @@ int main(int argc, char* argv[])
     // Before anything opens them: the database files of the earlier Windows version become ours.
     ConvertLegacyFilesAtStart(prompter, root, Storage::DatabaseFiles(paths, settings));
     ProgramState state(paths, settings);
-    Storage::PrepareStorage(state, QDate::currentDate());
+    // Problems preparing the folder are told before the login, and the program goes on: the
+    // files that could be made serve, and each window says again what it cannot read.
+    if (const QStringList unprepared = Storage::PrepareStorage(state, QDate::currentDate()); !unprepared.isEmpty())
+        ReportFailure(prompter, nullptr, QStringLiteral("数据文件夹没有准备好，下列文件或目录无法建立。"),
+                      unprepared.join(u'\n'));
     if (const QStringList loose = Storage::RestrictSecretFiles(paths); !loose.isEmpty()) {
         prompter.ShowMessage(nullptr, QStringLiteral("出错啦"),
                              QStringLiteral("下列文件含有密码，却没能设为只有本用户可以读写：\n") + loose.join(u'\n'),

@@ -62,7 +62,8 @@ int main(int argc, char* argv[])
             return 1;
         root = *chosen;
     }
-    QDir().mkpath(root);
+    if (!ProgramStart::PrepareDataDirectory(prompter, QStringLiteral("Tavlo"), root))
+        return 1;
     QtModalRunner runner;
 
     InstanceLock instance(root + QStringLiteral("/tavlo.lock"));

@@ -106,7 +106,7 @@ bool ReadRows(DbConnection& connection, const QString& table, QList<QStringList>
     const Result<SqlName> name = SqlName::Checked(table);
     DbRecordset records;
     records.Bind(connection);
-    if (!name || !records.Open(name->Bracketed(), 2))
+    if (!name || !records.Open(name->InStatement(), OpenAs::Table))
         return false;
     const QStringList columns = QStringList {QStringLiteral("权限")} + PermissionTable::ProtectedKinds();
     for (; !records.AtEof(); records.MoveNext()) {
@@ -165,7 +165,7 @@ Outcome WriteTables(const QString& path, const QStringList& groups, const std::m
             if (!name)
                 return Failure {name.Error()};
             if (Outcome created = session.Run(QStringLiteral("create table %1 (%2)")
-                                                  .arg(name->Bracketed(), PermissionTable::ColumnDefinitions()));
+                                                  .arg(name->InStatement(), PermissionTable::ColumnDefinitions()));
                 !created)
                 return created;
             for (const QStringList& row : rows.at(group)) {
@@ -173,7 +173,7 @@ Outcome WriteTables(const QString& path, const QStringList& groups, const std::m
                 for (int column = 0; column < columnCount; ++column)
                     values << row.value(column);
                 if (Outcome inserted
-                    = session.Run(QStringLiteral("insert into %1 values (%2)").arg(name->Bracketed(), marks), values);
+                    = session.Run(QStringLiteral("insert into %1 values (%2)").arg(name->InStatement(), marks), values);
                     !inserted)
                     return inserted;
             }

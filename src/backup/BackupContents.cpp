@@ -26,7 +26,7 @@ std::vector<int> CountRecords(const QString& path)
     DbRecordset records;
     records.Bind(connection);
     for (size_t i = 0; i < RecordKinds().size(); ++i) {
-        if (records.Open(QStringLiteral("select * from ") + SqlName::Known(RecordKinds()[i].name).Bracketed()))
+        if (records.Open(QStringLiteral("select * from ") + SqlName::Known(RecordKinds()[i].name).InStatement()))
             counts[i] = records.RecordCount();
         records.Close();
     }

@@ -360,6 +360,7 @@ bool BackupWriter::Write(const QString& archivePath, const QString& programVersi
     if (!output.Create(unfinished, error))
         return false;
     const auto fail = [&] {
+        // Silent: the failure itself is reported; the unfinished name is never taken for a backup.
         QFile::remove(unfinished);
         m_cancelled = error == kCancelled;
         return false;

@@ -40,6 +40,7 @@ bool CopyHeld(const QString& path, const QString& key, const QString& copy, QStr
         error = QStringLiteral("无法读取学期列表：%1").arg(held.LastErrorText());
         return false;
     }
+    // Silent: a folder that could not be made makes the copy below fail, and that is reported.
     QDir().mkpath(QFileInfo(copy).path());
     QFile source(path);
     if (!source.copy(copy)) {
@@ -64,6 +65,7 @@ bool PrepareSemesterList(BackupArchive& archive, const Request& request, const R
         return CopyHeld(current, request.current.databases.value(QDir::cleanPath(current)), staged, error)
             && SemesterRows::Replace(staged, archived, request.semester, error);
     }
+    // Silent: a folder that could not be made makes the copy below fail, and that is reported.
     QDir().mkpath(QFileInfo(staged).path());
     if (!QFile::copy(archived, staged)) {
         error = QStringLiteral("无法复制学期列表");

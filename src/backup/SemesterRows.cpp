@@ -17,20 +17,7 @@ namespace {
 const QString kTable = QStringLiteral("学期信息");
 const QString kNameColumn = QStringLiteral("学期名称");
 
-// The types of the record set's fields, as the engine reports them.
-enum FieldTypeCode
-{
-    kSmallInt = 2,
-    kInteger = 3,
-    kSingle = 4,
-    kDouble = 5,
-    kCurrency = 6,
-    kDate = 7,
-    kBoolean = 11,
-    kUnsignedTinyInt = 17,
-    kNumeric = 131,
-    kLongVarBinary = 205,
-};
+using namespace FieldTypeCode;
 
 // A field's value as it is stored, to be bound back unchanged.
 QVariant StoredValue(const DbRecordset& rows, int field)
@@ -84,14 +71,14 @@ bool Replace(const QString& target, const QString& source, const QString& semest
     DbRecordset rows;
     rows.Bind(from);
     if (!rows.Open(QStringLiteral("select * from %1 where %2 = ?")
-                       .arg(SqlName::Known(kTable).Bracketed(), SqlName::Known(kNameColumn).Bracketed()),
+                       .arg(SqlName::Known(kTable).InStatement(), SqlName::Known(kNameColumn).InStatement()),
                    QVariantList {semester})) {
         error = QStringLiteral("备份中的学期列表无法读取：%1").arg(from.LastErrorText());
         return false;
     }
     QStringList columns;
     for (int field = 0; field < rows.FieldCount(); ++field)
-        columns << SqlName::Known(rows.FieldName(field)).Bracketed();
+        columns << SqlName::Known(rows.FieldName(field)).InStatement();
     std::vector<QVariantList> values;
     for (; !rows.AtEof(); rows.MoveNext()) {
         QVariantList row;
@@ -114,11 +101,11 @@ bool Replace(const QString& target, const QString& source, const QString& semest
         return false;
     }
     const QString insert = QStringLiteral("insert into %1 (%2) values (%3)")
-                               .arg(SqlName::Known(kTable).Bracketed(), columns.join(QStringLiteral(", ")),
+                               .arg(SqlName::Known(kTable).InStatement(), columns.join(QStringLiteral(", ")),
                                     QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
     bool written = Run(into,
                        QStringLiteral("delete from %1 where %2 = ?")
-                           .arg(SqlName::Known(kTable).Bracketed(), SqlName::Known(kNameColumn).Bracketed()),
+                           .arg(SqlName::Known(kTable).InStatement(), SqlName::Known(kNameColumn).InStatement()),
                        {semester}, error);
     for (size_t i = 0; written && i < values.size(); ++i)
         written = Run(into, insert, values[i], error);
@@ -143,7 +130,7 @@ bool KeepOnly(const QString& target, const QString& semester, QString& error)
     }
     if (!Run(into,
              QStringLiteral("delete from %1 where %2 <> ?")
-                 .arg(SqlName::Known(kTable).Bracketed(), SqlName::Known(kNameColumn).Bracketed()),
+                 .arg(SqlName::Known(kTable).InStatement(), SqlName::Known(kNameColumn).InStatement()),
              {semester}, error)) {
         error = QStringLiteral("学期列表无法写入：%1").arg(error);
         return false;

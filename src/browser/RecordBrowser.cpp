@@ -162,12 +162,14 @@ ListQuery RecordBrowser::ShownQuery() const
     return m_shownQuery;
 }
 
-void RecordBrowser::LoadFirstPage(const QString& kind)
+void RecordBrowser::LoadFirstPage(const QString& kind, ReadFailure failure)
 {
     PageState* page = m_state.Page(kind);
     if (!page)
         return;
-    LoadFirstPage(TableQuery(kind), *page);
+    // An empty "0/0" alone would pass a damaged, missing or held file off as an empty table.
+    if (const QString why = LoadFirstPage(TableQuery(kind), *page); !why.isEmpty() && failure == ReadFailure::Report)
+        ReportFailure(m_prompter, this, QStringLiteral("记录没有读出"), why);
 }
 
 QString RecordBrowser::LoadFirstPage(const ListQuery& unsorted, PageState& page)
@@ -390,7 +392,7 @@ void RecordBrowser::EndCellEdit()
     const RecordColumn* edited = kind->FindColumn(column);
     if (edited && edited->type == ColumnType::Amount && !AmountText::CentsOf(text)) {
         ReportFailure(m_prompter, this, QStringLiteral("修改没有保存"), AmountText::Refusal(column, text));
-        LoadFirstPage(kind->name);
+        LoadFirstPage(kind->name, ReadFailure::AlreadyReported);
         return;
     }
     // A key that matches no record changes nothing and says nothing. A database that cannot be
@@ -399,6 +401,8 @@ void RecordBrowser::EndCellEdit()
     if (!m_state.Records().UpdateCell(kind->name, hit.keyTexts, column, text)) {
         ReportFailure(m_prompter, this, QStringLiteral("修改没有保存"),
                       QStringLiteral("记录数据库无法打开或拒绝了这次修改。"));
+        LoadFirstPage(kind->name, ReadFailure::AlreadyReported);
+        return;
     }
     LoadFirstPage(kind->name);
 }

@@ -45,8 +45,14 @@ public:
     void ShowKind(const QString& kind);
     void RebuildColumns(const QString& kind);
     void RefillClassFilter(const QString& kind);
+    // Whether a table that cannot be read is still to be reported, or its failure was just shown.
+    enum class ReadFailure
+    {
+        Report,
+        AlreadyReported,
+    };
     // Loads the first page of a kind's whole table.
-    void LoadFirstPage(const QString& kind);
+    void LoadFirstPage(const QString& kind, ReadFailure failure = ReadFailure::Report);
     // Loads the first page of a query on the kind shown; page is that kind's paging. A source that
     // cannot be read shows no records; the answer says why, empty when it was read.
     QString LoadFirstPage(const ListQuery& source, PageState& page);

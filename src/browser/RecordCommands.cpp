@@ -116,6 +116,7 @@ void RecordCommands::OpenEntryForm(const RecordKind& kind)
 void RecordCommands::DeleteSelectedRecord(const RecordKind& kind)
 {
     // Without a selected row there is no key: nothing is deleted and the list shows again.
+    RecordBrowser::ReadFailure failure = RecordBrowser::ReadFailure::Report;
     const RecordGrid* grid = m_browser.Grid();
     const int row = grid->currentRow();
     if (row >= 0 && grid->selectionModel()->isRowSelected(row)) {
@@ -146,11 +147,13 @@ void RecordCommands::DeleteSelectedRecord(const RecordKind& kind)
                            description.join(QStringLiteral("，")));
             if (!m_prompter.AskOkCancel(&m_browser, kHintTitle, question, MessageIcon::Question))
                 return;
-            if (const Result<int> deleted = m_state.Records().DeleteByKey(kind.name, keyTexts); !deleted)
+            if (const Result<int> deleted = m_state.Records().DeleteByKey(kind.name, keyTexts); !deleted) {
                 ReportFailure(m_prompter, &m_browser, QStringLiteral("没有删除"), deleted.Error());
+                failure = RecordBrowser::ReadFailure::AlreadyReported;
+            }
         }
     }
-    m_browser.LoadFirstPage(kind.name);
+    m_browser.LoadFirstPage(kind.name, failure);
     // A class that lost its last student leaves the class filter.
     if (kind.name == u"学生信息")
         m_browser.RefillClassFilter(kind.name);

@@ -11,11 +11,6 @@
 
 namespace {
 
-QString Bracketed(const QString& fixedName)
-{
-    return SqlName::Known(fixedName).Bracketed();
-}
-
 // The whole-number column types the fund amounts were kept in (adSmallInt, adInteger,
 // adUnsignedTinyInt).
 bool IsWholeNumberType(int typeCode)
@@ -29,7 +24,9 @@ bool IsWholeNumberType(int typeCode)
 Result<bool> NeedsWidening(DbSession& session, const RecordKind& kind)
 {
     DbRecordset records;
-    if (Outcome opened = session.Query(records, QStringLiteral("select * from ") + Bracketed(kind.name)); !opened)
+    if (Outcome opened
+        = session.Query(records, QStringLiteral("select * from ") + SqlName::Known(kind.name).InStatement());
+        !opened)
         return Failure {opened.Error()};
     if (records.FieldCount() != static_cast<int>(kind.columns.size()))
         return false;
@@ -48,7 +45,7 @@ QString ColumnList(const RecordKind& kind)
 {
     QStringList names;
     for (const RecordColumn& column : kind.columns)
-        names << Bracketed(column.name);
+        names << SqlName::Known(column.name).InStatement();
     return names.join(u',');
 }
 
@@ -57,7 +54,7 @@ QString CopyStatement(const QString& from, const QString& to, const RecordKind& 
 {
     const QString columns = ColumnList(kind);
     return QStringLiteral("insert into %1 (%2) select %2 from %3 order by _rowid_")
-        .arg(Bracketed(to), columns, Bracketed(from));
+        .arg(SqlName::Known(to).InStatement(), columns, SqlName::Known(from).InStatement());
 }
 
 } // namespace
@@ -96,10 +93,10 @@ Outcome Widen(const QString& databasePath, const StepDone& stepDone)
         for (const RecordKind* kind : kinds) {
             // The rows wait in a table of their own while the kind's table is made anew.
             const QString waiting = kind->name + QStringLiteral("加宽中");
-            for (const QString& statement :
-                 {kind->CreateStatement(waiting), CopyStatement(kind->name, waiting, *kind),
-                  QStringLiteral("drop table ") + Bracketed(kind->name), kind->CreateStatement(),
-                  CopyStatement(waiting, kind->name, *kind), QStringLiteral("drop table ") + Bracketed(waiting)}) {
+            for (const QString& statement : {kind->CreateStatement(waiting), CopyStatement(kind->name, waiting, *kind),
+                                             QStringLiteral("drop table ") + SqlName::Known(kind->name).InStatement(),
+                                             kind->CreateStatement(), CopyStatement(waiting, kind->name, *kind),
+                                             QStringLiteral("drop table ") + SqlName::Known(waiting).InStatement()}) {
                 if (Outcome done = run(statement); !done)
                     return done;
             }

@@ -14,9 +14,8 @@ DbConnection::DbConnection()
 
 DbConnection::~DbConnection() = default;
 
-bool DbConnection::OpenWithConnectionString(const QString& connectionString, int cursorLocation)
+bool DbConnection::OpenWithConnectionString(const QString& connectionString)
 {
-    m_session->cursorLocation = cursorLocation;
     return m_session->Open(connectionString);
 }
 
@@ -81,18 +80,18 @@ bool DbConnection::SetMode(int mode)
     return true;
 }
 
-int DbConnection::Timeout(bool ofCommands) const
+int DbConnection::Timeout(TimeoutOf which) const
 {
-    return ofCommands ? m_session->commandTimeout : m_session->connectionTimeout;
+    return which == TimeoutOf::Commands ? m_session->commandTimeout : m_session->connectionTimeout;
 }
 
-bool DbConnection::SetTimeout(int seconds, bool ofCommands)
+bool DbConnection::SetTimeout(int seconds, TimeoutOf which)
 {
     if (seconds < 0) {
         m_session->SetError(QStringLiteral("超时秒数不能是负数"));
         return false;
     }
-    (ofCommands ? m_session->commandTimeout : m_session->connectionTimeout) = seconds;
+    (which == TimeoutOf::Commands ? m_session->commandTimeout : m_session->connectionTimeout) = seconds;
     return true;
 }
 
@@ -129,20 +128,7 @@ QString DbConnection::ProviderName() const
     return m_session->ProviderName();
 }
 
-QString DbConnection::ProviderVersion() const
-{
-    return QString::fromLatin1(sqlite3_libversion());
-}
-
 std::shared_ptr<DatabaseSession> DbConnection::ComObject() const
 {
     return m_session;
-}
-
-void DbConnection::SetComObject(std::shared_ptr<DatabaseSession> session)
-{
-    if (session) {
-        m_session = std::move(session);
-        m_filePath = m_session->FilePath();
-    }
 }

@@ -6,6 +6,13 @@
 
 class DatabaseSession;
 
+// Which of a connection's two waiting times is meant.
+enum class TimeoutOf
+{
+    Connecting,
+    Commands,
+};
+
 // One connection to a database file. Every database access of the programs goes through a
 // DbConnection and a DbRecordset; nothing is thrown: each operation answers yes/no, a number or
 // a text, and a failure leaves its reason in LastErrorText().
@@ -21,8 +28,7 @@ public:
     DbConnection(const DbConnection&) = default;
     DbConnection& operator=(const DbConnection&) = default;
 
-    // cursorLocation is kept for the record sets; every cursor here is a server-side one.
-    bool OpenWithConnectionString(const QString& connectionString, int cursorLocation = 3);
+    bool OpenWithConnectionString(const QString& connectionString);
     // Workbooks are read and written by the workbook module, never through a connection:
     // this answers no with a LastErrorText saying so.
     bool OpenSpreadsheet(const QString& filePath);
@@ -36,8 +42,8 @@ public:
     int Mode() const;
     // The mode can be set only while the connection is closed.
     bool SetMode(int mode);
-    int Timeout(bool ofCommands) const;
-    bool SetTimeout(int seconds, bool ofCommands);
+    int Timeout(TimeoutOf which) const;
+    bool SetTimeout(int seconds, TimeoutOf which);
     // Answers the nesting level after the call (1 for the outermost), 0 on failure.
     int BeginTransaction();
     bool CommitTransaction();

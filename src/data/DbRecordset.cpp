@@ -16,23 +16,8 @@
 
 namespace {
 
-// Field type codes, defined sizes and attributes as the earlier programs read them.
-enum FieldTypeCode
-{
-    kEmpty = 0,
-    kSmallInt = 2,
-    kInteger = 3,
-    kSingle = 4,
-    kDouble = 5,
-    kCurrency = 6,
-    kDate = 7,
-    kBoolean = 11,
-    kUnsignedTinyInt = 17,
-    kNumeric = 131,
-    kVarWChar = 202,
-    kLongVarWChar = 203,
-    kLongVarBinary = 205,
-};
+// Defined sizes and attributes as the earlier programs read them.
+using namespace FieldTypeCode;
 
 enum FieldAttribute
 {
@@ -208,14 +193,6 @@ CellValue TextCell(const QString& text)
     return v;
 }
 
-CellValue RealCell(double value)
-{
-    CellValue v;
-    v.type = CellValue::Real;
-    v.real = value;
-    return v;
-}
-
 CellValue IntegerCell(qint64 value)
 {
     CellValue v;
@@ -338,9 +315,9 @@ DbConnection DbRecordset::Connection() const
     return m_connection;
 }
 
-bool DbRecordset::Open(const QString& source, int kind)
+bool DbRecordset::Open(const QString& source, OpenAs as)
 {
-    const QString statement = (kind == 1) ? source : QStringLiteral("select * from ") + source;
+    const QString statement = (as == OpenAs::Statement) ? source : QStringLiteral("select * from ") + source;
     return OpenStatement(statement, {});
 }
 
@@ -413,11 +390,9 @@ bool DbRecordset::Update()
     return m_cursor->Update();
 }
 
-bool DbRecordset::Delete(int affect)
+bool DbRecordset::Delete()
 {
     LUMORA_CURSOR_OR(false)
-    if (affect != 1)
-        return Fail(QStringLiteral("只能删除当前记录"));
     return m_cursor->Delete();
 }
 
@@ -438,45 +413,10 @@ bool DbRecordset::SetText(const FieldKey& key, const QString& value)
     return m_cursor->SetValue(ResolveField(*m_cursor, key), TextCell(value));
 }
 
-bool DbRecordset::SetDouble(const FieldKey& key, double value)
-{
-    LUMORA_CURSOR_OR(false)
-    return m_cursor->SetValue(ResolveField(*m_cursor, key), RealCell(value));
-}
-
-bool DbRecordset::SetFloat(const FieldKey& key, float value)
-{
-    LUMORA_CURSOR_OR(false)
-    return m_cursor->SetValue(ResolveField(*m_cursor, key), RealCell(static_cast<double>(value)));
-}
-
 bool DbRecordset::SetInteger(const FieldKey& key, int value)
 {
     LUMORA_CURSOR_OR(false)
     return m_cursor->SetValue(ResolveField(*m_cursor, key), IntegerCell(value));
-}
-
-bool DbRecordset::SetBool(const FieldKey& key, bool value)
-{
-    LUMORA_CURSOR_OR(false)
-    return m_cursor->SetValue(ResolveField(*m_cursor, key), IntegerCell(value ? -1 : 0));
-}
-
-bool DbRecordset::SetDate(const FieldKey& key, const QDateTime& value)
-{
-    LUMORA_CURSOR_OR(false)
-    if (!value.isValid())
-        return Fail(QStringLiteral("不是有效的日期"));
-    return m_cursor->SetValue(ResolveField(*m_cursor, key), TextCell(DateText::Stored(value)));
-}
-
-bool DbRecordset::SetBytes(const FieldKey& key, const QByteArray& value)
-{
-    LUMORA_CURSOR_OR(false)
-    CellValue v;
-    v.type = CellValue::Blob;
-    v.bytes = value;
-    return m_cursor->SetValue(ResolveField(*m_cursor, key), v);
 }
 
 #define LUMORA_FIELD_OR(result)                                                                                        \
@@ -655,9 +595,11 @@ bool DbRecordset::MovePrevious()
     return m_cursor->MovePrevious();
 }
 
-bool DbRecordset::Move(int count, int start)
+bool DbRecordset::Move(int count, MoveFrom from)
 {
     LUMORA_CURSOR_OR(false)
+    // The cursor counts from 0 (the current record), 1 (the first) or 2 (the last).
+    const int start = from == MoveFrom::Current ? 0 : from == MoveFrom::First ? 1 : 2;
     return m_cursor->Move(count, start);
 }
 
@@ -737,7 +679,7 @@ bool DbRecordset::FieldMissing(const FieldKey& key) const
     return ResolveField(*m_cursor, key) < 0;
 }
 
-bool DbRecordset::Find(const QString& criteria, int direction)
+bool DbRecordset::Find(const QString& criteria, FindDirection direction)
 {
     m_findCriteria = criteria;
     m_findDirection = direction;
@@ -752,15 +694,17 @@ bool DbRecordset::Find(const QString& criteria, int direction)
     const int index = m_cursor->FieldIndex(condition.column);
     if (index < 0)
         return Fail(QStringLiteral("没有字段“%1”").arg(condition.column));
-    if (direction != 1 && direction != -1)
+    // A direction made from a stray number is neither way.
+    if (direction != FindDirection::Forward && direction != FindDirection::Backward)
         return false;
+    const bool forward = direction == FindDirection::Forward;
     // Search from the current record, or from the first (last) when the cursor stands
     // before (after) the rows.
-    if (direction == 1 && m_cursor->AtBof())
+    if (forward && m_cursor->AtBof())
         m_cursor->MoveFirst();
-    if (direction == -1 && m_cursor->AtEof())
+    if (!forward && m_cursor->AtEof())
         m_cursor->MoveLast();
-    while (!(direction == 1 ? m_cursor->AtEof() : m_cursor->AtBof())) {
+    while (!(forward ? m_cursor->AtEof() : m_cursor->AtBof())) {
         const CellValue* value = m_cursor->Value(index);
         if (value) {
             const bool hit = condition.op == u"like"
@@ -769,7 +713,7 @@ bool DbRecordset::Find(const QString& criteria, int direction)
             if (hit)
                 return true;
         }
-        if (!(direction == 1 ? m_cursor->MoveNext() : m_cursor->MovePrevious()))
+        if (!(forward ? m_cursor->MoveNext() : m_cursor->MovePrevious()))
             return false;
     }
     return false;
@@ -778,13 +722,14 @@ bool DbRecordset::Find(const QString& criteria, int direction)
 bool DbRecordset::FindNext()
 {
     LUMORA_CURSOR_OR(false)
-    if (m_findDirection != 1 && m_findDirection != -1)
+    if (m_findDirection != FindDirection::Forward && m_findDirection != FindDirection::Backward)
         return false;
-    if (m_findDirection == 1 ? m_cursor->AtEof() : m_cursor->AtBof())
+    const bool forward = m_findDirection == FindDirection::Forward;
+    if (forward ? m_cursor->AtEof() : m_cursor->AtBof())
         return false;
-    if (!(m_findDirection == 1 ? m_cursor->MoveNext() : m_cursor->MovePrevious()))
+    if (!(forward ? m_cursor->MoveNext() : m_cursor->MovePrevious()))
         return false;
-    if (m_findDirection == 1 ? m_cursor->AtEof() : m_cursor->AtBof())
+    if (forward ? m_cursor->AtEof() : m_cursor->AtBof())
         return false;
     return Find(m_findCriteria, m_findDirection);
 }

@@ -12,6 +12,50 @@
 
 class RecordCursor;
 
+// The field type codes FieldType answers: the codes the earlier programs read, kept so that
+// their comparisons still hold. A namespace, not an enum class, because stored code and tests
+// compare them with plain numbers.
+namespace FieldTypeCode {
+enum Code : int
+{
+    kEmpty = 0,
+    kSmallInt = 2,
+    kInteger = 3,
+    kSingle = 4,
+    kDouble = 5,
+    kCurrency = 6,
+    kDate = 7,
+    kBoolean = 11,
+    kUnsignedTinyInt = 17,
+    kNumeric = 131,
+    kVarWChar = 202,
+    kLongVarWChar = 203,
+    kLongVarBinary = 205,
+};
+} // namespace FieldTypeCode
+
+// What Open is given: a whole statement, or a table's name whose every row it reads.
+enum class OpenAs
+{
+    Statement,
+    Table,
+};
+
+// Where Move counts from.
+enum class MoveFrom
+{
+    Current,
+    First,
+    Last,
+};
+
+// Which way Find searches from the current record.
+enum class FindDirection
+{
+    Forward = 1,
+    Backward = -1,
+};
+
 // A field is addressed by name (without regard to the case of Latin letters) or by its
 // zero-based index.
 struct FieldKey
@@ -60,8 +104,8 @@ public:
     bool Bind(const DbConnection& connection);
     DbConnection Connection() const;
 
-    // kind 1 (or none): source is the statement; any other kind: "select * from " + source.
-    bool Open(const QString& source, int kind = 1);
+    // A table's name is read as "select * from " + source.
+    bool Open(const QString& source, OpenAs as = OpenAs::Statement);
     bool Open(const QString& statement, const QVariantList& values);
     bool OpenOrdered(const QString& table, const QString& orderBy);
     bool OpenWhere(const QString& table, const QString& condition);
@@ -69,16 +113,11 @@ public:
 
     bool AddNew();
     bool Update();
-    // affect 1 (the current record) is the only one the cursor knows.
-    bool Delete(int affect = 1);
+    // Deletes the current record, the only one the cursor knows.
+    bool Delete();
 
     bool SetText(const FieldKey& key, const QString& value);
-    bool SetDouble(const FieldKey& key, double value);
-    bool SetFloat(const FieldKey& key, float value);
     bool SetInteger(const FieldKey& key, int value);
-    bool SetBool(const FieldKey& key, bool value);
-    bool SetDate(const FieldKey& key, const QDateTime& value);
-    bool SetBytes(const FieldKey& key, const QByteArray& value);
 
     QString GetText(const FieldKey& key) const;
     double GetDouble(const FieldKey& key) const;
@@ -100,8 +139,7 @@ public:
     bool MoveLast();
     bool MoveNext();
     bool MovePrevious();
-    // start 1 counts from the first record, 0 from the current one, 2 from the last one.
-    bool Move(int count, int start = 1);
+    bool Move(int count, MoveFrom from = MoveFrom::First);
 
     QString FieldName(int index) const;
     int FieldAttributes(const FieldKey& key) const;
@@ -111,8 +149,8 @@ public:
     bool FieldMissing(const FieldKey& key) const;
 
     // Criteria "column op value", op one of = <> < > <= >= like; value a number, 'text' or
-    // #date#. direction 1 searches forward from the current record, -1 backward.
-    bool Find(const QString& criteria, int direction = 1);
+    // #date#.
+    bool Find(const QString& criteria, FindDirection direction = FindDirection::Forward);
     bool FindNext();
     // The same criteria form, joined by "and"/"or"; an empty text clears the filter.
     bool SetFilter(const QString& filter);
@@ -133,5 +171,5 @@ private:
     DbConnection m_connection;
     std::shared_ptr<RecordCursor> m_cursor;
     QString m_findCriteria;
-    int m_findDirection = 1;
+    FindDirection m_findDirection = FindDirection::Forward;
 };

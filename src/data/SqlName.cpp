@@ -19,7 +19,7 @@ SqlName SqlName::Known(const QString& name)
     return checked ? std::move(checked).Value() : SqlName(QStringLiteral("?"));
 }
 
-QString SqlName::Bracketed() const
+QString SqlName::InStatement() const
 {
     return u'[' + m_name + u']';
 }

@@ -17,8 +17,8 @@ public:
     static SqlName Known(const QString& name);
 
     const QString& Text() const { return m_name; }
-    // [name], as statements write it.
-    QString Bracketed() const;
+    // [name], as a statement writes it.
+    QString InStatement() const;
 
 private:
     explicit SqlName(QString name);

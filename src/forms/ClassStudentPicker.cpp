@@ -1,8 +1,7 @@
 #include "ClassStudentPicker.h"
 
 #include "DateText.h"
-#include "DbConnection.h"
-#include "DbRecordset.h"
+#include "RecordStore.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -20,10 +19,9 @@ void Refill(QComboBox* choice, const QStringList& items)
 
 } // namespace
 
-ClassStudentPicker::ClassStudentPicker(const QString& database, const Inputs& inputs, const QDate& today,
-                                       QObject* parent)
+ClassStudentPicker::ClassStudentPicker(RecordStore& records, const Inputs& inputs, const QDate& today, QObject* parent)
     : QObject(parent)
-    , m_database(database)
+    , m_records(records)
     , m_inputs(inputs)
 {
     if (!m_inputs.classChoice)
@@ -49,19 +47,27 @@ bool ClassStudentPicker::HasStudentChoices() const
     return m_inputs.nameChoice && m_inputs.numberChoice;
 }
 
+// A record database that cannot be read leaves a choice empty, silently: the form's 确认 then
+// tries the same database and says why it could not keep the record.
 void ClassStudentPicker::FillClasses()
 {
-    Refill(m_inputs.classChoice,
-           Column(QStringLiteral("select distinct [班级] from [学生信息]"), {}, QStringLiteral("班级"), false));
+    QStringList classes;
+    if (const Result<QList<int>> stored = m_records.Classes(QStringLiteral("学生信息"))) {
+        for (const int classNumber : *stored)
+            classes << QString::number(classNumber);
+    }
+    Refill(m_inputs.classChoice, classes);
 }
 
 void ClassStudentPicker::ClassStep()
 {
     bool isNumber = false;
-    const qlonglong classNumber = m_inputs.classChoice->currentText().toLongLong(&isNumber);
-    const QStringList names = isNumber ? Column(QStringLiteral("select [姓名] from [学生信息] where [班级] = ?"),
-                                                {classNumber}, QStringLiteral("姓名"), false)
-                                       : QStringList();
+    const int classNumber = m_inputs.classChoice->currentText().toInt(&isNumber);
+    QStringList names;
+    if (isNumber) {
+        if (const Result<QStringList> stored = m_records.StudentNames(classNumber))
+            names = *stored;
+    }
     Refill(m_inputs.nameChoice, names);
     Refill(m_inputs.officerChoice, names);
 }
@@ -69,31 +75,14 @@ void ClassStudentPicker::ClassStep()
 void ClassStudentPicker::NameStep()
 {
     bool isNumber = false;
-    const qlonglong classNumber = m_inputs.classChoice->currentText().toLongLong(&isNumber);
-    const QStringList numbers = isNumber && m_inputs.nameChoice->currentIndex() >= 0
-        ? Column(QStringLiteral("select [学号] from [学生信息] where [班级] = ? and [姓名] = ?"),
-                 {classNumber, m_inputs.nameChoice->currentText()}, QStringLiteral("学号"), true)
-        : QStringList();
-    Refill(m_inputs.numberChoice, numbers);
-}
-
-QStringList ClassStudentPicker::Column(const QString& statement, const QVariantList& values, const QString& column,
-                                       bool asInteger) const
-{
-    QStringList items;
-    DbConnection connection;
-    // A database that cannot be opened leaves the choice empty.
-    if (!connection.OpenDatabaseFile(m_database, QString(), false))
-        return items;
-    DbRecordset records;
-    records.Bind(connection);
-    if (records.Open(statement, values)) {
-        while (!records.AtEof()) {
-            items << (asInteger ? QString::number(records.GetInteger(column)) : records.GetText(column));
-            records.MoveNext();
+    const int classNumber = m_inputs.classChoice->currentText().toInt(&isNumber);
+    QStringList numbers;
+    if (isNumber && m_inputs.nameChoice->currentIndex() >= 0) {
+        if (const Result<QList<int>> stored
+            = m_records.StudentNumbers(classNumber, m_inputs.nameChoice->currentText())) {
+            for (const int number : *stored)
+                numbers << QString::number(number);
         }
-        records.Close();
     }
-    connection.Close();
-    return items;
+    Refill(m_inputs.numberChoice, numbers);
 }

@@ -6,11 +6,12 @@
 
 class QComboBox;
 class QLineEdit;
+class RecordStore;
 
 // Lets a record form identify its student by choosing, never by typing: a class among the
 // registered ones, a name among that class's students, then the number among the students of
-// that class with that name. The lists come from 学生信息 of the semester's record database; each
-// step opens and closes its own connection, so the database is never held between steps.
+// that class with that name. The lists come from the semester's record store (学生信息), asked
+// afresh at each step.
 class ClassStudentPicker : public QObject
 {
     Q_OBJECT
@@ -30,7 +31,7 @@ public:
 
     // Prepares the inputs at once: focus on the class choice, today's date in the date box
     // (2015-3-7), the classes, then the names and numbers of the first class.
-    ClassStudentPicker(const QString& database, const Inputs& inputs, const QDate& today, QObject* parent = nullptr);
+    ClassStudentPicker(RecordStore& records, const Inputs& inputs, const QDate& today, QObject* parent = nullptr);
 
 private:
     bool HasStudentChoices() const;
@@ -39,10 +40,6 @@ private:
     void ClassStep();
     // On a name choice: the numbers of the students of the class and name on show.
     void NameStep();
-    // The values of column in the rows of the statement, in the order the database gives them.
-    QStringList Column(const QString& statement, const QVariantList& values, const QString& column,
-                       bool asInteger) const;
-
-    const QString m_database;
+    RecordStore& m_records;
     const Inputs m_inputs;
 };

@@ -8,6 +8,7 @@
 #include "Prompter.h"
 #include "RecordKinds.h"
 #include "RecordStore.h"
+#include "ReportFailure.h"
 #include "WheelNeedsFocus.h"
 
 #include <QComboBox>
@@ -31,7 +32,6 @@
 
 namespace {
 
-const QString kErrorTitle = QStringLiteral("出错啦");
 const QString kNoticeTitle = QStringLiteral("系统提示");
 
 // Label and input pairs per row of the entry area; the rest go to the lower row.
@@ -143,7 +143,7 @@ RecordForm::RecordForm(ProgramState& state, Prompter& prompter, const RecordKind
     picked.numberChoice = inputOfType(FormInput::Number);
     picked.officerChoice = inputOfType(FormInput::Officer);
     picked.dateBox = m_dateBox;
-    new ClassStudentPicker(m_state.user.semester.database, picked, today, this);
+    new ClassStudentPicker(m_state.Records(), picked, today, this);
     // The form's size, or what its inputs need for what they show (longer names, a larger font).
     resize(QSize(m_kind.entryForm.width, m_kind.entryForm.height).expandedTo(minimumSizeHint()));
 }
@@ -222,9 +222,10 @@ void RecordForm::BuildControls()
     layout->addWidget(statusBar);
 }
 
-void RecordForm::Refuse(const QString& reason)
+void RecordForm::Refuse(const QString& what, const QString& why)
 {
-    m_prompter.ShowMessage(this, kErrorTitle, reason, MessageIcon::Warning);
+    // An empty value is still named as one: "班级必须是整数：" says the box was left empty.
+    ReportFailure(m_prompter, this, why.isEmpty() && !what.endsWith(u'。') ? what + u'：' : what, why);
 }
 
 std::optional<QVariantList> RecordForm::CollectValues()
@@ -237,7 +238,7 @@ std::optional<QVariantList> RecordForm::CollectValues()
         const FormInput& input = inputs[i];
         const QString text = InputText(m_inputs[i]);
         if ((input.type == FormInput::Class || input.type == FormInput::Number) && text.isEmpty()) {
-            Refuse(QStringLiteral("没有可选的%1：请先在学生信息中登记学生。").arg(input.column));
+            Refuse(QStringLiteral("没有可选的%1").arg(input.column), QStringLiteral("请先在学生信息中登记学生。"));
             return std::nullopt;
         }
         const RecordColumn* column = m_kind.FindColumn(input.column);
@@ -246,21 +247,21 @@ std::optional<QVariantList> RecordForm::CollectValues()
             bool isNumber = false;
             const qlonglong number = text.trimmed().toLongLong(&isNumber);
             if (!isNumber) {
-                Refuse(QStringLiteral("%1必须是整数：%2").arg(input.column, text));
+                Refuse(QStringLiteral("%1必须是整数").arg(input.column), text);
                 return std::nullopt;
             }
             values << number;
         } else if (type == ColumnType::Amount) {
             const std::optional<qint64> cents = AmountText::CentsOf(text);
             if (!cents) {
-                Refuse(AmountText::Refusal(input.column, text));
+                Refuse(QStringLiteral("%1必须是金额，最多两位小数，例如12.50").arg(input.column), text);
                 return std::nullopt;
             }
             values << AmountText::Yuan(*cents);
         } else if (type == ColumnType::Date) {
             const std::optional<QDateTime> date = DateText::Parse(text.trimmed());
             if (!date) {
-                Refuse(QStringLiteral("%1必须是日期，例如2015-3-7：%2").arg(input.column, text));
+                Refuse(QStringLiteral("%1必须是日期，例如2015-3-7").arg(input.column), text);
                 return std::nullopt;
             }
             values << date->date();
@@ -275,7 +276,7 @@ std::optional<bool> RecordForm::HasMeetingOn(const QDate& day)
 {
     const Result<int> held = m_state.Records().CountOnDate(m_kind.name, day);
     if (!held) {
-        Refuse(QStringLiteral("无法查询%1：%2").arg(m_kind.name, held.Error()));
+        Refuse(QStringLiteral("无法查询%1").arg(m_kind.name), held.Error());
         return std::nullopt;
     }
     return *held >= 1;
@@ -300,7 +301,7 @@ void RecordForm::Confirm()
     }
 
     if (const Outcome inserted = m_state.Records().Insert(m_kind.name, {*values}); !inserted) {
-        Refuse(QStringLiteral("保存%1失败：%2").arg(m_kind.name, inserted.Error()));
+        Refuse(QStringLiteral("保存%1失败").arg(m_kind.name), inserted.Error());
         return;
     }
     emit recordsChanged();
@@ -312,7 +313,7 @@ void RecordForm::ArchiveFile()
         return;
     const QString day = m_dateBox->text().trimmed();
     if (!IsPlainDate(day)) {
-        Refuse(QStringLiteral("存档文件按会议日期存放，日期须写成年-月-日，例如2015-3-7：%1").arg(m_dateBox->text()));
+        Refuse(QStringLiteral("存档文件按会议日期存放，日期须写成年-月-日，例如2015-3-7"), m_dateBox->text());
         return;
     }
     const std::optional<QString> chosen = m_prompter.AskOpenFile(this, QStringLiteral("浏览文件"), m_state.paths.root,
@@ -322,13 +323,13 @@ void RecordForm::ArchiveFile()
     const QString fileName = QFileInfo(*chosen).fileName();
     // "|" ends each name in the 存档 list.
     if (fileName.contains(u'|')) {
-        Refuse(QStringLiteral("文件名不能含有“|”，请修改原文件名后再存档：%1").arg(fileName));
+        Refuse(QStringLiteral("文件名不能含有“|”，请修改原文件名后再存档"), fileName);
         return;
     }
 
     const QString directory = QDir(m_state.user.semester.classMeetingDirectory).filePath(day);
     if (!FileServices::IsDirectory(directory) && !FileServices::CreateDirectoryPath(directory)) {
-        Refuse(QStringLiteral("无法创建存档目录：%1").arg(QDir::toNativeSeparators(directory)));
+        Refuse(QStringLiteral("无法创建存档目录"), QDir::toNativeSeparators(directory));
         return;
     }
     const QString target = QDir(directory).filePath(fileName);
@@ -340,7 +341,7 @@ void RecordForm::ArchiveFile()
     }
     // The name is listed only once the file is really kept.
     if (!QFile::copy(*chosen, target)) {
-        Refuse(QStringLiteral("无法把文件复制到存档目录：%1").arg(QDir::toNativeSeparators(*chosen)));
+        Refuse(QStringLiteral("无法把文件复制到存档目录"), QDir::toNativeSeparators(*chosen));
         return;
     }
     m_archiveBox->setText(m_archiveBox->text() + fileName + u'|');

@@ -43,7 +43,8 @@ private:
     std::optional<bool> HasMeetingOn(const QDate& day);
     // Copies a chosen file into the archive directory of the meeting's day and lists its name.
     void ArchiveFile();
-    void Refuse(const QString& reason);
+    // Shows why the form did not do what was asked: what was refused, and the value or reason.
+    void Refuse(const QString& what, const QString& why);
 
     ProgramState& m_state;
     Prompter& m_prompter;

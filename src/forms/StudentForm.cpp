@@ -6,6 +6,7 @@
 #include "Prompter.h"
 #include "RecordKinds.h"
 #include "RecordStore.h"
+#include "ReportFailure.h"
 #include "WheelNeedsFocus.h"
 
 #include <QComboBox>
@@ -21,7 +22,6 @@
 namespace {
 
 const QString kModify = QStringLiteral("修改");
-const QString kErrorTitle = QStringLiteral("出错啦");
 
 constexpr int kColumnCount = 14;
 
@@ -179,9 +179,10 @@ void StudentForm::FillFromRow(const QStringList& row)
     m_addressBox->setText(cell(13));
 }
 
-void StudentForm::Refuse(const QString& reason)
+void StudentForm::Refuse(const QString& what, const QString& why)
 {
-    m_prompter.ShowMessage(this, kErrorTitle, reason, MessageIcon::Warning);
+    // An empty value is still named as one: "班级必须是整数：" says the box was left empty.
+    ReportFailure(m_prompter, this, why.isEmpty() && !what.endsWith(u'。') ? what + u'：' : what, why);
 }
 
 std::optional<QVariantList> StudentForm::CollectValues()
@@ -190,17 +191,17 @@ std::optional<QVariantList> StudentForm::CollectValues()
     // keeps what was typed to correct it.
     const std::optional<int> classNumber = WholeNumber(m_classBox->text());
     if (!classNumber) {
-        Refuse(QStringLiteral("班级必须是整数：%1").arg(m_classBox->text()));
+        Refuse(QStringLiteral("班级必须是整数"), m_classBox->text());
         return std::nullopt;
     }
     const std::optional<int> number = WholeNumber(m_numberBox->text());
     if (!number) {
-        Refuse(QStringLiteral("学号必须是整数：%1").arg(m_numberBox->text()));
+        Refuse(QStringLiteral("学号必须是整数"), m_numberBox->text());
         return std::nullopt;
     }
     const std::optional<QDateTime> birth = DateText::Parse(m_birthBox->text().trimmed());
     if (!birth) {
-        Refuse(QStringLiteral("出生日期必须是日期：%1").arg(m_birthBox->text()));
+        Refuse(QStringLiteral("出生日期必须是日期"), m_birthBox->text());
         return std::nullopt;
     }
     const QString formerName = m_formerNameBox->text().isEmpty() ? QStringLiteral("无") : m_formerNameBox->text();
@@ -239,12 +240,13 @@ void StudentForm::Confirm()
         // the other's place.
         const Result<QString> holder = records.UniqueHolder(kind, values->at(2).toInt());
         if (!holder) {
-            Refuse(QStringLiteral("保存学生信息失败：%1").arg(holder.Error()));
+            Refuse(QStringLiteral("保存学生信息失败"), holder.Error());
             return;
         }
         if (!holder->isEmpty()) {
             Refuse(QStringLiteral("学号 %1 已经登记给了 %2，同一学期里学号不能重复，没有添加。")
-                       .arg(values->at(2).toString(), *holder));
+                       .arg(values->at(2).toString(), *holder),
+                   QString());
             return;
         }
     }
@@ -257,7 +259,7 @@ void StudentForm::Confirm()
         written = records.Insert(kind, {*values});
     }
     if (!written) {
-        Refuse(QStringLiteral("保存学生信息失败：%1").arg(written.Error()));
+        Refuse(QStringLiteral("保存学生信息失败"), written.Error());
         return;
     }
     if (m_modify)

@@ -37,7 +37,8 @@ private:
     void Confirm();
     // The fourteen values in table order, or nothing after the refusal has been shown.
     std::optional<QVariantList> CollectValues();
-    void Refuse(const QString& reason);
+    // Shows why the form did not do what was asked: what was refused, and the value or reason.
+    void Refuse(const QString& what, const QString& why);
 
     ProgramState& m_state;
     Prompter& m_prompter;

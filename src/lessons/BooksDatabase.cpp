@@ -79,7 +79,7 @@ bool BooksDatabase::CreateSystem(const QString& name, QString* error) const
         SetError(error, NoSystemTable(name));
         return false;
     }
-    const QString table = SqlName::Known(name).Bracketed();
+    const QString table = SqlName::Known(name).InStatement();
     DbSession session(m_path);
     const Outcome created = session.InTransaction([&]() -> Outcome {
         for (const auto& [statement, values] : std::initializer_list<std::pair<QString, QVariantList>> {
@@ -108,7 +108,7 @@ std::vector<TreeRow> BooksDatabase::LoadTree(const QString& system) const
     DbRecordset records;
     // The table has no ordering column: rows come back in the order they were written.
     if (session.Query(records,
-                      QStringLiteral("select * from %1 order by _rowid_").arg(SqlName::Known(system).Bracketed()))) {
+                      QStringLiteral("select * from %1 order by _rowid_").arg(SqlName::Known(system).InStatement()))) {
         for (; !records.AtEof(); records.MoveNext()) {
             TreeRow row;
             row.text = records.GetText("项目内容");
@@ -129,7 +129,7 @@ bool BooksDatabase::SaveTree(const QString& system, const std::vector<TreeRow>& 
         SetError(error, NoSystemTable(system));
         return false;
     }
-    const QString table = SqlName::Known(system).Bracketed();
+    const QString table = SqlName::Known(system).InStatement();
     DbSession session(m_path);
     const Outcome saved = session.InTransaction([&]() -> Outcome {
         if (Outcome emptied = session.Run(QStringLiteral("delete * from ") + table); !emptied)

@@ -5,8 +5,8 @@
 #include "Prompter.h"
 #include "ReportFailure.h"
 #include "TextbookDirectories.h"
-#include "TextbookNames.h"
-#include "TreeImages.h"
+#include "TextbookTree.h"
+#include "TextbookTreeCommands.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -30,11 +30,7 @@
 namespace {
 
 const QString kSystemTip = QStringLiteral("系统提示");
-const QString kPlaceholderTitle = QStringLiteral("教材目录");
-constexpr int kImageRole = Qt::UserRole;
 
-const QString kItemNameRule = QStringLiteral("项目名称要用作目录名：不能是“.”或“..”，也不能含有 \\ / : * ? \" < > | "
-                                             "这些字符，请更改名称！");
 const QString kSystemNameRule
     = QStringLiteral("教材体系的名称要用作目录名和表名：不能为空，不能是“.”或“..”，不能以“sqlite_”开头，"
                      "也不能含有 \\ / : * ? \" < > | . ! ` [ ] 这些字符，请更改名称！");
@@ -53,7 +49,6 @@ LessonNotesWindow::LessonNotesWindow(ProgramState& state, Prompter& prompter, QW
     , m_state(state)
     , m_prompter(prompter)
     , m_books(state.paths.booksDatabase)
-    , m_textbookRoot(state.paths.textbookDirectory)
 {
     setWindowTitle(QStringLiteral("备课笔记操作界面"));
     setModal(true);
@@ -71,6 +66,17 @@ LessonNotesWindow::LessonNotesWindow(ProgramState& state, Prompter& prompter, QW
     m_tree->setHeaderHidden(true);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_textbookTree = std::make_unique<TextbookTree>(*m_tree, m_books, state.paths.textbookDirectory);
+    m_commands = std::make_unique<TextbookTreeCommands>(*this, prompter, m_books, *m_textbookTree,
+                                                        TextbookTreeCommands::WindowHooks {
+                                                            [this] { return ConfirmLeavingChapter(); },
+                                                            [this](QTreeWidgetItem* item) { OnItemSelected(item); },
+                                                            [this] { BlankFileList(); },
+                                                            [this] {
+                                                                m_newSystem->setFocus();
+                                                                RefreshSystems();
+                                                            },
+                                                        });
 
     m_fileMenu = new QMenu(QStringLiteral("文件(&F)"), this);
     m_fileMenu->setObjectName(QStringLiteral("菜单_文件"));
@@ -132,7 +138,7 @@ LessonNotesWindow::LessonNotesWindow(ProgramState& state, Prompter& prompter, QW
     layout->addLayout(right, 3);
 
     connect(m_systems, &QComboBox::activated, this, &LessonNotesWindow::OnSystemChosen);
-    connect(m_newSystem, &QPushButton::clicked, this, &LessonNotesWindow::NewSystem);
+    connect(m_newSystem, &QPushButton::clicked, this, [this] { m_commands->NewSystem(); });
     connect(m_tree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& position) {
         if (QMenu* menu = PrepareContextMenu(position))
             menu->popup(m_tree->viewport()->mapToGlobal(position));
@@ -141,11 +147,11 @@ LessonNotesWindow::LessonNotesWindow(ProgramState& state, Prompter& prompter, QW
     // A click on another item is asked about before the tree acts on it, so that 取消 leaves the
     // selection exactly as it was.
     m_tree->viewport()->installEventFilter(this);
-    connect(addItem, &QAction::triggered, this, [this] { AddItem(false); });
-    connect(addSubItem, &QAction::triggered, this, [this] { AddItem(true); });
-    connect(deleteItem, &QAction::triggered, this, &LessonNotesWindow::DeleteItem);
-    connect(renameItem, &QAction::triggered, this, &LessonNotesWindow::RenameItem);
-    connect(clearTree, &QAction::triggered, this, &LessonNotesWindow::ClearTree);
+    connect(addItem, &QAction::triggered, this, [this] { m_commands->AddItem(m_tree->currentItem(), false); });
+    connect(addSubItem, &QAction::triggered, this, [this] { m_commands->AddItem(m_tree->currentItem(), true); });
+    connect(deleteItem, &QAction::triggered, this, [this] { m_commands->DeleteItem(m_tree->currentItem()); });
+    connect(renameItem, &QAction::triggered, this, [this] { m_commands->RenameItem(m_tree->currentItem()); });
+    connect(clearTree, &QAction::triggered, this, [this] { m_commands->ClearTree(); });
     connect(saveSummary, &QPushButton::clicked, this, [this] { SaveNote(BooksDatabase::Note::Summary); });
     connect(saveReflection, &QPushButton::clicked, this, [this] { SaveNote(BooksDatabase::Note::Reflection); });
     connect(importFile, &QPushButton::clicked, this, &LessonNotesWindow::ImportResource);
@@ -153,10 +159,13 @@ LessonNotesWindow::LessonNotesWindow(ProgramState& state, Prompter& prompter, QW
     connect(this, &QDialog::finished, this, &LessonNotesWindow::closed);
 
     BlankFileList();
-    if (!FileServices::IsDirectory(m_textbookRoot))
-        FileServices::CreateDirectoryPath(m_textbookRoot);
-    // A books.mdb that cannot be made leaves the window empty; every later command fails quietly.
-    m_books.EnsureExists();
+    if (!FileServices::IsDirectory(m_textbookTree->TextbookRoot())
+        && !FileServices::CreateDirectoryPath(m_textbookTree->TextbookRoot()))
+        ReportFailure(m_prompter, this, QStringLiteral("教材目录无法建立，课程资源无处存放"),
+                      QDir::toNativeSeparators(m_textbookTree->TextbookRoot()));
+    // A books.mdb that cannot be made leaves the window empty; each later command says why it fails.
+    if (QString error; !m_books.EnsureExists(&error))
+        ReportFailure(m_prompter, this, QStringLiteral("备课笔记无法打开"), error);
     RefreshSystems();
     if (m_systems->count() > 0)
         LoadSystemTree(m_systems->itemText(0));
@@ -171,116 +180,36 @@ void LessonNotesWindow::RefreshSystems()
     m_systems->setCurrentIndex(m_systems->count() > 0 ? 0 : -1);
 }
 
+LessonNotesWindow::~LessonNotesWindow() = default;
+
 std::vector<QTreeWidgetItem*> LessonNotesWindow::TreeItems() const
 {
-    std::vector<QTreeWidgetItem*> items;
-    std::vector<QTreeWidgetItem*> pending;
-    for (int i = m_tree->topLevelItemCount() - 1; i >= 0; --i)
-        pending.push_back(m_tree->topLevelItem(i));
-    while (!pending.empty()) {
-        QTreeWidgetItem* item = pending.back();
-        pending.pop_back();
-        items.push_back(item);
-        for (int i = item->childCount() - 1; i >= 0; --i)
-            pending.push_back(item->child(i));
-    }
-    return items;
+    return m_textbookTree->Items();
 }
 
 int LessonNotesWindow::TreeIndex(const QTreeWidgetItem* item) const
 {
-    if (!item)
-        return -1;
-    const auto items = TreeItems();
-    const auto found = std::find(items.begin(), items.end(), item);
-    return found == items.end() ? -1 : static_cast<int>(found - items.begin());
+    return m_textbookTree->Index(item);
 }
 
 QString LessonNotesWindow::ItemPath(const QTreeWidgetItem* item) const
 {
-    if (!item || m_systemDirectory.isEmpty())
-        return {};
-    QStringList names;
-    for (const QTreeWidgetItem* walk = item; walk; walk = walk->parent())
-        names.prepend(walk->text(0));
-    return m_systemDirectory + u'/' + names.join(u'/');
+    return m_textbookTree->ItemPath(item);
 }
 
 QString LessonNotesWindow::ChapterPath(const QTreeWidgetItem* item) const
 {
-    if (!item || item == m_tree->topLevelItem(0))
-        return {};
-    return ItemPath(item);
+    return m_textbookTree->ChapterPath(item);
 }
 
-QTreeWidgetItem* LessonNotesWindow::AddTreeItem(QTreeWidgetItem* parent, const QString& text, int image)
+QString LessonNotesWindow::CurrentSystemDirectory() const
 {
-    auto* item = new QTreeWidgetItem({text});
-    item->setData(0, kImageRole, image);
-    item->setIcon(0, TreeImages::Image(image, palette()));
-    if (parent)
-        parent->addChild(item);
-    else
-        m_tree->addTopLevelItem(item);
-    return item;
+    return m_textbookTree->SystemDirectory();
 }
 
 void LessonNotesWindow::LoadSystemTree(const QString& system)
 {
-    const std::vector<TreeRow> rows = m_books.LoadTree(system);
-    m_tree->setUpdatesEnabled(false);
-    m_tree->clear();
-    std::vector<QTreeWidgetItem*> items;
-    items.reserve(rows.size());
-    for (const TreeRow& row : rows) {
-        // A row whose parent is not an earlier item (a damaged table) is shown at the top level.
-        QTreeWidgetItem* parent = row.parentIndex >= 0 && row.parentIndex < static_cast<int>(items.size())
-            ? items[static_cast<size_t>(row.parentIndex)]
-            : nullptr;
-        items.push_back(AddTreeItem(parent, row.text, row.image));
-        if (parent)
-            parent->setExpanded(true);
-    }
-    m_systemDirectory = items.empty() ? QString() : m_textbookRoot + u'/' + items.front()->text(0);
-    m_tree->setUpdatesEnabled(true);
-}
-
-bool LessonNotesWindow::SaveSystemTree(const QString& system)
-{
-    std::vector<TreeRow> rows;
-    const auto items = TreeItems();
-    for (QTreeWidgetItem* item : items) {
-        const int parentIndex = item->parent() ? TreeIndex(item->parent()) : -1;
-        rows.push_back({item->text(0), parentIndex, item->data(0, kImageRole).toInt()});
-    }
-    QString error;
-    if (m_books.SaveTree(system, rows, &error))
-        return true;
-    ReportFailure(m_prompter, this, QStringLiteral("目录没有保存"), error);
-    return false;
-}
-
-bool LessonNotesWindow::IsTaken(const QString& name, const QTreeWidgetItem* except) const
-{
-    for (const QTreeWidgetItem* item : TreeItems()) {
-        if (item != except && item->text(0) == name)
-            return true;
-    }
-    return false;
-}
-
-void LessonNotesWindow::Warn(const QString& text)
-{
-    m_prompter.ShowMessage(this, kSystemTip, text, MessageIcon::Warning);
-}
-
-bool LessonNotesWindow::RefuseTitleItem(const QTreeWidgetItem* item, const QString& what)
-{
-    if (item != m_tree->topLevelItem(0))
-        return false;
-    // The tree is saved under the title item's text: changing it would write into another table.
-    Warn(QStringLiteral("标题项目是教材体系本身，不能%1，请选中其中的章节！").arg(what));
-    return true;
+    m_textbookTree->Load(system);
 }
 
 QMenu* LessonNotesWindow::PrepareContextMenu(const QPoint& viewportPosition)
@@ -294,141 +223,6 @@ QMenu* LessonNotesWindow::PrepareContextMenu(const QPoint& viewportPosition)
     m_tree->setCurrentItem(item);
     const bool titleAmongOthers = item == m_tree->topLevelItem(0) && TreeItems().size() > 1;
     return titleAmongOthers ? m_internalMenu : m_fileMenu;
-}
-
-void LessonNotesWindow::NewSystem()
-{
-    if (!ConfirmLeavingChapter())
-        return;
-    const auto name = m_prompter.AskText(
-        this, QStringLiteral("新建教材体系"),
-        QStringLiteral("比如你是数学老师，但是又兼带某校本课程，那么你就可以建两套教材体系，一个是数学，"
-                       "另一个是某校本课程！"),
-        QStringLiteral("初三数学"));
-    if (!name)
-        return;
-    if (!TextbookNames::IsUsableSystemName(*name)) {
-        Warn(kSystemNameRule);
-        return;
-    }
-    if (TextbookNames::IsReservedSystemName(*name) || m_books.HasSystem(*name)) {
-        Warn(QStringLiteral("数据重复，请更改名称"));
-        return;
-    }
-    QString error;
-    if (!m_books.CreateSystem(*name, &error)) {
-        ReportFailure(m_prompter, this, QStringLiteral("教材体系“%1”没有建立").arg(*name), error);
-        return;
-    }
-    m_tree->clear();
-    AddTreeItem(nullptr, *name, 0);
-    m_newSystem->setFocus();
-    RefreshSystems();
-    m_systemDirectory = m_textbookRoot + u'/' + *name;
-    if (!FileServices::IsDirectory(m_systemDirectory)
-        && TextbookDirectories::IsInside(m_textbookRoot, m_systemDirectory))
-        FileServices::CreateDirectoryPath(m_systemDirectory);
-}
-
-void LessonNotesWindow::AddItem(bool asChild)
-{
-    QTreeWidgetItem* selected = m_tree->currentItem();
-    if (!selected || (asChild && selected == m_tree->topLevelItem(0)))
-        return;
-    QTreeWidgetItem* parent = asChild ? selected : selected->parent();
-    const int image = parent ? 2 : 1;
-    const auto name = m_prompter.AskText(this, QStringLiteral("添加项目"),
-                                         QStringLiteral("当前选中项目名称：") + selected->text(0), QString());
-    if (!name)
-        return;
-    if (name->isEmpty()) {
-        Warn(QStringLiteral("啥都不填，嘛意思？"));
-        return;
-    }
-    if (!TextbookNames::IsUsableItemName(*name)) {
-        Warn(kItemNameRule);
-        return;
-    }
-    if (IsTaken(*name)) {
-        Warn(QStringLiteral("数据重复，请修改名称！"));
-        return;
-    }
-    QTreeWidgetItem* added = AddTreeItem(parent, *name, image);
-    if (asChild)
-        selected->setExpanded(true);
-    if (!SaveSystemTree(m_tree->topLevelItem(0)->text(0)))
-        return;
-    const QString directory = ItemPath(added);
-    if (!FileServices::IsDirectory(directory) && TextbookDirectories::IsInside(m_textbookRoot, directory))
-        FileServices::CreateDirectoryPath(directory);
-}
-
-void LessonNotesWindow::DeleteItem()
-{
-    QTreeWidgetItem* selected = m_tree->currentItem();
-    if (!selected || RefuseTitleItem(selected, QStringLiteral("删除")))
-        return;
-    if (!m_prompter.AskOkCancel(this, kSystemTip,
-                                QStringLiteral("确定删除该项目后，该目录下的所有文件和目录都将被删除！！！"),
-                                MessageIcon::Question))
-        return;
-    // Asked before the item goes: afterwards there is no item to go back to.
-    if (!ConfirmLeavingChapter())
-        return;
-    const QString directory = ChapterPath(selected);
-    delete selected;
-    // The files go only once the tree no longer names them.
-    if (SaveSystemTree(m_tree->topLevelItem(0)->text(0)))
-        TextbookDirectories::RemoveInside(m_textbookRoot, directory);
-}
-
-void LessonNotesWindow::RenameItem()
-{
-    QTreeWidgetItem* selected = m_tree->currentItem();
-    if (!selected || RefuseTitleItem(selected, QStringLiteral("修改名称")))
-        return;
-    // The new name shows its own notes.
-    if (!ConfirmLeavingChapter())
-        return;
-    const auto name
-        = m_prompter.AskText(this, QStringLiteral("修改名称"), QStringLiteral("请输入修改后的名称"), QString());
-    if (!name || *name == selected->text(0))
-        return;
-    if (!TextbookNames::IsUsableItemName(*name)) {
-        Warn(kItemNameRule);
-        return;
-    }
-    // Two items of one name would share one directory.
-    if (IsTaken(*name, selected)) {
-        Warn(QStringLiteral("数据重复，请修改名称！"));
-        return;
-    }
-    const QString oldDirectory = ChapterPath(selected);
-    selected->setText(0, *name);
-    if (!SaveSystemTree(m_tree->topLevelItem(0)->text(0)))
-        return;
-    TextbookDirectories::MoveInside(m_textbookRoot, oldDirectory, ChapterPath(selected));
-    // Show what the new name has: its notes (those of the old name stay with the old name) and
-    // the moved directory's files.
-    OnItemSelected(selected);
-}
-
-void LessonNotesWindow::ClearTree()
-{
-    if (!ConfirmLeavingChapter())
-        return;
-    if (!m_prompter.AskOkCancel(
-            this, kSystemTip,
-            QStringLiteral("清空将删除当前教材体系的目录，连同导入到各章节中的全部课程资源文件！！！"
-                           "确定清空吗？"),
-            MessageIcon::Warning))
-        return;
-    m_tree->clear();
-    AddTreeItem(nullptr, kPlaceholderTitle, 0);
-    m_tree->setFocus();
-    m_books.ClearSyncTable();
-    BlankFileList();
-    TextbookDirectories::RemoveInside(m_textbookRoot, m_systemDirectory);
 }
 
 bool LessonNotesWindow::HasUnsavedNotes() const
@@ -570,7 +364,7 @@ void LessonNotesWindow::ImportResource()
     if (directory.isEmpty())
         return; // no item, or the title item: its directory takes no resources
     QString error;
-    if (!TextbookDirectories::ImportFile(m_textbookRoot, *source, directory, &error))
+    if (!TextbookDirectories::ImportFile(m_textbookTree->TextbookRoot(), *source, directory, &error))
         ReportFailure(m_prompter, this, QStringLiteral("课程资源没有导入"), error);
     ShowFiles(directory);
 }
@@ -589,7 +383,8 @@ void LessonNotesWindow::ShowFiles(const QString& directory)
     m_listedDirectory = directory;
     m_files->clear();
     if (!directory.isEmpty())
-        m_files->addItems(QDir(directory).entryList(QDir::Files, QDir::Name));
+        // Hidden files too: every file imported into the chapter is one of its resources.
+        m_files->addItems(QDir(directory).entryList(QDir::Files | QDir::Hidden, QDir::Name));
 }
 
 void LessonNotesWindow::BlankFileList()

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <memory>
 #include <vector>
 
 class ProgramState;
@@ -17,22 +18,22 @@ class QPlainTextEdit;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TextbookTree;
+class TextbookTreeCommands;
 
 // The lesson notes window "备课笔记操作界面": the textbook systems of books.mdb, the chapter tree of
-// one system built by hand through the tree's context menu, the two notes of the selected chapter
-// and the resource files kept in its directory.
+// one system built by hand through the tree's context menu (TextbookTree, TextbookTreeCommands),
+// the two notes of the selected chapter and the resource files kept in its directory.
 //
-// Items are addressed by their tree index, their position in a parents-first walk of the whole
-// tree; the item with index 0 is the title item, whose text is the system's name. Every item owns
-// the directory ItemPath below the textbook directory. Whatever the tree says, nothing is created,
-// moved or deleted outside the textbook directory. Created anew each time it is opened; closing
-// emits closed().
+// Items are addressed by their tree index (see TextbookTree). Every item owns the directory
+// ItemPath below the textbook directory. Created anew each time it is opened; closing emits closed().
 class LessonNotesWindow : public QDialog
 {
     Q_OBJECT
 
 public:
     LessonNotesWindow(ProgramState& state, Prompter& prompter, QWidget* parent = nullptr);
+    ~LessonNotesWindow() override;
 
     // What a right click at that point of the tree's viewport does before its menu shows: the
     // item there becomes the selected item. Answers the menu to show: "内部" when that is the
@@ -52,7 +53,7 @@ public:
     // The item's directory, but empty for the title item or no item.
     QString ChapterPath(const QTreeWidgetItem* item) const;
 
-    QString CurrentSystemDirectory() const { return m_systemDirectory; }
+    QString CurrentSystemDirectory() const;
     // Whether a note of the current chapter holds text that its save button has not stored.
     bool HasUnsavedNotes() const;
     QString CurrentChapterName() const { return m_currentChapter; }
@@ -71,17 +72,6 @@ protected:
 
 private:
     void RefreshSystems();
-    bool SaveSystemTree(const QString& system);
-    QTreeWidgetItem* AddTreeItem(QTreeWidgetItem* parent, const QString& text, int image);
-    bool IsTaken(const QString& name, const QTreeWidgetItem* except = nullptr) const;
-    bool RefuseTitleItem(const QTreeWidgetItem* item, const QString& what);
-    void Warn(const QString& text);
-
-    void NewSystem();
-    void AddItem(bool asChild);
-    void DeleteItem();
-    void RenameItem();
-    void ClearTree();
 
     // Before the notes shown give way to others: asks whether to save unsaved ones. False when
     // the person chose to stay, or the save failed (and was reported).
@@ -100,8 +90,6 @@ private:
     ProgramState& m_state;
     Prompter& m_prompter;
     BooksDatabase m_books;
-    QString m_textbookRoot;
-    QString m_systemDirectory;
     QString m_currentChapter;
     // The notes of the current chapter as stored: the boxes differ from them while unsaved.
     ChapterNotes m_storedNotes;
@@ -118,4 +106,6 @@ private:
     QPlainTextEdit* m_reflection = nullptr;
     QListWidget* m_files = nullptr;
     QLineEdit* m_importedPath = nullptr;
+    std::unique_ptr<TextbookTree> m_textbookTree;
+    std::unique_ptr<TextbookTreeCommands> m_commands;
 };

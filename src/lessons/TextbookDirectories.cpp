@@ -38,6 +38,22 @@ void SetError(QString* error, const QString& text)
         *error = text;
 }
 
+// Linux file systems allow a name of at most 255 bytes; Chinese characters take three each.
+constexpr qsizetype kLongestNameBytes = 255;
+
+// Why a directory could not be made or moved to path, as far as can be told afterwards.
+QString WhyNotAt(const QString& path)
+{
+    for (const QString& part : QDir::cleanPath(path).split(u'/', Qt::SkipEmptyParts)) {
+        if (part.toUtf8().size() > kLongestNameBytes)
+            return QStringLiteral("名称“%1”超过了文件系统允许的长度").arg(part);
+    }
+    const QFileInfo info(path);
+    if (info.exists() && !info.isDir())
+        return QStringLiteral("已经有一个同名的文件“%1”").arg(QDir::toNativeSeparators(path));
+    return QStringLiteral("文件夹“%1”不能写入").arg(QDir::toNativeSeparators(info.absolutePath()));
+}
+
 } // namespace
 
 bool IsInside(const QString& root, const QString& path)
@@ -55,25 +71,55 @@ bool IsInside(const QString& root, const QString& path)
     return IsBelow(Resolved(cleanRoot), resolved);
 }
 
-bool RemoveInside(const QString& root, const QString& path)
+bool RemoveInside(const QString& root, const QString& path, QString* error)
 {
-    if (!IsInside(root, path))
+    if (!IsInside(root, path)) {
+        SetError(error, QStringLiteral("“%1”不在教材目录之内").arg(QDir::toNativeSeparators(path)));
         return false;
+    }
     const QFileInfo info(path);
+    bool removed = true;
     if (info.isSymLink() || (info.exists() && !info.isDir()))
-        return QFile::remove(path);
-    if (!info.exists())
-        return true;
-    return QDir(path).removeRecursively();
+        removed = QFile::remove(path);
+    else if (info.exists())
+        removed = QDir(path).removeRecursively();
+    if (!removed)
+        SetError(error, QStringLiteral("“%1”没能全部删除，请检查其中文件的权限").arg(QDir::toNativeSeparators(path)));
+    return removed;
 }
 
-bool MoveInside(const QString& root, const QString& from, const QString& to)
+bool MakeInside(const QString& root, const QString& path, QString* error)
 {
-    if (!IsInside(root, from) || !IsInside(root, to))
+    if (!IsInside(root, path)) {
+        SetError(error, QStringLiteral("“%1”不在教材目录之内").arg(QDir::toNativeSeparators(path)));
         return false;
-    if (!QFileInfo(from).isDir() || QFileInfo::exists(to) || QFileInfo(to).isSymLink())
+    }
+    if (FileServices::IsDirectory(path) || FileServices::CreateDirectoryPath(path))
+        return true;
+    SetError(error, QStringLiteral("无法建立目录“%1”：%2").arg(QDir::toNativeSeparators(path), WhyNotAt(path)));
+    return false;
+}
+
+bool MoveInside(const QString& root, const QString& from, const QString& to, QString* error)
+{
+    if (!IsInside(root, from) || !IsInside(root, to)) {
+        SetError(error, QStringLiteral("目录不在教材目录之内"));
         return false;
-    return QDir().rename(from, to);
+    }
+    if (!QFileInfo(from).isDir()) {
+        SetError(error, QStringLiteral("找不到目录“%1”").arg(QDir::toNativeSeparators(from)));
+        return false;
+    }
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
+        SetError(error, QStringLiteral("“%1”已经存在").arg(QDir::toNativeSeparators(to)));
+        return false;
+    }
+    if (QDir().rename(from, to))
+        return true;
+    SetError(error,
+             QStringLiteral("无法把目录“%1”改名为“%2”：%3")
+                 .arg(QDir::toNativeSeparators(from), QFileInfo(to).fileName(), WhyNotAt(to)));
+    return false;
 }
 
 bool ImportFile(const QString& root, const QString& source, const QString& directory, QString* error)
@@ -98,6 +144,7 @@ bool ImportFile(const QString& root, const QString& source, const QString& direc
     // Copied beside the target first, so that a failed copy leaves the old file as it was.
     if (!FileServices::CopyFileReplacing(source, target, error))
         return false;
+    // Silent: the file is in place either way; only that its owner may also write it is missing.
     QFile::setPermissions(target, QFile::permissions(source) | QFile::ReadOwner | QFile::WriteOwner);
     return true;
 }

@@ -13,11 +13,15 @@ bool IsInside(const QString& root, const QString& path);
 
 // Deletes the directory with everything in it. A link is removed, never followed. Answers no,
 // deleting nothing, for a path that is not inside root; yes when nothing is left at the path.
-bool RemoveInside(const QString& root, const QString& path);
+bool RemoveInside(const QString& root, const QString& path, QString* error = nullptr);
+
+// Makes the directory (and the missing ones above it) inside root; yes when it is there. The
+// reason for a no (a name longer than the file system allows, a file of that name) is in error.
+bool MakeInside(const QString& root, const QString& path, QString* error = nullptr);
 
 // Renames the directory from one path to the other; both must be inside root. A missing source
-// or an existing target leaves everything as it was and answers no.
-bool MoveInside(const QString& root, const QString& from, const QString& to);
+// or an existing target leaves everything as it was and answers no, the reason in error.
+bool MoveInside(const QString& root, const QString& from, const QString& to, QString* error = nullptr);
 
 // Copies the file into the directory under its own name, replacing a file of that name there.
 // The old file goes only once the new copy is complete. A file copied onto itself is left as it

@@ -69,13 +69,13 @@ std::unique_ptr<TablePrintJob> ClassRoster(const QString& database, const QStrin
     table.groupCaption = QStringLiteral("班级");
     table.groupOnOnePage = true;
     table.points = 11;
-    QStringList fields {SqlName::Known(QStringLiteral("班级")).Bracketed()};
+    QStringList fields {SqlName::Known(QStringLiteral("班级")).InStatement()};
     for (const QString& name : columns) {
         table.columns.push_back({name, AlignmentOf(students.FindColumn(name)->type)});
-        fields << SqlName::Known(name).Bracketed();
+        fields << SqlName::Known(name).InStatement();
     }
     QString statement = QStringLiteral("select ") + fields.join(QStringLiteral(", ")) + QStringLiteral(" from ")
-        + SqlName::Known(kStudentKind).Bracketed();
+        + SqlName::Known(kStudentKind).InStatement();
     QVariantList values;
     if (!shownClass.isEmpty()) {
         statement += QStringLiteral(" where [班级] = ?");

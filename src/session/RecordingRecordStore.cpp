@@ -91,6 +91,16 @@ Result<int> RecordingRecordStore::CountOnDate(const QString& kind, const QDate& 
     return m_records->CountOnDate(kind, day);
 }
 
+Result<QStringList> RecordingRecordStore::StudentNames(int classNumber)
+{
+    return m_records->StudentNames(classNumber);
+}
+
+Result<QList<int>> RecordingRecordStore::StudentNumbers(int classNumber, const QString& name)
+{
+    return m_records->StudentNumbers(classNumber, name);
+}
+
 RecordExchange::Result RecordingRecordStore::Import(const QString& kind, const QString& workbookPath,
                                                     const RecordExchange::Progress& progress,
                                                     const RecordExchange::ConfirmIdentical& confirmIdentical,

@@ -27,6 +27,8 @@ public:
     Result<QString> UniqueHolder(const QString& kind, const QVariant& value) override;
     Result<int> DeleteByKey(const QString& kind, const QStringList& keyTexts) override;
     Result<int> CountOnDate(const QString& kind, const QDate& day) override;
+    Result<QStringList> StudentNames(int classNumber) override;
+    Result<QList<int>> StudentNumbers(int classNumber, const QString& name) override;
     RecordExchange::Result Import(const QString& kind, const QString& workbookPath,
                                   const RecordExchange::Progress& progress,
                                   const RecordExchange::ConfirmIdentical& confirmIdentical,

@@ -23,7 +23,6 @@
 
 namespace {
 
-const QString kFailureTitle = QStringLiteral("出错啦");
 const QString kSystemTip = QStringLiteral("系统提示");
 const QStringList kArchiveFilters = {QStringLiteral("备份文件（*.zip）")};
 
@@ -104,6 +103,7 @@ void BackupCommands::ReportFailure(QWidget* parent, const QString& notDone, cons
 void BackupCommands::BackUpNow(QWidget* parent)
 {
     const QString folder = BackupFolder();
+    // Silent: a folder that could not be made is found missing below and said so there.
     if (folder == BackupSettings::DefaultFolder(m_state.paths.root))
         QDir().mkpath(folder);
     const QString start = QFileInfo(folder).isDir() ? folder : QDir::homePath();
@@ -173,6 +173,7 @@ bool BackupCommands::RestoreFromBackup(QWidget* parent)
             return false;
         semester = dialog.ChosenSemester();
     }
+    // Silent: a folder that could not be made is found missing below and said so there.
     if (folder == BackupSettings::DefaultFolder(m_state.paths.root))
         QDir().mkpath(folder);
     if (!QFileInfo(folder).isDir()) {
@@ -241,6 +242,7 @@ void BackupCommands::BackUpIfDue(QWidget* parent)
 void BackupCommands::RunAutomaticBackup(QWidget* parent)
 {
     const QString folder = BackupFolder();
+    // Silent: a folder that could not be made is found missing below and said so there.
     if (folder == BackupSettings::DefaultFolder(m_state.paths.root))
         QDir().mkpath(folder);
     AutomaticBackups backups(folder);
@@ -281,21 +283,18 @@ bool BackupCommands::FinishInterruptedRestore(Prompter& prompter, const QString&
     RestoreJournal::Recovery recovery = RestoreJournal::Recovery::Nothing;
     QString error;
     if (!RestoreJournal::FinishInterrupted(root, recovery, error)) {
-        prompter.ShowMessage(nullptr, kFailureTitle,
-                             QStringLiteral("上次从备份恢复时程序中途退出，现在没能把数据整理好，Lumora 不能启动。\n"
-                                            "原因：%1\n\n请不要改动数据文件夹“%2”，解决上面的问题后再启动 Lumora。")
-                                 .arg(error, Shown(root)),
-                             MessageIcon::Warning);
+        ::ReportFailure(prompter, nullptr,
+                        QStringLiteral("上次从备份恢复时程序中途退出，现在没能把数据整理好，Lumora 不能启动。"),
+                        QStringLiteral("原因：%1\n\n请不要改动数据文件夹“%2”，解决上面的问题后再启动 Lumora。")
+                            .arg(error, Shown(root)));
         return false;
     }
     switch (recovery) {
     case RestoreJournal::Recovery::Nothing:
         break;
     case RestoreJournal::Recovery::Undone:
-        prompter.ShowMessage(nullptr, kFailureTitle,
-                             QStringLiteral("数据没有从备份恢复。\n原因：上次恢复时程序中途退出了。"
-                                            "数据保持恢复之前的样子，可以再恢复一次。"),
-                             MessageIcon::Warning);
+        ::ReportFailure(prompter, nullptr, QStringLiteral("数据没有从备份恢复。"),
+                        QStringLiteral("原因：上次恢复时程序中途退出了。数据保持恢复之前的样子，可以再恢复一次。"));
         break;
     case RestoreJournal::Recovery::Finished:
         prompter.ShowMessage(nullptr, kSystemTip, QStringLiteral("上次从备份恢复的数据已经就位。"),

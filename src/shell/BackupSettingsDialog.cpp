@@ -2,6 +2,7 @@
 
 #include "AutomaticBackups.h"
 #include "Prompter.h"
+#include "ReportFailure.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -110,10 +111,8 @@ void BackupSettingsDialog::Save()
 {
     m_settings.automatic = m_automatic->isChecked();
     if (!m_settings.Save(m_settingsIni)) {
-        m_prompter.ShowMessage(
-            this, QStringLiteral("出错啦"),
-            QStringLiteral("设置没有保存。\n原因：无法写入“%1”。").arg(QDir::toNativeSeparators(m_settingsIni)),
-            MessageIcon::Warning);
+        ReportFailure(m_prompter, this, QStringLiteral("设置没有保存。"),
+                      QStringLiteral("原因：无法写入“%1”。").arg(QDir::toNativeSeparators(m_settingsIni)));
         return;
     }
     accept();

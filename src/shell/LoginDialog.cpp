@@ -4,6 +4,7 @@
 #include "LinkLabel.h"
 #include "ProgramState.h"
 #include "Prompter.h"
+#include "ReportFailure.h"
 #include "StartMemory.h"
 
 #include <QFormLayout>
@@ -107,9 +108,14 @@ void LoginDialog::Login()
     const QString name = m_account->text();
     const QString typed = m_password->text();
 
-    // A file that cannot be read finds no account, as a wrong password does.
     const Result<std::optional<QString>> verified = m_state.Accounts().Verify(name, typed);
-    const std::optional<QString> group = verified ? verified.Value() : std::nullopt;
+    // A file that cannot be read is no wrong password: the person needs to know which it is.
+    if (!verified) {
+        m_state.user.loggedIn = false;
+        ReportFailure(m_prompter, this, QStringLiteral("无法登录，账号文件读不出。"), verified.Error());
+        return;
+    }
+    const std::optional<QString> group = verified.Value();
     if (!group) {
         m_state.user.loggedIn = false;
         m_prompter.ShowMessage(this, QStringLiteral("出错啦"), QStringLiteral("登录失败，请重新检查用户名和密码！"),

@@ -12,6 +12,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -191,9 +193,13 @@ void SemesterDialog::RefreshSemesterList()
     m_startDate->setText(DateText::ListDateText(term.start));
     m_endDate->setText(DateText::ListDateText(term.end));
 
-    // A term.mdb that cannot be read leaves the list as it is; creating a semester then says why.
+    // An empty list alone would pass a damaged term.mdb off as one without semesters.
     const Result<QList<Semester>> semesters = m_state.Semesters().Semesters();
-    if (!semesters || semesters->isEmpty())
+    if (!semesters) {
+        ReportFailure(m_prompter, this, QStringLiteral("学期列表没有读出"), semesters.Error());
+        return;
+    }
+    if (semesters->isEmpty())
         return;
     m_classNumber->clear();
     m_teacher->clear();
@@ -259,9 +265,13 @@ void SemesterDialog::CreateSemester()
         return;
     }
 
-    // A catalog that cannot be read is no taken name: adding the row then says why.
+    // A catalog that cannot be read cannot tell a taken name: nothing is made before it can.
     const Result<bool> taken = m_state.Semesters().Exists(name);
-    if (taken && *taken) {
+    if (!taken) {
+        ReportFailure(m_prompter, this, QStringLiteral("学期没有保存。"), taken.Error());
+        return;
+    }
+    if (*taken) {
         m_prompter.ShowMessage(
             this, kSystemTip,
             QStringLiteral("违规操作！在学期名称不重复的情况下，只允许添加一个班级&一个班主任的相关信息！！！\r\n\r\n"
@@ -276,11 +286,21 @@ void SemesterDialog::CreateSemester()
     // semester becomes current only when it is entered, so the current one is put back. What the preparation could not
     // do is said when the semester is entered, which prepares it again.
     const SemesterStore current = m_state.user.semester;
-    Storage::PrepareSemester(m_state, m_state.paths.SemesterDirectory(name));
+    const QString folder = m_state.paths.SemesterDirectory(name);
+    const bool folderExisted = QFileInfo::exists(folder);
+    const QStringList problems = Storage::PrepareSemester(m_state, folder);
     m_state.user.semester = current;
-
-    // A semester that was not written must not look created: say so, keep what was typed.
-    if (const Outcome added = m_state.Semesters().Add({classNumber, name, teacher, *start, *end, weeks}); !added) {
+    // A semester whose folder or files could not be made (a name longer than the file system
+    // allows, a full disk) is refused: its row would name a semester that cannot be entered.
+    // A semester that was not written must not look created either: say so, keep what was typed,
+    // and take away the folder made for it just now.
+    Outcome added = Failure {QStringLiteral("学期的文件夹或文件无法建立：\n") + problems.join(u'\n')};
+    if (problems.isEmpty())
+        added = m_state.Semesters().Add({classNumber, name, teacher, *start, *end, weeks});
+    if (!added) {
+        // Only the folder made here is removed; one that was there before is left as it was.
+        if (!folderExisted)
+            QDir(folder).removeRecursively();
         ReportFailure(m_prompter, this, QStringLiteral("学期没有保存。"), added.Error());
         return;
     }

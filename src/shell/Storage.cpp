@@ -23,10 +23,21 @@ namespace Storage {
 
 namespace {
 
+// Linux file systems allow a name of at most 255 bytes; Chinese characters take three each.
+constexpr qsizetype kLongestNameBytes = 255;
+
 void EnsureDirectory(const QString& path, QStringList& problems)
 {
-    if (!FileServices::IsDirectory(path) && !FileServices::CreateDirectoryPath(path))
-        problems << QStringLiteral("无法建立目录“%1”").arg(path);
+    if (FileServices::IsDirectory(path) || FileServices::CreateDirectoryPath(path))
+        return;
+    for (const QString& part : QDir::cleanPath(path).split(u'/', Qt::SkipEmptyParts)) {
+        if (part.toUtf8().size() > kLongestNameBytes) {
+            problems << QStringLiteral("无法建立目录“%1”：名称“%2”超过了文件系统允许的长度")
+                            .arg(QDir::toNativeSeparators(path), part);
+            return;
+        }
+    }
+    problems << QStringLiteral("无法建立目录“%1”").arg(QDir::toNativeSeparators(path));
 }
 
 } // namespace

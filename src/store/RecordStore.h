@@ -55,6 +55,10 @@ public:
     virtual Result<int> DeleteByKey(const QString& kind, const QStringList& keyTexts) = 0;
     // How many records of the kind hold that 日期.
     virtual Result<int> CountOnDate(const QString& kind, const QDate& day) = 0;
+    // The names of the students registered in the class (学生信息), in stored order.
+    virtual Result<QStringList> StudentNames(int classNumber) = 0;
+    // The numbers (学号) of the students of the class with that name, in stored order.
+    virtual Result<QList<int>> StudentNumbers(int classNumber, const QString& name) = 0;
 
     // The exchange with a workbook's first sheet (see RecordExchange for its rules and results).
     // They may run off the window's thread: a store keeps no state between calls.

@@ -54,7 +54,7 @@ bool RunChanges(const QString& databasePath, const QString& table,
     Outcome done = Opened(session);
     if (done) {
         done = session.InTransaction([&]() -> Outcome {
-            for (const auto& [statement, values] : statements(name->Bracketed())) {
+            for (const auto& [statement, values] : statements(name->InStatement())) {
                 if (Outcome ran = session.Run(statement, values); !ran)
                     return ran;
             }
@@ -75,7 +75,7 @@ bool ReadRows(const QString& databasePath, const QString& table, const QString& 
         return false;
     DbSession session(databasePath);
     DbRecordset records;
-    if (!session.Query(records, QStringLiteral("select * from ") + name->Bracketed() + condition, values))
+    if (!session.Query(records, QStringLiteral("select * from ") + name->InStatement() + condition, values))
         return false;
     for (; !records.AtEof(); records.MoveNext())
         readRow(records);

@@ -2,6 +2,7 @@
 
 #include "ModalRunner.h"
 #include "Prompter.h"
+#include "ReportFailure.h"
 #include "TablePrintJob.h"
 
 #include <QDir>
@@ -18,7 +19,6 @@
 
 namespace {
 
-const QString kFailureTitle = QStringLiteral("出错啦");
 const QString kHintTitle = QStringLiteral("系统提示");
 
 QPushButton* Button(const QString& name, const QString& text, QWidget* parent)
@@ -108,7 +108,7 @@ void PrintPreviewWindow::Preview(TablePrintJob& job, Prompter& prompter, ModalRu
 {
     QString error;
     if (!job.Plan(error)) {
-        prompter.ShowMessage(parent, kFailureTitle, QStringLiteral("无法打印：") + error, MessageIcon::Warning);
+        ReportFailure(prompter, parent, QStringLiteral("无法打印"), error);
         return;
     }
     if (job.RowCount() == 0) {
@@ -185,7 +185,7 @@ void PrintPreviewWindow::Print()
         m_prompter.ShowMessage(this, {}, QStringLiteral("打印已取消。"), MessageIcon::Information);
         break;
     case TablePrintJob::Outcome::Failed:
-        m_prompter.ShowMessage(this, kFailureTitle, QStringLiteral("没有打印：") + error, MessageIcon::Warning);
+        ReportFailure(m_prompter, this, QStringLiteral("没有打印"), error);
         break;
     }
     // The print dialog may have changed the paper; the preview shows what was chosen.
@@ -217,8 +217,7 @@ void PrintPreviewWindow::SaveAsPdf()
         m_prompter.ShowMessage(this, {}, QStringLiteral("保存已取消，没有写入文件。"), MessageIcon::Information);
         break;
     case TablePrintJob::Outcome::Failed:
-        m_prompter.ShowMessage(this, kFailureTitle, QStringLiteral("PDF没有保存，没有写入文件。\n") + error,
-                               MessageIcon::Warning);
+        ReportFailure(m_prompter, this, QStringLiteral("PDF没有保存，没有写入文件。"), error);
         break;
     }
 }

@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QTranslator>
 
@@ -137,6 +138,26 @@ void SetDesktopIdentity(const QString& desktopId)
             icon.addFile(sizes.filePath(file));
         QApplication::setWindowIcon(icon);
     });
+}
+
+bool PrepareDataDirectory(Prompter& prompter, const QString& program, const QString& root)
+{
+    QString why;
+    if (!QDir().mkpath(root)) {
+        why = QStringLiteral("无法建立这个文件夹（上一级文件夹不能写入，或者同名的文件已经存在）");
+    } else {
+        // Only a file actually made tells: permissions, a read-only mount and a full disk all
+        // show here, and the first real write would be a teacher's record.
+        QTemporaryFile probe(QDir(root).filePath(QStringLiteral(".write-check-XXXXXX")));
+        if (!probe.open())
+            why = QStringLiteral("不能在这个文件夹里建立文件（%1）").arg(probe.errorString());
+    }
+    if (why.isEmpty())
+        return true;
+    ReportFailure(prompter, nullptr,
+                  QStringLiteral("%1 无法使用数据目录“%2”，没有启动。").arg(program, QDir::toNativeSeparators(root)),
+                  QStringLiteral("原因：") + why);
+    return false;
 }
 
 bool ClaimDataDirectory(InstanceLock& lock, Prompter& prompter, const QString& program, const QString& root)

@@ -46,6 +46,10 @@ bool RunsInstalled();
 // which names the same icon): desktopId is the menu entry's name without ".desktop".
 void SetDesktopIdentity(const QString& desktopId);
 
+// Makes the data directory where it is missing and checks that files can be made in it; when not,
+// says why (the program cannot keep anything there) and answers false.
+bool PrepareDataDirectory(Prompter& prompter, const QString& program, const QString& root);
+
 // One program per data directory: two would undo each other's writes to the same files. Takes
 // the lock (a file in the data directory); when another running program holds it, or the lock
 // cannot be taken, says so and answers false.

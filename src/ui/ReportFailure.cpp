@@ -15,7 +15,8 @@ void ReportFailure(Prompter& prompter, QWidget* parent, const QString& what, con
 {
     QString text = what;
     if (why.isEmpty()) {
-        if (!EndsSentence(what))
+        // A what ending in "：" names an empty value after it: nothing is to be added.
+        if (!EndsSentence(what) && !what.endsWith(u'：'))
             text += u'。';
     } else {
         // A what that is a whole sentence gets the reason on a line of its own.

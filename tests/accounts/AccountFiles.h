@@ -54,7 +54,7 @@ inline QStringList PermissionColumns(const ProgramState& state, const QString& g
     DbRecordset records;
     if (connection.OpenDatabaseFile(state.user.semester.permissionDatabase, QString(), false)) {
         records.Bind(connection);
-        if (records.Open(QStringLiteral("[%1]").arg(group), 2)) {
+        if (records.Open(QStringLiteral("[%1]").arg(group), OpenAs::Table)) {
             for (int field = 0; field < records.FieldCount(); ++field)
                 names << records.FieldName(field);
         }

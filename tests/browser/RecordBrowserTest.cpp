@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTableWidget>
+#include <QTreeWidget>
 #include <QWheelEvent>
 
 #include <memory>
@@ -583,7 +584,61 @@ private slots:
         QCOMPARE(window.Browser()->Grid()->font().pointSize(), 13);
     }
 
+    // Choosing a kind whose record database cannot be read says why, rather than showing an empty
+    // table as if the class had no records.
+    void anUnreadableRecordDatabaseIsReportedWhenAKindIsChosen_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("damaged") << "damaged";
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("held") << "held";
+    }
+
+    void anUnreadableRecordDatabaseIsReportedWhenAKindIsChosen()
+    {
+        QFETCH(QString, how);
+        const QString database = m_state->user.semester.database;
+        DbConnection holder;
+        if (how == u"damaged") {
+            QFile file(database);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QCOMPARE(file.write(QByteArray(4096, 'x')), qint64(4096));
+        } else if (how == u"missing") {
+            QVERIFY(QFile::remove(database));
+        } else {
+            QVERIFY(holder.OpenDatabaseFile(database, QString(), false));
+        }
+        m_state->user.loggedIn = true;
+        m_state->user.guideMode = false;
+        m_state->user.group = QStringLiteral("管理员");
+        ScriptedModalRunner runner;
+        MainWindow window(*m_state, *m_prompter, runner);
+        window.show();
+        auto* tree = window.findChild<QTreeWidget*>();
+        QVERIFY(tree);
+        const QList<QTreeWidgetItem*> found
+            = tree->findItems(QStringLiteral("学生信息"), Qt::MatchExactly | Qt::MatchRecursive);
+        QCOMPARE(found.size(), qsizetype(1));
+        for (QTreeWidgetItem* parent = found.front()->parent(); parent; parent = parent->parent())
+            parent->setExpanded(true);
+        tree->scrollToItem(found.front());
+        const QPoint at = tree->visualItemRect(found.front()).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+
+        QCOMPARE(tree->currentItem(), found.front());
+        QCOMPARE(m_prompter->calls().size(), size_t(1));
+        QCOMPARE(m_prompter->calls().front().title, QStringLiteral("出错啦"));
+        QCOMPARE(m_prompter->calls().front().icon, MessageIcon::Warning);
+        QVERIFY2(m_prompter->calls().front().text.startsWith(QStringLiteral("记录没有读出：记录数据库无法打开：")),
+                 qPrintable(m_prompter->calls().front().text));
+        if (how == u"missing")
+            QVERIFY2(!QFile::exists(database), "reading must not make an empty file in place of the missing one");
+        grabToFile(window, QStringLiteral("/tmp/i18-unreadable-%1.png").arg(how));
+    }
+
 private:
+    static void grabToFile(QWidget& window, const QString& path) { window.grab().save(path); }
+
     // Sizes the grid so that its viewport is viewportWidth wide, with rows rowHeight high.
     void SizeGrid(int viewportWidth, int height, int rowHeight)
     {

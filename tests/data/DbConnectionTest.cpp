@@ -206,10 +206,10 @@ TEST_F(DbConnectionTest, TimeoutsAndLastErrorText)
 {
     DbConnection connection;
     EXPECT_TRUE(connection.LastErrorText().isEmpty());
-    EXPECT_EQ(connection.Timeout(true), 30);
-    EXPECT_EQ(connection.Timeout(false), 15);
-    EXPECT_TRUE(connection.SetTimeout(5, true));
-    EXPECT_EQ(connection.Timeout(true), 5);
+    EXPECT_EQ(connection.Timeout(TimeoutOf::Commands), 30);
+    EXPECT_EQ(connection.Timeout(TimeoutOf::Connecting), 15);
+    EXPECT_TRUE(connection.SetTimeout(5, TimeoutOf::Commands));
+    EXPECT_EQ(connection.Timeout(TimeoutOf::Commands), 5);
     EXPECT_FALSE(connection.Execute("select 1"));
     EXPECT_FALSE(connection.LastErrorText().isEmpty());
 }

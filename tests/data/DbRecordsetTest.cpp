@@ -55,7 +55,7 @@ protected:
 TEST_F(DbRecordsetTest, OpenRunsTheSourceByKind)
 {
     Insert("学生信息", {1, "张三", 12, "男", QDate(2005, 3, 7), "无", "汉族", "走读", "否", "", "", "团员", "", ""});
-    EXPECT_TRUE(m_records.Open("学生信息", 2));
+    EXPECT_TRUE(m_records.Open("学生信息", OpenAs::Table));
     EXPECT_EQ(m_records.FieldCount(), 14);
     EXPECT_EQ(m_records.FieldName(0), "班级");
     // Without a kind the source is the statement: a bare table name is no statement.
@@ -199,16 +199,16 @@ TEST_F(DbRecordsetTest, PositionsByMoveAndReportsThem)
 {
     for (int i = 1; i <= 10; ++i)
         Insert("值日卫生", {1, QStringLiteral("学生%1").arg(i), i, "周一", "扫地"});
-    ASSERT_TRUE(m_records.Open("值日卫生", 2));
+    ASSERT_TRUE(m_records.Open("值日卫生", OpenAs::Table));
     EXPECT_EQ(m_records.RecordCount(), 10);
     EXPECT_EQ(m_records.AbsolutePosition(), 1);
     EXPECT_FALSE(m_records.AtBof());
     EXPECT_TRUE(m_records.Move(3)); // from the first record
     EXPECT_EQ(m_records.AbsolutePosition(), 4);
     EXPECT_EQ(m_records.GetInteger("学号"), 4);
-    EXPECT_TRUE(m_records.Move(2, 0)); // from the current one
+    EXPECT_TRUE(m_records.Move(2, MoveFrom::Current)); // from the current one
     EXPECT_EQ(m_records.GetInteger("学号"), 6);
-    EXPECT_TRUE(m_records.Move(-1, 2)); // from the last one
+    EXPECT_TRUE(m_records.Move(-1, MoveFrom::Last)); // from the last one
     EXPECT_EQ(m_records.GetInteger("学号"), 9);
     EXPECT_TRUE(m_records.Move(20));
     EXPECT_TRUE(m_records.AtEof());
@@ -223,8 +223,8 @@ TEST_F(DbRecordsetTest, PositionsByMoveAndReportsThem)
     EXPECT_TRUE(m_records.MoveLast());
     EXPECT_EQ(m_records.AbsolutePosition(), 10);
     // A page read as the grid reads it: from an offset, row after row, past the end.
-    ASSERT_TRUE(m_records.Open("值日卫生", 2));
-    m_records.Move(8, 1);
+    ASSERT_TRUE(m_records.Open("值日卫生", OpenAs::Table));
+    m_records.Move(8, MoveFrom::First);
     QStringList page;
     for (int row = 0; row < 5; ++row) {
         const int position = m_records.AbsolutePosition();
@@ -244,7 +244,7 @@ TEST_F(DbRecordsetTest, PositionsByMoveAndReportsThem)
 TEST_F(DbRecordsetTest, PendingRowsAreStoredByTheNextStep)
 {
     // As the parameter list is saved: AddNew, set, MoveNext ..., then Update.
-    ASSERT_TRUE(m_records.Open("值日卫生", 2));
+    ASSERT_TRUE(m_records.Open("值日卫生", OpenAs::Table));
     for (const char* name : {"甲", "乙", "丙"}) {
         EXPECT_TRUE(m_records.AddNew());
         EXPECT_EQ(m_records.Status(), 1);
@@ -275,9 +275,9 @@ TEST_F(DbRecordsetTest, PendingRowsAreStoredByTheNextStep)
     EXPECT_EQ(m_records.Status(), 2);
     EXPECT_TRUE(m_records.Update());
     EXPECT_EQ(Column("select * from 值日卫生 where 任务 = '擦窗'", "姓名"), QStringList {"乙"});
-    ASSERT_TRUE(m_records.Open("值日卫生", 2));
+    ASSERT_TRUE(m_records.Open("值日卫生", OpenAs::Table));
     m_records.Move(1);
-    EXPECT_TRUE(m_records.Delete(1));
+    EXPECT_TRUE(m_records.Delete());
     EXPECT_EQ(m_records.Status(), 4);
     EXPECT_TRUE(m_records.MoveNext());
     EXPECT_EQ(m_records.GetText("姓名"), "丙");
@@ -297,19 +297,19 @@ TEST_F(DbRecordsetTest, FindAndFilter)
 {
     for (int i = 1; i <= 6; ++i)
         Insert("奖惩记录", {i % 2 + 1, QStringLiteral("学生%1").arg(i), i, QDate(2015, 3, i), "奖", "好人好事"});
-    ASSERT_TRUE(m_records.Open("奖惩记录", 2));
-    EXPECT_TRUE(m_records.Find("学号 > 2", 1));
+    ASSERT_TRUE(m_records.Open("奖惩记录", OpenAs::Table));
+    EXPECT_TRUE(m_records.Find("学号 > 2", FindDirection::Forward));
     EXPECT_EQ(m_records.GetInteger("学号"), 3);
     EXPECT_TRUE(m_records.FindNext());
     EXPECT_EQ(m_records.GetInteger("学号"), 4);
-    EXPECT_TRUE(m_records.Find("姓名 = '学生2'", -1));
+    EXPECT_TRUE(m_records.Find("姓名 = '学生2'", FindDirection::Backward));
     EXPECT_EQ(m_records.GetInteger("学号"), 2);
     EXPECT_FALSE(m_records.FindNext());
     EXPECT_TRUE(m_records.AtBof());
-    EXPECT_FALSE(m_records.Find("学号 = 1", 0)); // neither direction
-    EXPECT_TRUE(m_records.Find("日期 >= #2015-3-5#", 1));
+    EXPECT_FALSE(m_records.Find("学号 = 1", static_cast<FindDirection>(0))); // neither direction
+    EXPECT_TRUE(m_records.Find("日期 >= #2015-3-5#", FindDirection::Forward));
     EXPECT_EQ(m_records.GetInteger("学号"), 5);
-    EXPECT_FALSE(m_records.Find("姓名 = ", 1));
+    EXPECT_FALSE(m_records.Find("姓名 = ", FindDirection::Forward));
     EXPECT_FALSE(m_connection.LastErrorText().isEmpty());
 
     EXPECT_TRUE(m_records.SetFilter("班级 = 1 and 姓名 like '学生*'"));
@@ -324,7 +324,7 @@ TEST_F(DbRecordsetTest, FindAndFilter)
 TEST_F(DbRecordsetTest, FieldProperties)
 {
     Insert("收支明细", {1, QDate(2015, 3, 7), 200, "收入", "班费"});
-    ASSERT_TRUE(m_records.Open("收支明细", 2));
+    ASSERT_TRUE(m_records.Open("收支明细", OpenAs::Table));
     struct Case
     {
         const char* field;
@@ -357,7 +357,7 @@ TEST_F(DbRecordsetTest, ReferencesToThisFileAndDeleteStar)
 TEST_F(DbRecordsetTest, SavesRowsAsXml)
 {
     Insert("考勤管理", {3, "张<三>", 12, QDate(2015, 3, 7), "缺勤", "病假 & 事假"});
-    ASSERT_TRUE(m_records.Open("考勤管理", 2));
+    ASSERT_TRUE(m_records.Open("考勤管理", OpenAs::Table));
     const QString xml = PathOf("rows.xml");
     ASSERT_TRUE(m_records.SaveXml(xml)) << m_connection.LastErrorText();
     QFile file(xml);
@@ -374,7 +374,7 @@ TEST_F(DbRecordsetTest, SavesRowsAsXml)
 
 TEST_F(DbRecordsetTest, ClosingTheConnectionClosesItsRecordSets)
 {
-    ASSERT_TRUE(m_records.Open("考勤管理", 2));
+    ASSERT_TRUE(m_records.Open("考勤管理", OpenAs::Table));
     DbConnection view = m_records.Connection();
     EXPECT_TRUE(view.IsOpen());
     EXPECT_EQ(view.FilePath(), m_path);

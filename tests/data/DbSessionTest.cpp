@@ -36,8 +36,8 @@ protected:
 
 TEST(SqlNameTest, RefusesEmptyNamesAndClosingBrackets)
 {
-    EXPECT_EQ(SqlName::Checked(QStringLiteral("学生信息"))->Bracketed(), QStringLiteral("[学生信息]"));
-    EXPECT_EQ(SqlName::Checked(QStringLiteral("a[b"))->Bracketed(), QStringLiteral("[a[b]"));
+    EXPECT_EQ(SqlName::Checked(QStringLiteral("学生信息"))->InStatement(), QStringLiteral("[学生信息]"));
+    EXPECT_EQ(SqlName::Checked(QStringLiteral("a[b"))->InStatement(), QStringLiteral("[a[b]"));
     for (const QString& bad : {QString(), QStringLiteral("  "), QStringLiteral("a]b"), QStringLiteral("]")}) {
         const Result<SqlName> name = SqlName::Checked(bad);
         EXPECT_FALSE(name.Ok()) << bad.toStdString();

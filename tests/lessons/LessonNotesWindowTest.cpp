@@ -204,7 +204,7 @@ QStringList LessonNotesWindowTest::StoredRows(const QString& table) const
     DbRecordset records;
     if (connection.OpenDatabaseFile(m_state->paths.booksDatabase, QString(), false)) {
         records.Bind(connection);
-        if (records.Open(QStringLiteral("select * from [%1]").arg(table), 1)) {
+        if (records.Open(QStringLiteral("select * from [%1]").arg(table), OpenAs::Statement)) {
             for (; !records.AtEof(); records.MoveNext()) {
                 QStringList fields;
                 for (int i = 0; i < records.FieldCount(); ++i)
@@ -507,6 +507,82 @@ void LessonNotesWindowTest::renameMovesTheDirectory()
     QVERIFY(!QFileInfo::exists(SystemPath(QStringLiteral("数学/第一章"))));
     QCOMPARE(StoredRows(QStringLiteral("配套说明")), QStringList({QStringLiteral("第一章|旧简介|旧反思|")}));
     QCOMPARE(window->ListedDirectory(), SystemPath(QStringLiteral("数学/第三章")));
+}
+
+void LessonNotesWindowTest::aDirectoryThatCannotBeMadeOrMovedRefusesTheCommand_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("why");
+
+    // 100 characters of three bytes each: longer than a file name may be.
+    const QString tooLong(100, QChar(0x7AE0));
+    const QString longer = QStringLiteral("超过了文件系统允许的长度");
+    QTest::newRow("new system, name too long")
+        << "按钮_新建" << tooLong << QStringLiteral("教材体系“%1”没有建立").arg(tooLong) << longer;
+    QTest::newRow("add, name too long") << "加项目" << tooLong << QStringLiteral("项目“%1”没有添加").arg(tooLong)
+                                        << longer;
+    QTest::newRow("add, a file of that name")
+        << "加项目" << QStringLiteral("第三章") << QStringLiteral("项目“第三章”没有添加")
+        << QStringLiteral("已经有一个同名的文件");
+    QTest::newRow("rename, name too long") << "修改名称" << tooLong << QStringLiteral("名称没有修改") << longer;
+}
+
+// The directory is made or moved first: when it cannot be, the person is told why, and the tree,
+// its stored rows and the files stay as they were (no file is left where the tree does not lead).
+void LessonNotesWindowTest::aDirectoryThatCannotBeMadeOrMovedRefusesTheCommand()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, name);
+    QFETCH(QString, what);
+    QFETCH(QString, why);
+    const QStringList rows = {QStringLiteral("数学|-1|0"), QStringLiteral("第一章|-1|1")};
+    StoreSystem(QStringLiteral("数学"), rows);
+    WriteFile(SystemPath(QStringLiteral("数学/第一章/a.txt")), "a");
+    WriteFile(SystemPath(QStringLiteral("数学/第三章")), "a file, not a directory");
+    const QStringList systemsBefore = StoredRows(QStringLiteral("教材体系"));
+    const QStringList topBefore = QDir(TextbookRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    const auto window = Open();
+    m_prompter->pushText(name);
+    if (command.startsWith(u"按钮_"))
+        Click(*window, qPrintable(command));
+    else
+        Command(*window, 1, command);
+
+    const auto shown = m_prompter->lastMessage();
+    QVERIFY(shown);
+    QCOMPARE(shown->title, QStringLiteral("出错啦"));
+    QCOMPARE(shown->icon, MessageIcon::Warning);
+    QVERIFY2(shown->text.startsWith(what + u'：'), qPrintable(shown->text));
+    QVERIFY2(shown->text.contains(why), qPrintable(shown->text));
+    QCOMPARE(StoredRows(QStringLiteral("教材体系")), systemsBefore);
+    QCOMPARE(StoredRows(QStringLiteral("数学")), rows);
+    if (!command.startsWith(u"按钮_"))
+        QCOMPARE(ShownTree(*window), rows);
+    QCOMPARE(ReadFile(SystemPath(QStringLiteral("数学/第一章/a.txt"))), QByteArray("a"));
+    QCOMPARE(QDir(TextbookRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), topBefore);
+    window->grab().save(
+        QStringLiteral("/tmp/i18-lessons-%1.png").arg(QString::fromUtf8(QTest::currentDataTag())).replace(u' ', u'-'));
+}
+
+// A resource whose name starts with a dot is a resource like any other: it is listed.
+void LessonNotesWindowTest::hiddenFilesAreListed()
+{
+    StoreSystem(QStringLiteral("数学"), {QStringLiteral("数学|-1|0"), QStringLiteral("第一章|-1|1")});
+    WriteFile(SystemPath(QStringLiteral("数学/第一章/a.txt")), "a");
+    WriteFile(SystemPath(QStringLiteral("数学/第一章/.教案.txt")), "b");
+    const auto window = Open();
+    QTreeWidget* tree = Tree(*window);
+    const auto items = window->TreeItems();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(items[1]).center());
+    auto* files = window->findChild<QListWidget*>(QStringLiteral("文件框1"));
+    QVERIFY(files);
+    QStringList listed;
+    for (int i = 0; i < files->count(); ++i)
+        listed << files->item(i)->text();
+    QCOMPARE(listed, QStringList({QStringLiteral(".教案.txt"), QStringLiteral("a.txt")}));
 }
 
 void LessonNotesWindowTest::titleItemIsNeitherDeletedNorRenamed_data()

@@ -32,6 +32,9 @@ private slots:
     void deleteItem_data();
     void deleteItem();
     void renameMovesTheDirectory();
+    void aDirectoryThatCannotBeMadeOrMovedRefusesTheCommand_data();
+    void aDirectoryThatCannotBeMadeOrMovedRefusesTheCommand();
+    void hiddenFilesAreListed();
     void titleItemIsNeitherDeletedNorRenamed_data();
     void titleItemIsNeitherDeletedNorRenamed();
     void damagedTreeDeletesNothingOutside_data();

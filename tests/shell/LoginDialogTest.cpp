@@ -11,6 +11,7 @@
 #include "Storage.h"
 #include "TestApplication.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -58,6 +59,7 @@ private slots:
     void aPlainPasswordKeepsWorkingAsItWasKept();
     void refusesLogin_data();
     void refusesLogin();
+    void refusesWhenTheAccountFileDoesNotOpen_data();
     void refusesWhenTheAccountFileDoesNotOpen();
     void linksShowTheirHints_data();
     void linksShowTheirHints();
@@ -356,10 +358,25 @@ void LoginDialogTest::refusesLogin()
     QCOMPARE(PasswordsOf(account), before);
 }
 
+void LoginDialogTest::refusesWhenTheAccountFileDoesNotOpen_data()
+{
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("another key in the settings") << false;
+    QTest::newRow("damaged file") << true;
+}
+
+// A file that cannot be read says so, with the reason, rather than blaming the password.
 void LoginDialogTest::refusesWhenTheAccountFileDoesNotOpen()
 {
-    Settings settings;
-    settings.databasePassword = QStringLiteral("not-the-key");
+    QFETCH(bool, damaged);
+    Settings settings = State().settings;
+    if (damaged) {
+        QFile file(State().paths.userDatabase);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.write(QByteArray(4096, 'x')) == 4096);
+    } else {
+        settings.databasePassword = QStringLiteral("not-the-key");
+    }
     ProgramState state(State().paths, settings);
     ScriptedPrompter prompter;
     LoginDialog dialog(state, prompter);
@@ -369,7 +386,8 @@ void LoginDialogTest::refusesWhenTheAccountFileDoesNotOpen()
     const auto shown = prompter.lastMessage();
     QVERIFY(shown);
     QCOMPARE(shown->title, QStringLiteral("出错啦"));
-    QCOMPARE(shown->text, kFailure);
+    QVERIFY2(shown->text.startsWith(QStringLiteral("无法登录，账号文件读不出。\n用户数据库无法打开：")),
+             qPrintable(shown->text));
     QCOMPARE(shown->icon, MessageIcon::Warning);
     QVERIFY(!state.user.loggedIn);
 }

@@ -99,6 +99,8 @@ private slots:
     void refusesADuplicateName();
     void aRefusedDuplicateMakesNoFolder();
     void saysWhenTheSemesterWasNotSaved();
+    void refusesASemesterWhoseFolderCannotBeMade();
+    void saysWhenTheSemesterListCannotBeRead();
     void refusesIncompleteInput_data();
     void refusesIncompleteInput();
     void countsWeeks_data();
@@ -164,7 +166,7 @@ QStringList SemesterDialogTest::StoredNames()
     if (!connection.OpenDatabaseFile(State().paths.termDatabase, QString(), false))
         return {QStringLiteral("<term.mdb does not open>")};
     records.Bind(connection);
-    if (records.Open(QStringLiteral("学期信息"), 2)) {
+    if (records.Open(QStringLiteral("学期信息"), OpenAs::Table)) {
         for (; !records.AtEof(); records.MoveNext())
             names << records.GetText(QStringLiteral("学期名称"));
     }
@@ -324,6 +326,52 @@ void SemesterDialogTest::saysWhenTheSemesterWasNotSaved()
     QCOMPARE(Box(dialog, QStringLiteral("编辑框_班主任"))->text(), QStringLiteral("老李")); // kept as typed
     holder.Close();
     QCOMPARE(StoredNames(), QStringList());
+}
+
+void SemesterDialogTest::refusesASemesterWhoseFolderCannotBeMade()
+{
+    ScriptedPrompter prompter;
+    SemesterDialog dialog(State(), prompter);
+    // 100 characters of three bytes each: longer than a file name may be.
+    const QString name(100, QChar(0x5B66));
+
+    Create(dialog, name);
+
+    QCOMPARE(prompter.calls().size(), size_t(1));
+    QCOMPARE(prompter.calls().front().title, QStringLiteral("出错啦"));
+    QCOMPARE(prompter.calls().front().icon, MessageIcon::Warning);
+    const QString text = prompter.calls().front().text;
+    QVERIFY2(text.startsWith(QStringLiteral("学期没有保存。\n学期的文件夹或文件无法建立：\n无法建立目录")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("超过了文件系统允许的长度")), qPrintable(text));
+    QCOMPARE(StoredNames(), QStringList());
+    QCOMPARE(SemesterDirectories(), QStringList());
+    QCOMPARE(Box(dialog, QStringLiteral("编辑框_学期名称"))->text(), name); // kept as typed
+}
+
+void SemesterDialogTest::saysWhenTheSemesterListCannotBeRead()
+{
+    {
+        QFile file(State().paths.termDatabase);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write(QByteArray(4096, 'x')), qint64(4096));
+    }
+    ScriptedPrompter prompter;
+    SemesterDialog dialog(State(), prompter);
+
+    QCOMPARE(prompter.calls().size(), size_t(1));
+    QCOMPARE(prompter.calls().front().title, QStringLiteral("出错啦"));
+    QVERIFY2(prompter.calls().front().text.startsWith(QStringLiteral("学期列表没有读出：")),
+             qPrintable(prompter.calls().front().text));
+    dialog.show();
+    dialog.grab().save(QStringLiteral("/tmp/i18-semester-list-unreadable.png"));
+
+    // Nothing is made for a new semester while the catalog cannot tell whether the name is taken.
+    Create(dialog, kName);
+    QCOMPARE(prompter.calls().size(), size_t(2));
+    QVERIFY2(prompter.calls().back().text.startsWith(QStringLiteral("学期没有保存。")),
+             qPrintable(prompter.calls().back().text));
+    QCOMPARE(SemesterDirectories(), QStringList());
 }
 
 void SemesterDialogTest::refusesIncompleteInput_data()

@@ -55,7 +55,7 @@ TEST_F(StorageTest, FirstStartInAnEmptyDirectoryMakesEverything)
         ASSERT_TRUE(connection.OpenDatabaseFile(p.termDatabase, {}, false));
         DbRecordset records;
         records.Bind(connection);
-        ASSERT_TRUE(records.Open(QStringLiteral("学期信息"), 2));
+        ASSERT_TRUE(records.Open(QStringLiteral("学期信息"), OpenAs::Table));
         EXPECT_EQ(records.RecordCount(), 0);
         EXPECT_EQ(records.FieldCount(), 6);
     }
@@ -67,7 +67,7 @@ TEST_F(StorageTest, FirstStartInAnEmptyDirectoryMakesEverything)
     ASSERT_TRUE(connection.OpenDatabaseFile(p.userDatabase, QStringLiteral("wqx"), true));
     DbRecordset records;
     records.Bind(connection);
-    ASSERT_TRUE(records.Open(QStringLiteral("用户列表"), 2));
+    ASSERT_TRUE(records.Open(QStringLiteral("用户列表"), OpenAs::Table));
     ASSERT_EQ(records.RecordCount(), 1);
     EXPECT_EQ(records.GetText("用户组"), "管理员");
     EXPECT_EQ(records.GetText("用户名"), "ADMIN");
@@ -106,7 +106,7 @@ TEST_F(StorageTest, ASecondStartAddsNothingAndRewritesTheTemplate)
     ASSERT_TRUE(connection.OpenDatabaseFile(term, {}, false));
     DbRecordset records;
     records.Bind(connection);
-    ASSERT_TRUE(records.Open(QStringLiteral("学期信息"), 2));
+    ASSERT_TRUE(records.Open(QStringLiteral("学期信息"), OpenAs::Table));
     EXPECT_EQ(records.RecordCount(), 1);
 }
 
@@ -172,7 +172,7 @@ TEST_F(StorageTest, PrepareSemesterMakesItsSixteenTablesAndIsCurrent)
     ASSERT_TRUE(connection.OpenDatabaseFile(s.database, {}, false));
     DbRecordset records;
     records.Bind(connection);
-    ASSERT_TRUE(records.Open(QStringLiteral("学生信息"), 2));
+    ASSERT_TRUE(records.Open(QStringLiteral("学生信息"), OpenAs::Table));
     EXPECT_EQ(records.RecordCount(), 1);
 }
 

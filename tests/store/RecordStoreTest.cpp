@@ -144,6 +144,32 @@ TEST_F(RecordStoreTest, AStudentIsFoundAndRewrittenByNumber)
     EXPECT_FALSE(m_store->ReplaceByKey(students, {QStringLiteral("12")}, {1, 2}).Ok());
 }
 
+// What a form offers to choose a student by: the names of a class, then the numbers of a name.
+TEST_F(RecordStoreTest, StudentsAreListedByClassThenByName)
+{
+    const QString students = QStringLiteral("学生信息");
+    const auto student = [](int classNumber, const QString& name, int number) {
+        QVariantList row {classNumber, name, number, QStringLiteral("男"), QDate(2001, 5, 6)};
+        while (row.size() < 14)
+            row << QString();
+        return row;
+    };
+    ASSERT_TRUE(m_store
+                    ->Insert(students, {student(3, QStringLiteral("王五"), 12), student(3, QStringLiteral("李四"), 3),
+                                        student(3, QStringLiteral("王五"), 14), student(4, QStringLiteral("王五"), 20)})
+                    .Ok());
+    EXPECT_EQ(*m_store->StudentNames(3), (QStringList {"王五", "李四", "王五"}));
+    EXPECT_EQ(*m_store->StudentNames(5), QStringList());
+    EXPECT_EQ(*m_store->StudentNumbers(3, QStringLiteral("王五")), (QList<int> {12, 14}));
+    EXPECT_EQ(*m_store->StudentNumbers(4, QStringLiteral("李四")), QList<int>());
+    {
+        DbSession holder(m_path);
+        ASSERT_TRUE(holder.IsOpen());
+        EXPECT_FALSE(m_store->StudentNames(3).Ok());
+        EXPECT_FALSE(m_store->StudentNumbers(3, QStringLiteral("王五")).Ok());
+    }
+}
+
 TEST_F(RecordStoreTest, ClassesAreListedOnceEach)
 {
     const Result<QList<int>> classes = m_store->Classes(kAttendance);

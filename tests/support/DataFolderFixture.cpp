@@ -106,9 +106,9 @@ bool BuildSemester(const QString& root, int index, int records, QString& error)
         for (size_t column = 0; column < kind.columns.size(); ++column)
             values << ValueFor(kind.columns[column].type, row, static_cast<int>(column));
         QStringList marks(static_cast<qsizetype>(kind.columns.size()), QStringLiteral("?"));
-        recordTables.push_back(
-            {QStringLiteral("insert into %1 values (%2)").arg(SqlName::Known(kind.name).Bracketed(), marks.join(u',')),
-             values});
+        recordTables.push_back({QStringLiteral("insert into %1 values (%2)")
+                                    .arg(SqlName::Known(kind.name).InStatement(), marks.join(u',')),
+                                values});
     }
     const QString weekdays
         = QStringLiteral("星期一 TEXT,星期二 TEXT,星期三 TEXT,星期四 TEXT,星期五 TEXT,星期六 TEXT,星期日 TEXT");
@@ -243,7 +243,7 @@ QMap<QString, QString> DataFolderFixture::Contents(const QString& root)
                 text << u'[' + table + u']';
                 DbRecordset rows;
                 rows.Bind(connection);
-                rows.Open(QStringLiteral("select * from ") + SqlName::Known(table).Bracketed());
+                rows.Open(QStringLiteral("select * from ") + SqlName::Known(table).InStatement());
                 for (; rows.IsOpen() && !rows.AtEof(); rows.MoveNext()) {
                     QStringList row;
                     for (int field = 0; field < rows.FieldCount(); ++field)

@@ -35,10 +35,10 @@ inline bool RewriteTable(const QString& databasePath, const QString& password, c
     DbTransaction transaction(session.Connection());
     Outcome done = session.IsOpen() ? transaction.Begun() : session.Opened();
     if (done)
-        done = session.Run(QStringLiteral("delete from ") + name->Bracketed());
+        done = session.Run(QStringLiteral("delete from ") + name->InStatement());
     DbRecordset records;
     if (done)
-        done = session.Query(records, QStringLiteral("select * from ") + name->Bracketed());
+        done = session.Query(records, QStringLiteral("select * from ") + name->InStatement());
     records.MoveLast();
     for (qsizetype row = 0; done && row < rows.size(); ++row) {
         bool added = rows[row].size() == records.FieldCount() && records.AddNew();

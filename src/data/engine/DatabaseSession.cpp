@@ -435,6 +435,7 @@ bool DatabaseSession::AlterPassword(const QString& newPassword, const QString& o
     // The engine cannot add a key to an unkeyed file in place: the content is copied into a
     // new file under the new key, which then replaces the old one in one rename.
     const QString target = m_filePath + QStringLiteral(".rekey");
+    // Silent: a leftover that cannot be removed makes the start below fail, and that is reported.
     QFile::remove(target);
     // An attached file is opened with the main file's flags, which do not create: start it empty,
     // with the mode of the file it will replace, so that re-keying never opens a file up.
@@ -449,6 +450,7 @@ bool DatabaseSession::AlterPassword(const QString& newPassword, const QString& o
     auto fail = [&](int rc) {
         const QString error = EngineError(rc);
         sqlite3_exec(m_db, "DETACH DATABASE lumora_rekey", nullptr, nullptr, nullptr);
+        // Silent: the failure itself is reported; a leftover copy is removed at the next attempt.
         QFile::remove(target);
         SetError(QStringLiteral("数据库密码没有更改：%1").arg(error));
         return false;
@@ -484,6 +486,7 @@ bool DatabaseSession::AlterPassword(const QString& newPassword, const QString& o
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     if (std::rename(QFile::encodeName(target).constData(), QFile::encodeName(m_filePath).constData()) != 0) {
+        // Silent: the failure itself is reported; a leftover copy is removed at the next attempt.
         QFile::remove(target);
         SetError(QStringLiteral("数据库密码没有更改：无法替换数据库文件“%1”").arg(m_filePath));
         OpenHandle(m_key);

@@ -33,7 +33,6 @@ public:
     QString ProviderName() const { return m_provider; }
 
     int mode = 0;
-    int cursorLocation = 3;
     int commandTimeout = 30;
     int connectionTimeout = 15;
 

@@ -6,6 +6,7 @@
 #include "DbConnection.h"
 #include "DbRecordset.h"
 #include "DbSession.h"
+#include "DbTransaction.h"
 #include "FileServices.h"
 #include "SheetCells.h"
 #include "SqlName.h"
@@ -35,20 +36,7 @@ using Workbook::Cell;
 const QString kNothingImported = QStringLiteral("，没有导入任何记录。");
 const QString kNotExported = QStringLiteral("，没有导出。");
 
-// Field type codes as DbRecordset::FieldType answers them.
-enum FieldTypeCode
-{
-    kSmallInt = 2,
-    kInteger = 3,
-    kSingle = 4,
-    kDouble = 5,
-    kCurrency = 6,
-    kDate = 7,
-    kBoolean = 11,
-    kUnsignedTinyInt = 17,
-    kNumeric = 131,
-    kLongVarBinary = 205,
-};
+using namespace FieldTypeCode;
 
 // What a column holds, as far as a workbook cell is concerned.
 enum class ValueKind
@@ -100,7 +88,7 @@ bool CheckName(const QString& name, const QString& what, QString& error)
 QString InsertStatement(const QString& table, qsizetype columns)
 {
     return QStringLiteral("insert into %1 values (%2)")
-        .arg(SqlName::Known(table).Bracketed(), QStringList(columns, QStringLiteral("?")).join(u','));
+        .arg(SqlName::Known(table).InStatement(), QStringList(columns, QStringLiteral("?")).join(u','));
 }
 
 // The rows an engine query gives, each as its columns' texts; nothing with the session's error
@@ -318,7 +306,7 @@ bool ColumnsFromHeader(const Workbook::Sheet& sheet, std::vector<Column>& column
         column.name = name;
         const QString type = InferredType(sheet, static_cast<size_t>(c), column.kind);
         columns.push_back(column);
-        definitions << SqlName::Known(name).Bracketed() + u' ' + type;
+        definitions << SqlName::Known(name).InStatement() + u' ' + type;
     }
     return true;
 }
@@ -337,7 +325,7 @@ public:
     {
         m_table = table;
         m_reader.Bind(connection);
-        if (!m_reader.Open(QStringLiteral("select * from %1").arg(SqlName::Known(table).Bracketed()))) {
+        if (!m_reader.Open(QStringLiteral("select * from %1").arg(SqlName::Known(table).InStatement()))) {
             error = QStringLiteral("无法读取“%1”表：%2").arg(table, connection.LastErrorText());
             return false;
         }
@@ -455,11 +443,11 @@ bool DbTool::ImportSheetAsTable(const QString& workbookPath, const QString& data
         const QString stored = StoredTableName(*connection.ComObject(), table);
         // The stored name matches the checked one but for the case of its letters.
         if (!stored.isEmpty()
-            && !connection.Execute(QStringLiteral("drop table %1").arg(SqlName::Known(stored).Bracketed()))) {
+            && !connection.Execute(QStringLiteral("drop table %1").arg(SqlName::Known(stored).InStatement()))) {
             return Failure {QStringLiteral("无法删除原有的“%1”表：%2").arg(stored, connection.LastErrorText())};
         }
         const QString create
-            = QStringLiteral("create table %1 (%2)").arg(SqlName::Known(table).Bracketed(), definitions.join(u", "));
+            = QStringLiteral("create table %1 (%2)").arg(SqlName::Known(table).InStatement(), definitions.join(u", "));
         if (!connection.Execute(create))
             return Failure {QStringLiteral("无法建立“%1”表：%2").arg(table, connection.LastErrorText())};
         if (!InsertRows(connection, table, columns, sheet, error))
@@ -491,7 +479,7 @@ bool DbTool::ImportSheetIntoTable(const QString& workbookPath, const QString& da
     {
         DbRecordset fields;
         fields.Bind(connection);
-        if (!fields.Open(QStringLiteral("select * from %1").arg(SqlName::Known(table).Bracketed()))) {
+        if (!fields.Open(QStringLiteral("select * from %1").arg(SqlName::Known(table).InStatement()))) {
             error = QStringLiteral("无法读取“%1”表：%2").arg(table, connection.LastErrorText()) + kNothingImported;
             return false;
         }
@@ -566,10 +554,11 @@ bool DbTool::ExportTables(const QString& databasePath, const QString& password, 
 int DbTool::RenameTable(const QString& databasePath, const QString& password, bool withPassword, const QString& oldName,
                         const QString& newName) const
 {
-    DatabaseSession session;
+    DbConnection connection;
     const QString connectionString = ConnectionString::ForCatalog(databasePath, password, withPassword);
-    if (connectionString.isEmpty() || !session.Open(connectionString))
+    if (connectionString.isEmpty() || !connection.OpenWithConnectionString(connectionString))
         return -2;
+    DatabaseSession& session = *connection.ComObject();
     const QString stored = StoredTableName(session, oldName);
     if (stored.isEmpty())
         return -1;
@@ -609,15 +598,15 @@ int DbTool::RenameTable(const QString& databasePath, const QString& password, bo
     for (const QString& column : *dateColumns)
         statements << StatementTranslator::DateColumnTriggers(newName, column);
 
-    if (session.BeginTransaction() == 0)
+    DbTransaction transaction(connection);
+    if (!transaction.Begun())
         return 0;
     for (const QString& statement : statements) {
-        if (!session.RunEngine(statement, {})) {
-            session.RollbackTransaction();
+        // The guard rolls back every statement before this one as it goes.
+        if (!session.RunEngine(statement, {}))
             return 0;
-        }
     }
-    return session.CommitTransaction() ? 1 : 0;
+    return transaction.Commit() ? 1 : 0;
 }
 
 bool DbTool::CreateDatabase(const QString& databasePath, const QString& password, QString& error) const

@@ -57,11 +57,11 @@ Result Cancelled()
 }
 
 // "[班级],[姓名],..." in table order.
-QString BracketedColumns(const RecordKind& kind)
+QString ColumnsInStatement(const RecordKind& kind)
 {
     QStringList names;
     for (const RecordColumn& column : kind.columns)
-        names << SqlName::Known(column.name).Bracketed();
+        names << SqlName::Known(column.name).InStatement();
     return names.join(u',');
 }
 
@@ -160,7 +160,7 @@ std::optional<qint64> CountRows(const DbConnection& connection, const RecordKind
 {
     DbRecordset counter;
     counter.Bind(connection);
-    QString statement = QStringLiteral("select count(*) from %1").arg(SqlName::Known(kind.name).Bracketed());
+    QString statement = QStringLiteral("select count(*) from %1").arg(SqlName::Known(kind.name).InStatement());
     if (!selection.condition.isEmpty())
         statement += QStringLiteral(" where ") + selection.condition;
     if (!counter.Open(statement, selection.values)) {
@@ -278,8 +278,8 @@ std::optional<qint64> CountIdentical(const DbConnection& connection, const Recor
         ++pending[keys.Of(row.values)];
     DbRecordset records;
     records.Bind(connection);
-    if (!records.Open(
-            QStringLiteral("select %1 from %2").arg(BracketedColumns(kind), SqlName::Known(kind.name).Bracketed()))) {
+    if (!records.Open(QStringLiteral("select %1 from %2")
+                          .arg(ColumnsInStatement(kind), SqlName::Known(kind.name).InStatement()))) {
         error = QStringLiteral("无法读取“%1”表：%2").arg(kind.name, connection.LastErrorText());
         return std::nullopt;
     }
@@ -301,8 +301,9 @@ std::optional<QHash<qint64, QString>> UniqueHolders(const DbConnection& connecti
 {
     DbRecordset records;
     records.Bind(connection);
-    if (!records.Open(QStringLiteral("select %1, [班级], [姓名] from %2")
-                          .arg(SqlName::Known(kind.uniqueColumn).Bracketed(), SqlName::Known(kind.name).Bracketed()))) {
+    if (!records.Open(
+            QStringLiteral("select %1, [班级], [姓名] from %2")
+                .arg(SqlName::Known(kind.uniqueColumn).InStatement(), SqlName::Known(kind.name).InStatement()))) {
         error = QStringLiteral("无法读取“%1”表：%2").arg(kind.name, connection.LastErrorText());
         return std::nullopt;
     }
@@ -418,7 +419,7 @@ Result ImportRows(const RecordKind& kind, const QString& databasePath, const QSt
     DbConnection& connection = session.Connection();
     const QString insert
         = QStringLiteral("insert into %1 (%2) values (%3)")
-              .arg(SqlName::Known(kind.name).Bracketed(), BracketedColumns(kind),
+              .arg(SqlName::Known(kind.name).InStatement(), ColumnsInStatement(kind),
                    QStringList(static_cast<qsizetype>(kind.columns.size()), QStringLiteral("?")).join(u','));
     DbTransaction transaction(connection);
     if (!transaction.Begun())
@@ -480,7 +481,7 @@ Result ExportRows(const RecordKind& kind, const QString& databasePath, const QSt
     DbRecordset reader;
     reader.Bind(connection);
     QString statement
-        = QStringLiteral("select %1 from %2").arg(BracketedColumns(kind), SqlName::Known(kind.name).Bracketed());
+        = QStringLiteral("select %1 from %2").arg(ColumnsInStatement(kind), SqlName::Known(kind.name).InStatement());
     if (!selection.condition.isEmpty())
         statement += QStringLiteral(" where ") + selection.condition;
     if (!selection.order.isEmpty())

@@ -72,8 +72,9 @@ QString CreateStatement(const JetFile::Table& table)
 {
     QStringList definitions;
     for (const JetFile::Column& column : table.columns)
-        definitions << SqlName::Known(column.name).Bracketed() + u' ' + column.type;
-    return QStringLiteral("create table %1 (%2)").arg(SqlName::Known(table.name).Bracketed(), definitions.join(u", "));
+        definitions << SqlName::Known(column.name).InStatement() + u' ' + column.type;
+    return QStringLiteral("create table %1 (%2)")
+        .arg(SqlName::Known(table.name).InStatement(), definitions.join(u", "));
 }
 
 // Names go into statements as checked names: not empty and without "]", which Access refuses too.
@@ -109,7 +110,7 @@ bool CopyTable(JetFile& jet, const JetFile::Table& table, DbConnection& connecti
     report(table.name, 0, table.rowCount);
     const QStringList placeholders(static_cast<qsizetype>(table.columns.size()), QStringLiteral("?"));
     const QString insert = QStringLiteral("insert into %1 values (%2)")
-                               .arg(SqlName::Known(table.name).Bracketed(), placeholders.join(u','));
+                               .arg(SqlName::Known(table.name).InStatement(), placeholders.join(u','));
     DbRecordset inserter;
     inserter.Bind(connection);
     QString readError;
@@ -349,6 +350,7 @@ FileResult ConvertInChildProcess(const DatabaseFile& file, const QString& shownN
     }
     // What a stopped child was building.
     const QString building = file.path + QStringLiteral(".building.mdb");
+    // Silent: the conversion's own outcome is reported; a leftover is removed before the next build.
     for (const QString& suffix : {QStringLiteral("-journal"), QStringLiteral(".lock"), QString()})
         QFile::remove(building + suffix);
     if (result.error.isEmpty())

@@ -2,10 +2,10 @@
 
 #include "Biff8.h"
 #include "DateText.h"
+#include "HiddenPartFile.h"
 
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <gsf/gsf-outfile-msole.h>
@@ -15,6 +15,7 @@
 #include <gsf/gsf-utils.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -589,42 +590,44 @@ bool WriteContainer(GsfOutput* sink, const Bytes& globals, const std::vector<She
     return ok;
 }
 
-// Writes the container into a file behind QSaveFile, which replaces the target on commit only.
+// Writes the container into a hidden part file that replaces the target only once it is whole.
 bool WriteFile(const QString& path, const Bytes& globals, const std::vector<SheetLayout>& layouts, SpillStore& store,
                QString& error)
 {
     InitGsf();
     const QString name = QFileInfo(path).fileName();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = QStringLiteral("无法写入“%1”：%2").arg(name, file.errorString());
-        return false;
-    }
-    const int fd = ::dup(file.handle());
-    FILE* stream = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
-    if (!stream) {
-        if (fd >= 0)
-            ::close(fd);
-        error = QStringLiteral("无法写入“%1”").arg(name);
-        return false;
-    }
-    const QByteArray nativePath = QFile::encodeName(path);
+    HiddenPartFile part(path);
     QString reason;
+    if (!part.Create(reason)) {
+        error = QStringLiteral("无法写入“%1”：%2").arg(name, reason);
+        return false;
+    }
+    const QByteArray nativePath = QFile::encodeName(part.Path());
+    errno = 0;
+    FILE* stream = std::fopen(nativePath.constData(), "wb");
+    if (!stream) {
+        error = QStringLiteral("无法写入“%1”：%2").arg(name, HiddenPartFile::Cause(errno));
+        return false;
+    }
     bool ok = false;
     {
         GPtr<GsfOutput> sink(gsf_output_stdio_new_FILE(nativePath.constData(), stream, TRUE));
         ok = sink && WriteContainer(sink.get(), globals, layouts, store, reason);
     }
-    if (std::fclose(stream) != 0)
+    // A full disk often shows only when the last buffer is written out.
+    errno = 0;
+    if (std::fclose(stream) != 0) {
         ok = false;
+        if (reason.isEmpty())
+            reason = HiddenPartFile::Cause(errno);
+    }
     if (!ok) {
-        file.cancelWriting();
         error
             = QStringLiteral("无法写入“%1”%2").arg(name, reason.isEmpty() ? QString() : QStringLiteral("：") + reason);
         return false;
     }
-    if (!file.commit()) {
-        error = QStringLiteral("无法写入“%1”：%2").arg(name, file.errorString());
+    if (!part.ReplaceTarget(reason)) {
+        error = QStringLiteral("无法写入“%1”：%2").arg(name, reason);
         return false;
     }
     return true;

@@ -1,20 +1,19 @@
 #include "XlsxWriter.h"
 
 #include "DateText.h"
+#include "HiddenPartFile.h"
 #include "XlsxSheetParser.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStringEncoder>
-#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <optional>
-#include <system_error>
 
 namespace {
 
@@ -245,13 +244,10 @@ bool XlsxWriter::Write(const QString& path, const std::vector<Workbook::SheetSou
     if (target.isDir())
         return fail(QStringLiteral("同名的文件夹已存在"));
 
-    QTemporaryFile temporary(folder.filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-    if (!temporary.open())
-        return fail(QStringLiteral("无法在文件夹“%1”中创建文件（%2）")
-                        .arg(QDir::toNativeSeparators(folder.path()), temporary.errorString()));
-    const QString temporaryPath = temporary.fileName();
-    const QByteArray encodedTemporaryPath = QFile::encodeName(temporaryPath);
-    temporary.close();
+    HiddenPartFile part(path);
+    if (QString reason; !part.Create(reason))
+        return fail(reason);
+    const QByteArray encodedTemporaryPath = QFile::encodeName(part.Path());
 
     lxw_workbook_options options {};
     options.constant_memory = LXW_TRUE;
@@ -280,22 +276,15 @@ bool XlsxWriter::Write(const QString& path, const std::vector<Workbook::SheetSou
         }
     }
 
-    // Closing writes the whole archive; only its result says whether the file is complete.
+    // Closing writes the whole archive; only its result says whether the file is complete. The
+    // library's own words are English: the system's cause (a full disk) is named where there is one.
+    errno = 0;
     const lxw_error closed = workbook_close(workbook.release());
-    if (closed != LXW_NO_ERROR)
-        return fail(QStringLiteral("保存失败（%1）").arg(QString::fromUtf8(lxw_strerror(closed))));
-
-    // The temporary file was created private; the workbook gets the permissions of the file it
-    // replaces, or the usual ones.
-    const QFileDevice::Permissions permissions = target.exists() ? QFile::permissions(path)
-                                                                 : QFileDevice::ReadOwner | QFileDevice::WriteOwner
-            | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    QFile::setPermissions(temporaryPath, permissions);
-    std::error_code renamed;
-    std::filesystem::rename(std::filesystem::path(encodedTemporaryPath.toStdString()),
-                            std::filesystem::path(QFile::encodeName(target.absoluteFilePath()).toStdString()), renamed);
-    if (renamed)
-        return fail(QStringLiteral("无法替换原文件（%1）").arg(QString::fromStdString(renamed.message())));
-    temporary.setAutoRemove(false);
-    return true;
+    if (closed != LXW_NO_ERROR) {
+        const int cause = errno;
+        return fail(QStringLiteral("保存失败（%1）")
+                        .arg(cause != 0 ? HiddenPartFile::Cause(cause) : QString::fromUtf8(lxw_strerror(closed))));
+    }
+    QString reason;
+    return part.ReplaceTarget(reason) || fail(reason);
 }

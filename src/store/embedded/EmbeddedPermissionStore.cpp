@@ -44,7 +44,8 @@ Result<PermissionMatrix> EmbeddedPermissionStore::Matrix(const QString& group)
     if (!session.IsOpen())
         return Failure {QStringLiteral("权限数据库无法打开：%1").arg(session.Opened().Error())};
     DbRecordset records;
-    if (const Outcome queried = session.Query(records, QStringLiteral("select * from ") + name->Bracketed()); !queried)
+    if (const Outcome queried = session.Query(records, QStringLiteral("select * from ") + name->InStatement());
+        !queried)
         return Failure {QStringLiteral("“%1”的权限表无法读取：%2").arg(group, queried.Error())};
     PermissionMatrix matrix;
     const int fieldCount = records.FieldCount();
@@ -71,14 +72,15 @@ Outcome EmbeddedPermissionStore::WriteMatrix(const QString& group, const QList<Q
         int columnCount = 0;
         {
             DbRecordset records;
-            if (Outcome opened = session.Query(records, QStringLiteral("select * from ") + name->Bracketed()); !opened)
+            if (Outcome opened = session.Query(records, QStringLiteral("select * from ") + name->InStatement());
+                !opened)
                 return opened;
             columnCount = records.FieldCount();
         }
-        if (Outcome emptied = session.Run(QStringLiteral("delete from ") + name->Bracketed()); !emptied)
+        if (Outcome emptied = session.Run(QStringLiteral("delete from ") + name->InStatement()); !emptied)
             return emptied;
         const QString insert = QStringLiteral("insert into %1 values (%2)")
-                                   .arg(name->Bracketed(), QStringList(columnCount, QStringLiteral("?")).join(u','));
+                                   .arg(name->InStatement(), QStringList(columnCount, QStringLiteral("?")).join(u','));
         for (const QStringList& row : rows) {
             if (row.size() != columnCount) {
                 return Failure {QStringLiteral("“%1”的权限表有 %2 列，而一行给出了 %3 个值")
@@ -105,7 +107,7 @@ PermissionAnswer EmbeddedPermissionStore::Check(const QString& group, const QStr
         if (!table)
             return {};
         DbRecordset records;
-        if (const Outcome opened = session.Query(records, QStringLiteral("select * from ") + table->Bracketed());
+        if (const Outcome opened = session.Query(records, QStringLiteral("select * from ") + table->InStatement());
             opened) {
             const bool hasColumns = !records.FieldMissing(QStringLiteral("权限")) && !records.FieldMissing(kind);
             records.Close();
@@ -113,7 +115,7 @@ PermissionAnswer EmbeddedPermissionStore::Check(const QString& group, const QStr
                 return {};
             const Outcome queried = session.Query(records,
                                                   QStringLiteral("select %1 from %2 where 权限 = ?")
-                                                      .arg(SqlName::Known(kind).Bracketed(), table->Bracketed()),
+                                                      .arg(SqlName::Known(kind).InStatement(), table->InStatement()),
                                                   {action});
             if (!queried)
                 return Unreadable(queried.Error());

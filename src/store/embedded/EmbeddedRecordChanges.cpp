@@ -9,6 +9,7 @@
 #include "RecordKinds.h"
 #include "RecordStatements.h"
 #include "RecycleBinTable.h"
+#include "SqlName.h"
 
 #include <QSet>
 
@@ -16,7 +17,6 @@
 
 namespace {
 
-using RecordStatements::Bracketed;
 using RecordStatements::KeyCondition;
 using RecordStatements::KindNamed;
 using RecordStatements::Opened;
@@ -54,10 +54,11 @@ Outcome CheckUnique(DbSession& session, const RecordKind& kind, const QVariantLi
                                      [&](const RecordColumn& c) { return c.name == kind.uniqueColumn; });
     const QVariant value = values.value(static_cast<qsizetype>(column - kind.columns.begin()));
     DbRecordset records;
-    if (const Outcome queried = session.Query(records,
-                                              QStringLiteral("select [班级], [姓名] from %1 where %2 = ?")
-                                                  .arg(Bracketed(kind.name), Bracketed(kind.uniqueColumn)),
-                                              {value});
+    if (const Outcome queried = session.Query(
+            records,
+            QStringLiteral("select [班级], [姓名] from %1 where %2 = ?")
+                .arg(SqlName::Known(kind.name).InStatement(), SqlName::Known(kind.uniqueColumn).InStatement()),
+            {value});
         !queried)
         return Failure {QStringLiteral("记录数据库拒绝了查询：%1").arg(queried.Error())};
     if (records.AtEof())
@@ -77,9 +78,9 @@ Result<RecordChange> EmbeddedRecordStore::InsertWithChange(const QString& kindNa
     const RecordKind& kind = **found;
     QStringList columns;
     for (const RecordColumn& column : kind.columns)
-        columns << Bracketed(column.name);
+        columns << SqlName::Known(column.name).InStatement();
     const QString insert = QStringLiteral("insert into %1 (%2) values (?%3)")
-                               .arg(Bracketed(kind.name), columns.join(QStringLiteral(", ")),
+                               .arg(SqlName::Known(kind.name).InStatement(), columns.join(QStringLiteral(", ")),
                                     QStringLiteral(", ?").repeated(columns.size() - 1));
     for (const QVariantList& row : rows) {
         if (row.size() != columns.size())
@@ -126,7 +127,8 @@ Result<RecordChange> EmbeddedRecordStore::Rewrite(const RecordKind& kind, const 
         if (before->isEmpty())
             return {};
         if (const Outcome updated
-            = session.Run(QStringLiteral("update %1 set %2 where %3").arg(Bracketed(kind.name), assignments, condition),
+            = session.Run(QStringLiteral("update %1 set %2 where %3")
+                              .arg(SqlName::Known(kind.name).InStatement(), assignments, condition),
                           assignedValues + conditionValues);
             !updated)
             return Failure {QStringLiteral("记录数据库拒绝了这次修改：%1").arg(updated.Error())};
@@ -162,7 +164,7 @@ Result<RecordChange> EmbeddedRecordStore::UpdateCellWithChange(const QString& ki
     }
     QVariantList keyValues;
     const QString condition = KeyCondition(kind, keyTexts, keyValues);
-    return Rewrite(kind, condition, keyValues, Bracketed(column) + QStringLiteral(" = ?"), {value});
+    return Rewrite(kind, condition, keyValues, SqlName::Known(column).InStatement() + QStringLiteral(" = ?"), {value});
 }
 
 Result<RecordChange> EmbeddedRecordStore::ReplaceByKeyWithChange(const QString& kindName, const QStringList& keyTexts,
@@ -176,7 +178,7 @@ Result<RecordChange> EmbeddedRecordStore::ReplaceByKeyWithChange(const QString& 
         return Failure {WrongValueCount(kind, values.size())};
     QStringList assignments;
     for (const RecordColumn& column : kind.columns)
-        assignments << Bracketed(column.name) + QStringLiteral(" = ?");
+        assignments << SqlName::Known(column.name).InStatement() + QStringLiteral(" = ?");
     QVariantList keyValues;
     const QString condition = KeyCondition(kind, keyTexts, keyValues);
     return Rewrite(kind, condition, keyValues, assignments.join(QStringLiteral(", ")), values);
@@ -213,8 +215,9 @@ Result<RecordChange> EmbeddedRecordStore::DeleteByKeyWithChange(const QString& k
             if (const Outcome created = RecycleBinTable::Create(session); !created)
                 return Failure {QStringLiteral("回收站无法建立：%1").arg(created.Error())};
         }
-        if (const Outcome deleted
-            = session.Run(QStringLiteral("delete from %1 where %2").arg(Bracketed(kind.name), condition), keyValues);
+        if (const Outcome deleted = session.Run(
+                QStringLiteral("delete from %1 where %2").arg(SqlName::Known(kind.name).InStatement(), condition),
+                keyValues);
             !deleted)
             return Failure {QStringLiteral("记录数据库拒绝了删除：%1").arg(deleted.Error())};
         const Result<qint64> lastId = RecycleBinTable::LastId(session);

@@ -15,7 +15,6 @@
 
 namespace {
 
-using RecordStatements::Bracketed;
 using RecordStatements::KeyCondition;
 using RecordStatements::KindNamed;
 using RecordStatements::Opened;
@@ -53,24 +52,25 @@ QString QuickCondition(const RecordKind& kind, const QString& typed, QVariantLis
         switch (column.type) {
         case ColumnType::Text:
             // instr needs no escaping of the typed text, unlike like's % and _.
-            alternatives << QStringLiteral("instr(lower(%1), lower(?)) > 0").arg(Bracketed(column.name));
+            alternatives
+                << QStringLiteral("instr(lower(%1), lower(?)) > 0").arg(SqlName::Known(column.name).InStatement());
             values << typed;
             break;
         case ColumnType::Integer:
             if (isNumber) {
-                alternatives << Bracketed(column.name) + QStringLiteral(" = ?");
+                alternatives << SqlName::Known(column.name).InStatement() + QStringLiteral(" = ?");
                 values << number;
             }
             break;
         case ColumnType::Amount:
             if (cents) {
-                alternatives << Bracketed(column.name) + QStringLiteral(" = ?");
+                alternatives << SqlName::Known(column.name).InStatement() + QStringLiteral(" = ?");
                 values << AmountText::Yuan(*cents);
             }
             break;
         case ColumnType::Date:
             if (date) {
-                alternatives << Bracketed(column.name) + QStringLiteral(" = ?");
+                alternatives << SqlName::Known(column.name).InStatement() + QStringLiteral(" = ?");
                 values << date->date();
             }
             break;
@@ -100,7 +100,7 @@ Result<RecordExchange::RowSelection> Selection(const RecordKind& kind, const Rec
     if (const auto& condition = query.condition) {
         if (const Result<const RecordColumn*> column = ColumnNamed(kind, condition->column); !column)
             return Failure {column.Error()};
-        conditions << Bracketed(condition->column) + u' ' + ComparisonText(condition->comparison)
+        conditions << SqlName::Known(condition->column).InStatement() + u' ' + ComparisonText(condition->comparison)
                 + QStringLiteral(" ?");
         values << condition->value;
     }
@@ -110,8 +110,8 @@ Result<RecordExchange::RowSelection> Selection(const RecordKind& kind, const Rec
     if (const auto& order = query.order) {
         if (const Result<const RecordColumn*> column = ColumnNamed(kind, order->column); !column)
             return Failure {column.Error()};
-        selection.order
-            = Bracketed(order->column) + (order->descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+        selection.order = SqlName::Known(order->column).InStatement()
+            + (order->descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
     }
     return selection;
 }
@@ -133,7 +133,7 @@ Result<RecordPage> EmbeddedRecordStore::Page(const PageRequest& request)
     const Result<RecordExchange::RowSelection> selection = Selection(kind, request.query);
     if (!selection)
         return Failure {selection.Error()};
-    QString statement = QStringLiteral("select * from ") + Bracketed(kind.name);
+    QString statement = QStringLiteral("select * from ") + SqlName::Known(kind.name).InStatement();
     if (!selection->condition.isEmpty())
         statement += QStringLiteral(" where ") + selection->condition;
     if (!selection->order.isEmpty())
@@ -165,7 +165,7 @@ Result<RecordPage> EmbeddedRecordStore::Page(const PageRequest& request)
     page.page = std::clamp(request.page, 1, page.pageCount);
     // The cursor moves to the page without reading the rows before it.
     if (const int offset = rowsPerPage * (page.page - 1); offset > 0)
-        records.Move(offset, 1);
+        records.Move(offset, MoveFrom::First);
     for (int i = 0; i < rowsPerPage && !records.AtEof(); ++i) {
         if (records.AbsolutePosition() < 1)
             break;
@@ -190,8 +190,8 @@ Result<QList<int>> EmbeddedRecordStore::Classes(const QString& kindName)
     if (const Outcome opened = Opened(session); !opened)
         return Failure {opened.Error()};
     DbRecordset records;
-    if (const Outcome queried
-        = session.Query(records, QStringLiteral("select distinct [班级] from ") + Bracketed(kindName));
+    if (const Outcome queried = session.Query(
+            records, QStringLiteral("select distinct [班级] from ") + SqlName::Known(kindName).InStatement());
         !queried)
         return Failure {QStringLiteral("记录数据库拒绝了查询：%1").arg(queried.Error())};
     for (; !records.AtEof(); records.MoveNext())
@@ -216,17 +216,31 @@ Result<int> EmbeddedRecordStore::Count(DbSession& session, const QString& statem
     return records.GetInteger(QStringLiteral("数目"));
 }
 
+Result<EmbeddedRecordStore::KeyedRows> EmbeddedRecordStore::OpenKeyed(DbSession& session, const RecordKind& kind,
+                                                                      const QStringList& keyTexts)
+{
+    KeyedRows keyed;
+    keyed.condition = KeyCondition(kind, keyTexts, keyed.values);
+    const Result<int> matching = Count(session,
+                                       QStringLiteral("select count(*) as [数目] from %1 where %2")
+                                           .arg(SqlName::Known(kind.name).InStatement(), keyed.condition),
+                                       keyed.values);
+    if (!matching)
+        return Failure {matching.Error()};
+    keyed.count = *matching;
+    return keyed;
+}
+
 Result<int> EmbeddedRecordStore::CountByKey(const QString& kindName, const QStringList& keyTexts)
 {
     const Result<const RecordKind*> found = KindNamed(kindName);
     if (!found)
         return Failure {found.Error()};
-    QVariantList values;
-    const QString condition = KeyCondition(**found, keyTexts, values);
     DbSession session(m_databasePath);
-    return Count(session,
-                 QStringLiteral("select count(*) as [数目] from %1 where %2").arg(Bracketed(kindName), condition),
-                 values);
+    const Result<KeyedRows> keyed = OpenKeyed(session, **found, keyTexts);
+    if (!keyed)
+        return Failure {keyed.Error()};
+    return keyed->count;
 }
 
 Result<int> EmbeddedRecordStore::UpdateCell(const QString& kindName, const QStringList& keyTexts, const QString& column,
@@ -259,10 +273,11 @@ Result<QString> EmbeddedRecordStore::UniqueHolder(const QString& kindName, const
     if (const Outcome opened = Opened(session); !opened)
         return Failure {opened.Error()};
     DbRecordset records;
-    if (const Outcome queried = session.Query(records,
-                                              QStringLiteral("select [班级], [姓名] from %1 where %2 = ?")
-                                                  .arg(Bracketed(kind.name), Bracketed(kind.uniqueColumn)),
-                                              {value});
+    if (const Outcome queried = session.Query(
+            records,
+            QStringLiteral("select [班级], [姓名] from %1 where %2 = ?")
+                .arg(SqlName::Known(kind.name).InStatement(), SqlName::Known(kind.uniqueColumn).InStatement()),
+            {value});
         !queried)
         return Failure {queried.Error()};
     if (records.AtEof())
@@ -287,8 +302,43 @@ Result<int> EmbeddedRecordStore::CountOnDate(const QString& kindName, const QDat
     if (const Result<const RecordColumn*> column = ColumnNamed(**found, QStringLiteral("日期")); !column)
         return Failure {column.Error()};
     DbSession session(m_databasePath);
-    return Count(session, QStringLiteral("select count(*) as [数目] from %1 where [日期] = ?").arg(Bracketed(kindName)),
+    return Count(session,
+                 QStringLiteral("select count(*) as [数目] from %1 where [日期] = ?")
+                     .arg(SqlName::Known(kindName).InStatement()),
                  {day});
+}
+
+Result<QStringList> EmbeddedRecordStore::StudentNames(int classNumber)
+{
+    DbSession session(m_databasePath);
+    if (const Outcome opened = Opened(session); !opened)
+        return Failure {opened.Error()};
+    DbRecordset records;
+    if (const Outcome queried
+        = session.Query(records, QStringLiteral("select [姓名] from [学生信息] where [班级] = ?"), {classNumber});
+        !queried)
+        return Failure {QStringLiteral("记录数据库拒绝了查询：%1").arg(queried.Error())};
+    QStringList names;
+    for (; !records.AtEof(); records.MoveNext())
+        names << records.GetText(QStringLiteral("姓名"));
+    return names;
+}
+
+Result<QList<int>> EmbeddedRecordStore::StudentNumbers(int classNumber, const QString& name)
+{
+    DbSession session(m_databasePath);
+    if (const Outcome opened = Opened(session); !opened)
+        return Failure {opened.Error()};
+    DbRecordset records;
+    if (const Outcome queried
+        = session.Query(records, QStringLiteral("select [学号] from [学生信息] where [班级] = ? and [姓名] = ?"),
+                        {classNumber, name});
+        !queried)
+        return Failure {QStringLiteral("记录数据库拒绝了查询：%1").arg(queried.Error())};
+    QList<int> numbers;
+    for (; !records.AtEof(); records.MoveNext())
+        numbers << records.GetInteger(QStringLiteral("学号"));
+    return numbers;
 }
 
 RecordExchange::Result EmbeddedRecordStore::Import(const QString& kindName, const QString& workbookPath,

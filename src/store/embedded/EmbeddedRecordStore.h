@@ -22,6 +22,8 @@ public:
     Result<QString> UniqueHolder(const QString& kind, const QVariant& value) override;
     Result<int> DeleteByKey(const QString& kind, const QStringList& keyTexts) override;
     Result<int> CountOnDate(const QString& kind, const QDate& day) override;
+    Result<QStringList> StudentNames(int classNumber) override;
+    Result<QList<int>> StudentNumbers(int classNumber, const QString& name) override;
     RecordExchange::Result Import(const QString& kind, const QString& workbookPath,
                                   const RecordExchange::Progress& progress,
                                   const RecordExchange::ConfirmIdentical& confirmIdentical,
@@ -49,6 +51,17 @@ public:
     Outcome EmptyRecycleBin() override;
 
 private:
+    // The records a key names: the condition that finds them, its bound values and their number.
+    struct KeyedRows
+    {
+        QString condition;
+        QVariantList values;
+        int count = 0;
+    };
+
+    // Opens the session and counts the records the key texts name, the step every change by key
+    // takes first (a change reports how many records it touched).
+    Result<KeyedRows> OpenKeyed(DbSession& session, const RecordKind& kind, const QStringList& keyTexts);
     Result<int> Count(DbSession& session, const QString& statement, const QVariantList& values);
     // Writes values over every record that meets the condition, answering them before and after.
     Result<RecordChange> Rewrite(const RecordKind& kind, const QString& condition, const QVariantList& conditionValues,

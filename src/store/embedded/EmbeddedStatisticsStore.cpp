@@ -21,11 +21,6 @@ const QString kExpense = QStringLiteral("支出");
 // A record whose 状态 was left empty.
 const QString kNoStatus = QStringLiteral("未填");
 
-QString Bracketed(const QString& fixedName)
-{
-    return SqlName::Known(fixedName).Bracketed();
-}
-
 // The kind, which must have every one of the columns.
 Result<const RecordKind*> KindWith(const QString& name, const QStringList& columns)
 {
@@ -120,14 +115,15 @@ Result<QList<QDate>> Months(Reader& reader, const RecordKind& kind, const Statis
     QDate last = range.to.isValid() ? QDate(range.to.year(), range.to.month(), 1) : QDate();
     if (!first.isValid() || !last.isValid()) {
         QVariantList values;
-        const Outcome read = reader.Each(QStringLiteral("select min(%1), max(%1) from %2%3")
-                                             .arg(kMonthOf, Bracketed(kind.name), Where(range, values)),
-                                         values, [&](const DbRecordset& records) {
-                                             if (!first.isValid())
-                                                 first = MonthStart(records.GetText(0));
-                                             if (!last.isValid())
-                                                 last = MonthStart(records.GetText(1));
-                                         });
+        const Outcome read
+            = reader.Each(QStringLiteral("select min(%1), max(%1) from %2%3")
+                              .arg(kMonthOf, SqlName::Known(kind.name).InStatement(), Where(range, values)),
+                          values, [&](const DbRecordset& records) {
+                              if (!first.isValid())
+                                  first = MonthStart(records.GetText(0));
+                              if (!last.isValid())
+                                  last = MonthStart(records.GetText(1));
+                          });
         if (!read)
             return Failure {read.Error()};
     }
@@ -187,7 +183,7 @@ Outcome AddRegistered(Reader& reader, const StatisticRange& range, Students& stu
 {
     QVariantList values;
     return reader.Each(QStringLiteral("select [班级], [学号], [姓名] from %1%2")
-                           .arg(Bracketed(kStudents), Where(range, values, false)),
+                           .arg(SqlName::Known(kStudents).InStatement(), Where(range, values, false)),
                        values, [&](const DbRecordset& records) {
                            students[{Whole(records, 0), Whole(records, 1)}].name = records.GetText(2);
                        });
@@ -223,7 +219,7 @@ Result<qint64> Balance(Reader& reader, std::optional<int> classNumber, const QDa
     qint64 balance = 0;
     QVariantList values;
     const Outcome read = reader.Each(QStringLiteral("select [收支], sum(%1) from %2%3 group by 1")
-                                         .arg(kCentsOf, Bracketed(kFunds), Where(range, values)),
+                                         .arg(kCentsOf, SqlName::Known(kFunds).InStatement(), Where(range, values)),
                                      values, [&](const DbRecordset& records) {
                                          if (records.GetText(0) == kIncome)
                                              balance += Whole(records, 1);
@@ -257,7 +253,7 @@ Result<StatisticTable> EmbeddedStatisticsStore::StatusCountsByStudent(const QStr
     QVariantList values;
     const Outcome read = reader.Each(
         QStringLiteral("select [班级], [学号], max([姓名]), [状态], count(*) from %1%2 group by [班级], [学号], [状态]")
-            .arg(Bracketed((*kind)->name), Where(range, values)),
+            .arg(SqlName::Known((*kind)->name).InStatement(), Where(range, values)),
         values, [&](const DbRecordset& records) {
             StudentCounts& student = students[{Whole(records, 0), Whole(records, 1)}];
             if (student.name.isEmpty())
@@ -287,16 +283,16 @@ Result<StatisticTable> EmbeddedStatisticsStore::StatusCountsByMonth(const QStrin
     QHash<QString, QHash<QString, qint64>> counts; // month, status
     QStringList found;
     QVariantList values;
-    const Outcome read = reader.Each(QStringLiteral("select %1, [状态], count(*) from %2%3 group by 1, 2")
-                                         .arg(kMonthOf, Bracketed((*kind)->name), Where(range, values)),
-                                     values, [&](const DbRecordset& records) {
-                                         const QString status = records.IsNull(1) || records.GetText(1).isEmpty()
-                                             ? kNoStatus
-                                             : records.GetText(1);
-                                         counts[records.GetText(0)][status] += Whole(records, 2);
-                                         if (!found.contains(status))
-                                             found << status;
-                                     });
+    const Outcome read
+        = reader.Each(QStringLiteral("select %1, [状态], count(*) from %2%3 group by 1, 2")
+                          .arg(kMonthOf, SqlName::Known((*kind)->name).InStatement(), Where(range, values)),
+                      values, [&](const DbRecordset& records) {
+                          const QString status
+                              = records.IsNull(1) || records.GetText(1).isEmpty() ? kNoStatus : records.GetText(1);
+                          counts[records.GetText(0)][status] += Whole(records, 2);
+                          if (!found.contains(status))
+                              found << status;
+                      });
     if (!read)
         return Failure {read.Error()};
     const QStringList statuses = WithOthers(OfferedStatuses(**kind), found);
@@ -328,13 +324,14 @@ Result<StatisticTable> EmbeddedStatisticsStore::RecordsByDay(const QString& kind
     table.columns = QStringList {QStringLiteral("日期"), QStringLiteral("人次")};
     table.labelColumns = 1;
     QVariantList values;
-    const Outcome read = reader.Each(
-        QStringLiteral("select substr([日期], 1, 10), count(*) from %1%2 group by 1 order by 1")
-            .arg(Bracketed((*kind)->name), Where(range, values, true, {QStringLiteral("[日期] is not null")})),
-        values, [&](const DbRecordset& records) {
-            table.rows << QVariantList {QDate::fromString(records.GetText(0), QStringLiteral("yyyy-MM-dd")),
-                                        Whole(records, 1)};
-        });
+    const Outcome read
+        = reader.Each(QStringLiteral("select substr([日期], 1, 10), count(*) from %1%2 group by 1 order by 1")
+                          .arg(SqlName::Known((*kind)->name).InStatement(),
+                               Where(range, values, true, {QStringLiteral("[日期] is not null")})),
+                      values, [&](const DbRecordset& records) {
+                          table.rows << QVariantList {
+                              QDate::fromString(records.GetText(0), QStringLiteral("yyyy-MM-dd")), Whole(records, 1)};
+                      });
     if (!read)
         return Failure {read.Error()};
     return table;
@@ -357,7 +354,7 @@ Result<StatisticTable> EmbeddedStatisticsStore::RecordsByStudentAndMonth(const Q
     QVariantList values;
     const Outcome read = reader.Each(
         QStringLiteral("select [班级], [学号], max([姓名]), %1, count(*) from %2%3 group by [班级], [学号], 4")
-            .arg(kMonthOf, Bracketed((*kind)->name), Where(range, values)),
+            .arg(kMonthOf, SqlName::Known((*kind)->name).InStatement(), Where(range, values)),
         values, [&](const DbRecordset& records) {
             StudentCounts& student = students[{Whole(records, 0), Whole(records, 1)}];
             if (student.name.isEmpty())
@@ -400,7 +397,7 @@ Result<StatisticTable> EmbeddedStatisticsStore::FundLedger(const StatisticRange&
     QVariantList values;
     const Outcome read = reader.Each(
         QStringLiteral("select [日期], [班级], [收支], %1, [原因] from %2%3 order by [日期], _rowid_")
-            .arg(kCentsOf, Bracketed(kFunds), Where(range, values)),
+            .arg(kCentsOf, SqlName::Known(kFunds).InStatement(), Where(range, values)),
         values, [&](const DbRecordset& records) {
             const QString direction = records.GetText(2);
             const qint64 cents = Whole(records, 3);
@@ -431,15 +428,16 @@ Result<StatisticTable> EmbeddedStatisticsStore::FundByMonth(const StatisticRange
     }
     QHash<QString, std::pair<qint64, qint64>> sums; // month: income, expense
     QVariantList values;
-    const Outcome read = reader.Each(QStringLiteral("select %1, [收支], sum(%2) from %3%4 group by 1, 2")
-                                         .arg(kMonthOf, kCentsOf, Bracketed(kFunds), Where(range, values)),
-                                     values, [&](const DbRecordset& records) {
-                                         auto& [income, expense] = sums[records.GetText(0)];
-                                         if (records.GetText(1) == kIncome)
-                                             income += Whole(records, 2);
-                                         else if (records.GetText(1) == kExpense)
-                                             expense += Whole(records, 2);
-                                     });
+    const Outcome read
+        = reader.Each(QStringLiteral("select %1, [收支], sum(%2) from %3%4 group by 1, 2")
+                          .arg(kMonthOf, kCentsOf, SqlName::Known(kFunds).InStatement(), Where(range, values)),
+                      values, [&](const DbRecordset& records) {
+                          auto& [income, expense] = sums[records.GetText(0)];
+                          if (records.GetText(1) == kIncome)
+                              income += Whole(records, 2);
+                          else if (records.GetText(1) == kExpense)
+                              expense += Whole(records, 2);
+                      });
     if (!read)
         return Failure {read.Error()};
     StatisticTable table;
@@ -470,7 +468,7 @@ Result<StatisticTable> EmbeddedStatisticsStore::DutyWeek(std::optional<int> clas
     const Outcome read = reader.Each(
         QStringLiteral("select [星期], group_concat([姓名] || '（' || coalesce([任务], '') || '）', '、'), count(*) "
                        "from (select * from %1%2 order by _rowid_) group by 1")
-            .arg(Bracketed(kDuty), Where(range, values, false)),
+            .arg(SqlName::Known(kDuty).InStatement(), Where(range, values, false)),
         values, [&](const DbRecordset& records) {
             days[records.GetText(0)] = {records.GetText(1), Whole(records, 2)};
         });
@@ -510,21 +508,21 @@ Result<StatisticTable> EmbeddedStatisticsStore::RecordsOn(const QString& kindNam
     range.to = day;
     QStringList selected {QStringLiteral("[班级]"), QStringLiteral("[姓名]")};
     for (const QString& column : columns)
-        selected << Bracketed(column);
+        selected << SqlName::Known(column).InStatement();
     Reader reader(m_databasePath);
     StatisticTable table;
     table.columns = QStringList {QStringLiteral("班级"), QStringLiteral("姓名")} + columns;
     table.labelColumns = static_cast<int>(table.columns.size());
     QVariantList values;
-    const Outcome read
-        = reader.Each(QStringLiteral("select %1 from %2%3 order by _rowid_")
-                          .arg(selected.join(QStringLiteral(", ")), Bracketed((*kind)->name), Where(range, values)),
-                      values, [&](const DbRecordset& records) {
-                          QVariantList row {Whole(records, 0)};
-                          for (int field = 1; field < records.FieldCount(); ++field)
-                              row << records.GetText(field);
-                          table.rows << row;
-                      });
+    const Outcome read = reader.Each(QStringLiteral("select %1 from %2%3 order by _rowid_")
+                                         .arg(selected.join(QStringLiteral(", ")),
+                                              SqlName::Known((*kind)->name).InStatement(), Where(range, values)),
+                                     values, [&](const DbRecordset& records) {
+                                         QVariantList row {Whole(records, 0)};
+                                         for (int field = 1; field < records.FieldCount(); ++field)
+                                             row << records.GetText(field);
+                                         table.rows << row;
+                                     });
     if (!read)
         return Failure {read.Error()};
     return table;
@@ -541,9 +539,9 @@ Result<StatisticTable> EmbeddedStatisticsStore::RecordsPerKind(const StatisticRa
             continue;
         QVariantList values;
         qint64 count = 0;
-        const Outcome read
-            = reader.Each(QStringLiteral("select count(*) from %1%2").arg(Bracketed(kind.name), Where(range, values)),
-                          values, [&](const DbRecordset& records) { count = Whole(records, 0); });
+        const Outcome read = reader.Each(QStringLiteral("select count(*) from %1%2")
+                                             .arg(SqlName::Known(kind.name).InStatement(), Where(range, values)),
+                                         values, [&](const DbRecordset& records) { count = Whole(records, 0); });
         if (!read)
             return Failure {read.Error()};
         table.rows << QVariantList {kind.name, count};

@@ -40,7 +40,7 @@ QString ColumnList(const RecordKind& kind)
 {
     QStringList columns;
     for (const RecordColumn& column : kind.columns)
-        columns << Bracketed(column.name);
+        columns << SqlName::Known(column.name).InStatement();
     return columns.join(QStringLiteral(", "));
 }
 
@@ -51,11 +51,6 @@ Result<const RecordKind*> KindNamed(const QString& name)
     if (const RecordKind* kind = FindRecordKind(name))
         return kind;
     return Failure {QStringLiteral("没有“%1”这种记录").arg(name)};
-}
-
-QString Bracketed(const QString& fixedName)
-{
-    return SqlName::Known(fixedName).Bracketed();
 }
 
 Outcome Opened(const DbSession& session)
@@ -71,7 +66,7 @@ QString KeyCondition(const RecordKind& kind, const QStringList& keyTexts, QVaria
     for (qsizetype i = 0; i < kind.keyColumns.size(); ++i) {
         const RecordColumn* keyColumn = kind.FindColumn(kind.keyColumns[i]);
         const QString keyText = keyTexts.value(i).trimmed();
-        conditions << Bracketed(keyColumn->name) + QStringLiteral(" = ?");
+        conditions << SqlName::Known(keyColumn->name).InStatement() + QStringLiteral(" = ?");
         switch (keyColumn->type) {
         case ColumnType::Integer: {
             bool isNumber = false;
@@ -102,8 +97,8 @@ Result<QList<StoredRecord>> ReadRecords(DbSession& session, const RecordKind& ki
 {
     if (const Outcome opened = Opened(session); !opened)
         return Failure {opened.Error()};
-    QString statement
-        = QStringLiteral("select _rowid_ as [位置], %1 from %2").arg(ColumnList(kind), Bracketed(kind.name));
+    QString statement = QStringLiteral("select _rowid_ as [位置], %1 from %2")
+                            .arg(ColumnList(kind), SqlName::Known(kind.name).InStatement());
     if (!condition.isEmpty())
         statement += QStringLiteral(" where ") + condition;
     statement += QStringLiteral(" order by _rowid_");
@@ -166,8 +161,8 @@ Result<qint64> LastPosition(DbSession& session, const QString& table)
     if (const Outcome opened = Opened(session); !opened)
         return Failure {opened.Error()};
     DbRecordset records;
-    if (const Outcome queried
-        = session.Query(records, QStringLiteral("select max(_rowid_) as [位置] from %1").arg(Bracketed(table)));
+    if (const Outcome queried = session.Query(
+            records, QStringLiteral("select max(_rowid_) as [位置] from %1").arg(SqlName::Known(table).InStatement()));
         !queried)
         return Failure {QStringLiteral("记录数据库拒绝了查询：%1").arg(queried.Error())};
     return records.AtEof() ? 0 : records.GetText(0).toLongLong();
@@ -180,14 +175,15 @@ Outcome InsertAt(DbSession& session, const RecordKind& kind, const StoredRecord&
             QStringLiteral("“%1”的记录有 %2 列，而给出了 %3 个值")
                 .arg(kind.name, QString::number(kind.columns.size()), QString::number(record.values.size()))};
     const QString insert = QStringLiteral("insert into %1 (_rowid_, %2) values (?%3)")
-                               .arg(Bracketed(kind.name), ColumnList(kind),
+                               .arg(SqlName::Known(kind.name).InStatement(), ColumnList(kind),
                                     QStringLiteral(", ?").repeated(static_cast<qsizetype>(kind.columns.size())));
     return session.Run(insert, QVariantList {record.position} + record.values);
 }
 
 Outcome DeleteAt(DbSession& session, const QString& table, qint64 position)
 {
-    return session.Run(QStringLiteral("delete from %1 where _rowid_ = ?").arg(Bracketed(table)), {position});
+    return session.Run(QStringLiteral("delete from %1 where _rowid_ = ?").arg(SqlName::Known(table).InStatement()),
+                       {position});
 }
 
 } // namespace RecordStatements

@@ -20,8 +20,6 @@
 namespace RecordStatements {
 
 Result<const RecordKind*> KindNamed(const QString& name);
-// The bracketed form of a name from the table of record kinds or of the program itself.
-QString Bracketed(const QString& fixedName);
 Outcome Opened(const DbSession& session);
 
 // "[学号] = ? and [日期] = ?" for the kind's key columns, with the key values read from the texts

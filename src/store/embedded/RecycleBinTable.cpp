@@ -5,6 +5,7 @@
 #include "FileServices.h"
 #include "RecordKinds.h"
 #include "RecordStatements.h"
+#include "SqlName.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,8 +16,6 @@ namespace RecycleBinTable {
 const QString kName = QStringLiteral("回收站");
 
 namespace {
-
-using RecordStatements::Bracketed;
 
 // The values of a record as a JSON array: numbers, texts, and dates in their stored text.
 QString EncodeValues(const QVariantList& values)
@@ -85,7 +84,8 @@ Result<QList<RecycledRecord>> ReadWhere(DbSession& session, const QString& condi
             records,
             QStringLiteral("select _rowid_ as [编号], [种类], [位置], [内容], [删除人], [删除时间] from %1%2 "
                            "order by _rowid_")
-                .arg(Bracketed(kName), condition.isEmpty() ? QString() : QStringLiteral(" where ") + condition),
+                .arg(SqlName::Known(kName).InStatement(),
+                     condition.isEmpty() ? QString() : QStringLiteral(" where ") + condition),
             values);
         !queried)
         return Failure {QStringLiteral("回收站无法读取：%1").arg(queried.Error())};
@@ -121,7 +121,7 @@ Outcome Create(DbSession& session)
 {
     return session.Run(QStringLiteral("create table %1 ([种类] TEXT, [位置] INTEGER, [内容] LONGTEXT, [删除人] TEXT, "
                                       "[删除时间] DATETIME)")
-                           .arg(Bracketed(kName)));
+                           .arg(SqlName::Known(kName).InStatement()));
 }
 
 Result<QList<RecycledRecord>> Read(DbSession& session, const QString& kind)
@@ -165,7 +165,7 @@ Outcome Insert(DbSession& session, const RecycledRecord& entry)
     return session.Run(
         QStringLiteral(
             "insert into %1 (_rowid_, [种类], [位置], [内容], [删除人], [删除时间]) values (?, ?, ?, ?, ?, ?)")
-            .arg(Bracketed(kName)),
+            .arg(SqlName::Known(kName).InStatement()),
         {entry.id, entry.kind, entry.record.position, EncodeValues(entry.record.values), entry.deletedBy,
          entry.deletedAt});
 }
@@ -177,7 +177,7 @@ Outcome Remove(DbSession& session, qint64 id)
 
 Outcome RemoveAll(DbSession& session)
 {
-    return session.Run(QStringLiteral("delete from %1").arg(Bracketed(kName)));
+    return session.Run(QStringLiteral("delete from %1").arg(SqlName::Known(kName).InStatement()));
 }
 
 Result<qint64> LastId(DbSession& session)
