@@ -45,7 +45,9 @@ QString ComparisonText(RecordQuery::Comparison comparison)
 Result<QStringList> PinyinNames(ServerConnection& connection, const RecordKind& kind, qint64 semesterId,
                                 const std::optional<int>& classNumber, const QString& typed)
 {
-    ServerStatement statement(QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE semester_id = ")
+    // Byte for byte (COLLATE "C"): the distinct names come without the ICU collation's cost, and
+    // the page's condition compares them the same way.
+    ServerStatement statement(QStringLiteral("SELECT DISTINCT %1 COLLATE \"C\" FROM %2 WHERE semester_id = ")
                                   .arg(QuoteIdentifier(kNameColumn), RecordTable(kind)));
     statement << statement.Bind(semesterId);
     if (classNumber)
@@ -78,9 +80,11 @@ Result<QString> QuickCondition(ServerConnection& connection, const RecordKind& k
         const QString name = QuoteIdentifier(column.name);
         switch (column.type) {
         case ColumnType::Text:
-            // A part of a text is searched under a deterministic collation (the column's own,
-            // case-blind one refuses substring searches); strpos needs no escaping of % and _.
-            alternatives << QStringLiteral("strpos(lower(%1 COLLATE \"und-x-icu\"), lower(%2)) > 0")
+            // A part of a text is searched byte for byte with Latin letters folded, as the
+            // embedded engine's instr(lower()) does; the column's own collation refuses substring
+            // searches (it is nondeterministic) and an ICU one folds slowly. strpos needs no
+            // escaping of % and _.
+            alternatives << QStringLiteral("strpos(lower(%1 COLLATE \"C\"), lower(%2 COLLATE \"C\")) > 0")
                                 .arg(name, statement.Bind(typed));
             break;
         case ColumnType::Integer:
@@ -104,7 +108,7 @@ Result<QString> QuickCondition(ServerConnection& connection, const RecordKind& k
         if (!names)
             return Failure {names.Error()};
         if (!names->isEmpty())
-            alternatives << QStringLiteral("%1 = ANY (%2::text[])")
+            alternatives << QStringLiteral("%1 COLLATE \"C\" = ANY (%2::text[])")
                                 .arg(QuoteIdentifier(kNameColumn), statement.Bind(TextArray(*names)));
     }
     if (alternatives.isEmpty())
