@@ -253,6 +253,41 @@ TEST_P(RecordStoreTest, DeletedRecordsWaitInTheBinAndComeBackInPlace)
     EXPECT_EQ(Page({}, 1, 10).recordCount, 6);
 }
 
+// Changes taken back and made again put exactly their records back, the recycle bin's entries
+// included; a change whose records were changed otherwise since is refused and changes nothing.
+TEST_P(RecordStoreTest, ChangesAreTakenBackAndMadeAgain)
+{
+    const QList<QStringList> original = Page({}, 1, 20).rows;
+    const Result<RecordChange> added = m_store->InsertWithChange(
+        kAttendance, {{1, QStringLiteral("甲"), 8, QDate(2015, 3, 8), QStringLiteral("事假"), QString()}});
+    const Result<RecordChange> edited = m_store->UpdateCellWithChange(
+        kAttendance, {QStringLiteral("2"), QStringLiteral("2015-3-2")}, QStringLiteral("原因"), QStringLiteral("改过"));
+    const Result<RecordChange> deleted = m_store->DeleteByKeyWithChange(
+        kAttendance, {QStringLiteral("3"), QStringLiteral("2015-3-3")}, QStringLiteral("王老师"));
+    ASSERT_TRUE(added.Ok() && edited.Ok() && deleted.Ok());
+    const QList<QStringList> changed = Page({}, 1, 20).rows;
+    ASSERT_NE(changed, original);
+
+    for (const RecordChange* change : {&*deleted, &*edited, &*added}) {
+        const Outcome undone = m_store->Apply(*change, RecordChange::Side::Before);
+        ASSERT_TRUE(undone.Ok()) << undone.Error().toStdString();
+    }
+    EXPECT_EQ(Page({}, 1, 20).rows, original);
+    EXPECT_TRUE(m_store->Recycled(kAttendance)->isEmpty());
+    for (const RecordChange* change : {&*added, &*edited, &*deleted}) {
+        const Outcome redone = m_store->Apply(*change, RecordChange::Side::After);
+        ASSERT_TRUE(redone.Ok()) << redone.Error().toStdString();
+    }
+    EXPECT_EQ(Page({}, 1, 20).rows, changed);
+    EXPECT_EQ(*m_store->Recycled(kAttendance), deleted->recycledAfter);
+
+    ASSERT_EQ(*m_store->UpdateCell(kAttendance, {QStringLiteral("2"), QStringLiteral("2015-3-2")},
+                                   QStringLiteral("原因"), QStringLiteral("又改")),
+              1);
+    EXPECT_FALSE(m_store->Apply(*edited, RecordChange::Side::Before).Ok());
+    EXPECT_EQ(Page({}, 1, 20).rows.value(1).value(5), QStringLiteral("又改"));
+}
+
 // What a form offers to choose a student by: the names of a class, then the numbers of a name.
 TEST_P(RecordStoreTest, StudentsAreListedByClassThenByName)
 {

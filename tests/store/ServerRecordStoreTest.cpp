@@ -111,13 +111,9 @@ TEST_F(ServerRecordStoreTest, ATeacherReachesTheOwnClassOnly)
 TEST_F(ServerRecordStoreTest, WhatTheServerDoesNotDoYetIsRefusedSayingSo)
 {
     const QString notYet = QStringLiteral("学校服务器暂不支持");
-    const Result<RecordChange> added
-        = m_own->InsertWithChange(kAttendance, {{1, QStringLiteral("甲"), 9, QDate(2015, 4, 1), QString(), QString()}});
-    ASSERT_TRUE(added.Ok()) << added.Error().toStdString();
-    const Outcome undone = m_own->Apply(*added, RecordChange::Side::Before);
-    ASSERT_FALSE(undone.Ok());
-    EXPECT_TRUE(undone.Error().startsWith(notYet));
-    EXPECT_EQ(Page(*m_own).recordCount, 3);
+    const RecordExchange::Result exported = m_own->Export(kAttendance, QStringLiteral("/nonexistent.xlsx"), {});
+    EXPECT_EQ(exported.outcome, RecordExchange::Result::Failed);
+    EXPECT_TRUE(exported.error.startsWith(notYet));
     const RecordExchange::Result imported = m_own->Import(kAttendance, QStringLiteral("/nonexistent.xlsx"), {}, {}, {});
     EXPECT_EQ(imported.outcome, RecordExchange::Result::Failed);
     EXPECT_TRUE(imported.error.startsWith(notYet));

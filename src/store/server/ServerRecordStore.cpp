@@ -10,6 +10,8 @@
 #include "ServerStatement.h"
 #include "ServerTransaction.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 using namespace ServerRecordStatements;
@@ -685,9 +687,145 @@ RecordExchange::Result ServerRecordStore::ImportWithChange(const QString&, const
     return ExchangeNotYet(QStringLiteral("导入"));
 }
 
-Outcome ServerRecordStore::Apply(const RecordChange&, RecordChange::Side)
+namespace {
+
+QString SqlType(ColumnType type)
 {
-    return NotYet(QStringLiteral("撤销和重做"));
+    switch (type) {
+    case ColumnType::Integer:
+        return QStringLiteral("integer");
+    case ColumnType::Amount:
+        return QStringLiteral("numeric");
+    case ColumnType::Date:
+        return QStringLiteral("date");
+    case ColumnType::Text:
+        break;
+    }
+    return QStringLiteral("text");
+}
+
+// "($1)::integer AS \"班级\", ..." : a record's values as a row of the kind's columns.
+Result<QString> ValuesAsRow(const RecordKind& kind, const StoredRecord& record, ServerStatement& statement)
+{
+    if (record.values.size() != static_cast<qsizetype>(kind.columns.size()))
+        return Failure {WrongValueCount(kind, record.values.size())};
+    QStringList columns;
+    for (size_t c = 0; c < kind.columns.size(); ++c) {
+        const Result<QString> value = BindValue(statement, kind.columns[c], record.values[static_cast<qsizetype>(c)]);
+        if (!value)
+            return Failure {value.Error()};
+        columns << QStringLiteral("(%1)::%2 AS %3")
+                       .arg(*value, SqlType(kind.columns[c].type), QuoteIdentifier(kind.columns[c].name));
+    }
+    return columns.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+Outcome ServerRecordStore::Apply(const RecordChange& change, RecordChange::Side side)
+{
+    const Result<const RecordKind*> found = KindNamed(change.kind);
+    if (!found)
+        return Failure {found.Error()};
+    const RecordKind& kind = **found;
+    const RecordChange::Side otherSide
+        = side == RecordChange::Side::Before ? RecordChange::Side::After : RecordChange::Side::Before;
+    const QList<StoredRecord>& from = change.Records(otherSide);
+    const QList<StoredRecord>& to = change.Records(side);
+    const QList<RecycledRecord>& binFrom = change.Recycled(otherSide);
+    const QList<RecycledRecord>& binTo = change.Recycled(side);
+    const Failure changedSince {
+        QStringLiteral("“%1”的记录在这一步之后又被改动过，与记下的不同，没有改动任何记录").arg(kind.name)};
+
+    const auto lock = m_link.Lock();
+    ServerConnection& connection = m_link.Connection();
+    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
+    if (!semesterId)
+        return Failure {semesterId.Error()};
+    ServerTransaction transaction(connection);
+    if (!transaction.IsActive())
+        return Failure {connection.LastErrorText()};
+
+    // Nothing is written unless the records and the bin are exactly as the other side left them.
+    QList<qint64> positions;
+    for (const StoredRecord& record : from + to)
+        positions << record.position;
+    ServerStatement reading(
+        QStringLiteral("SELECT id, row_version, %1 FROM %2 WHERE id = ANY (").arg(ColumnList(kind), RecordTable(kind)));
+    reading << reading.Bind(IdArray(positions)) << QStringLiteral("::bigint[]) FOR UPDATE");
+    ServerRows rows;
+    if (!connection.Execute(reading, &rows))
+        return Failure {QStringLiteral("学校服务器拒绝了查询：%1").arg(connection.LastErrorText())};
+    QHash<qint64, StoredRecord> now;
+    for (const StoredRecord& record : Records(kind, rows))
+        now.insert(record.position, record);
+    QList<qint64> freed;
+    for (const StoredRecord& record : from) {
+        if (!now.contains(record.position) || now.value(record.position) != record)
+            return changedSince;
+        freed << record.position;
+    }
+    for (const StoredRecord& record : to) {
+        if (!freed.contains(record.position) && now.contains(record.position))
+            return changedSince;
+    }
+    // Entries emptied out of the bin since are no hindrance: a delete is taken back all the same.
+    QList<qint64> binIds;
+    for (const RecycledRecord& entry : binFrom)
+        binIds << entry.id;
+    const Result<QList<RecycledRecord>> kept = ReadBin(connection, kind, *semesterId, binIds);
+    if (!kept)
+        return Failure {kept.Error()};
+    for (const RecycledRecord& there : *kept) {
+        const auto entry
+            = std::find_if(binFrom.cbegin(), binFrom.cend(), [&](const RecycledRecord& e) { return e.id == there.id; });
+        if (entry->record != there.record)
+            return changedSince;
+    }
+
+    if (!freed.isEmpty()
+        && !connection.Execute(QStringLiteral("DELETE FROM %1 WHERE id = ANY ($1::bigint[])").arg(RecordTable(kind)),
+                               {IdArray(freed)}))
+        return Failure {connection.LastErrorText()};
+    for (const StoredRecord& record : to) {
+        ServerStatement putting;
+        putting << QStringLiteral("INSERT INTO ") << RecordTable(kind) << QStringLiteral(" (id, semester_id, ")
+                << ColumnList(kind) << QStringLiteral(") OVERRIDING SYSTEM VALUE SELECT ")
+                << putting.Bind(record.position) << QStringLiteral(", ") << putting.Bind(*semesterId)
+                << QStringLiteral(", r.*");
+        const Result<QString> row = ValuesAsRow(kind, record, putting);
+        if (!row)
+            return Failure {row.Error()};
+        putting << QStringLiteral(" FROM (SELECT ") << *row << QStringLiteral(") r");
+        if (!connection.Execute(putting))
+            return Failure {connection.LastErrorText()};
+    }
+    if (!binIds.isEmpty()
+        && !connection.Execute(QStringLiteral("DELETE FROM lumora.recycle_bin WHERE id = ANY ($1::bigint[])"),
+                               {IdArray(binIds)}))
+        return Failure {connection.LastErrorText()};
+    for (const RecycledRecord& entry : binTo) {
+        ServerStatement keeping(QStringLiteral("INSERT INTO lumora.recycle_bin (id, semester_id, kind, class_number, "
+                                               "position, record, deleted_by, deleted_at) OVERRIDING SYSTEM VALUE "
+                                               "SELECT "));
+        keeping << keeping.Bind(entry.id) << QStringLiteral(", ") << keeping.Bind(*semesterId) << QStringLiteral(", ")
+                << keeping.Bind(kind.name) << QStringLiteral(", r.\"班级\", ") << keeping.Bind(entry.record.position)
+                << QStringLiteral(", to_jsonb(r), ") << keeping.Bind(entry.deletedBy) << QStringLiteral(", ")
+                << keeping.Bind(entry.deletedAt);
+        const Result<QString> row = ValuesAsRow(kind, entry.record, keeping);
+        if (!row)
+            return Failure {row.Error()};
+        keeping << QStringLiteral(" FROM (SELECT ") << *row << QStringLiteral(") r");
+        if (!connection.Execute(keeping))
+            return Failure {connection.LastErrorText()};
+    }
+    if (!transaction.Commit())
+        return Failure {connection.LastErrorText()};
+    // The records a page showed are others now.
+    QHash<qint64, SeenRow>& seen = m_seen[kind.name];
+    for (const qint64 position : positions)
+        seen.remove(position);
+    return {};
 }
 
 Result<QList<RecycledRecord>> ServerRecordStore::ReadBin(ServerConnection& connection, const RecordKind& kind,
@@ -742,6 +880,8 @@ Result<RecordChange> ServerRecordStore::Restore(const QString& kindName, const Q
     const Result<QList<RecycledRecord>> entries = ReadBin(connection, kind, *semesterId, ids);
     if (!entries)
         return Failure {entries.Error()};
+    if (entries->size() != QSet<qint64>(ids.cbegin(), ids.cend()).size())
+        return Failure {QStringLiteral("回收站里已经没有这些“%1”的记录").arg(kind.name)};
     RecordChange change {kind.name, {}, {}, {}, {}};
     for (const RecycledRecord& entry : *entries) {
         // Back at its old number when that is free, else after the last (a new number).

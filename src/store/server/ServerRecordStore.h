@@ -20,6 +20,10 @@ struct RecordKind;
 // the store keeps the versions its pages showed: a change by key of a record someone else changed
 // or deleted since it was shown is refused with the server's message naming who and when, and
 // nothing of it is written. A record never shown is changed as it is found.
+//
+// Deletes keep the records in the semester's recycle bin on the server (lumora.recycle_bin); Apply
+// takes changes back and makes them again as the embedded engine does. The exchange with workbooks
+// is refused with the reason ("学校服务器暂不支持导入"), never half done.
 class ServerRecordStore : public RecordStore
 {
 public:
