@@ -2,6 +2,7 @@
 #include "EmbeddedPermissionStore.h"
 #include "EmbeddedRecordStore.h"
 #include "EmbeddedSemesterCatalog.h"
+#include "EmbeddedStatisticsStore.h"
 #include "PasswordHash.h"
 #include "PermissionTable.h"
 #include "RecordKinds.h"
@@ -20,7 +21,13 @@ public:
         QStringList tables;
         for (const RecordKind& kind : RecordKinds())
             tables << kind.CreateStatement();
-        return std::make_unique<EmbeddedRecordStore>(NewDatabase(QStringLiteral("default.mdb"), tables));
+        m_recordDatabase = NewDatabase(QStringLiteral("default.mdb"), tables);
+        return std::make_unique<EmbeddedRecordStore>(m_recordDatabase);
+    }
+
+    std::unique_ptr<StatisticsStore> StatisticsOfLastSemester() override
+    {
+        return std::make_unique<EmbeddedStatisticsStore>(m_recordDatabase);
     }
 
     std::unique_ptr<PermissionStore> NewPermissions(const QString& group) override
@@ -79,6 +86,7 @@ private:
     QTemporaryDir m_dir;
     int m_made = 0;
     QString m_userDatabase;
+    QString m_recordDatabase;
 };
 
 } // namespace

@@ -372,3 +372,58 @@ TEST_P(RecordStoreTest, FundAmountsKeepJiaoAndFen)
 }
 
 } // namespace
+
+namespace {
+
+// What the today page sums up, the same on every engine for the same records: the days with
+// records, the kinds' counts, the fund's balance to the 分, one day's records, the duty week.
+TEST_P(RecordStoreTest, TheDaysSumsAreTheSameOnEveryEngine)
+{
+    ASSERT_TRUE(m_store
+                    ->Insert(QStringLiteral("收支明细"),
+                             {{1, QDate(2015, 3, 1), 100, QStringLiteral("收入"), QStringLiteral("班费")},
+                              {1, QDate(2015, 3, 10), 12.35, QStringLiteral("支出"), QStringLiteral("文具")},
+                              {2, QDate(2015, 3, 3), 0.1, QStringLiteral("收入"), QStringLiteral("捐款")},
+                              {1, QDate(2015, 5, 2), 0.5, QStringLiteral("支出"), QStringLiteral("胶水")}})
+                    .Ok());
+    ASSERT_TRUE(m_store
+                    ->Insert(QStringLiteral("值日卫生"),
+                             {{1, QStringLiteral("甲"), 1, QStringLiteral("星期二"), QStringLiteral("扫地")},
+                              {1, QStringLiteral("乙"), 2, QStringLiteral("星期一"), QString()},
+                              {1, QStringLiteral("丙"), 3, QStringLiteral("星期二"), QStringLiteral("擦窗")}})
+                    .Ok());
+    const std::unique_ptr<StatisticsStore> statistics = m_engine->StatisticsOfLastSemester();
+    ASSERT_TRUE(statistics);
+
+    const Result<StatisticTable> days
+        = statistics->RecordsByDay(kAttendance, {1, QDate(2015, 3, 2), QDate(2015, 3, 6)});
+    ASSERT_TRUE(days.Ok()) << days.Error().toStdString();
+    EXPECT_EQ(days->rows,
+              (QList<QVariantList> {{QDate(2015, 3, 2), 1}, {QDate(2015, 3, 4), 1}, {QDate(2015, 3, 6), 1}}));
+
+    const Result<StatisticTable> kinds
+        = statistics->RecordsPerKind({std::nullopt, QDate(2015, 3, 1), QDate(2015, 3, 31)});
+    ASSERT_TRUE(kinds.Ok()) << kinds.Error().toStdString();
+    for (const QVariantList& row : kinds->rows) {
+        const qint64 expected = row.value(0) == kAttendance ? 7 : row.value(0) == QStringLiteral("收支明细") ? 3 : 0;
+        EXPECT_EQ(row.value(1).toLongLong(), expected) << row.value(0).toString().toStdString();
+    }
+
+    EXPECT_EQ(*statistics->FundBalance(std::nullopt, QDate()), 8725);
+    EXPECT_EQ(*statistics->FundBalance(1, QDate(2015, 3, 31)), 8765);
+    EXPECT_EQ(*statistics->FundBalance(2, QDate(2015, 3, 2)), 0);
+
+    const Result<StatisticTable> onDay = statistics->RecordsOn(
+        kAttendance, QDate(2015, 3, 3), {QStringLiteral("状态"), QStringLiteral("原因")}, std::nullopt);
+    ASSERT_TRUE(onDay.Ok()) << onDay.Error().toStdString();
+    EXPECT_EQ(onDay->rows,
+              (QList<QVariantList> {{2, QStringLiteral("学生3"), QStringLiteral("病假"), QStringLiteral("原因3")}}));
+
+    const Result<StatisticTable> week = statistics->DutyWeek(1);
+    ASSERT_TRUE(week.Ok()) << week.Error().toStdString();
+    EXPECT_EQ(week->rows,
+              (QList<QVariantList> {{QStringLiteral("星期一"), QStringLiteral("乙（）"), 1},
+                                    {QStringLiteral("星期二"), QStringLiteral("甲（扫地）、丙（擦窗）"), 2}}));
+}
+
+} // namespace

@@ -117,7 +117,7 @@ TEST_F(ServerRecordStoreTest, WhatTheServerDoesNotDoYetIsRefusedSayingSo)
     const RecordExchange::Result imported = m_own->Import(kAttendance, QStringLiteral("/nonexistent.xlsx"), {}, {}, {});
     EXPECT_EQ(imported.outcome, RecordExchange::Result::Failed);
     EXPECT_TRUE(imported.error.startsWith(notYet));
-    const Result<StatisticTable> figures = m_class->Statistics({QString(), {}, {}})->RecordsPerKind({});
+    const Result<StatisticTable> figures = m_class->Statistics({QString(), {}, {}})->FundLedger({});
     ASSERT_FALSE(figures.Ok());
     EXPECT_TRUE(figures.Error().startsWith(notYet));
 }

@@ -15,9 +15,14 @@ public:
         ServerSchool& school = ServerSchool::Shared();
         if (!school.IsReady())
             return nullptr;
-        const QString semester = school.NewSemester();
+        m_lastSemester = school.NewSemester();
         m_sources.push_back(school.Source());
-        return m_sources.back() ? m_sources.back()->Records({semester, {}, {}}) : nullptr;
+        return m_sources.back() ? m_sources.back()->Records({m_lastSemester, {}, {}}) : nullptr;
+    }
+
+    std::unique_ptr<StatisticsStore> StatisticsOfLastSemester() override
+    {
+        return m_sources.back()->Statistics({m_lastSemester, {}, {}});
     }
 
     std::unique_ptr<PermissionStore> NewPermissions(const QString& group) override
@@ -73,6 +78,7 @@ private:
     std::vector<std::unique_ptr<ServerSchool>> m_schools;
     std::vector<std::unique_ptr<ServerDataSource>> m_sources;
     std::vector<std::unique_ptr<ServerLink>> m_links;
+    QString m_lastSemester;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "PermissionStore.h"
 #include "RecordStore.h"
 #include "SemesterCatalog.h"
+#include "StatisticsStore.h"
 
 #include <QString>
 
@@ -24,6 +25,8 @@ public:
     // The records of a new semester without records, in which every kind has its table and classes
     // 1 to 9 may hold records; an administrator's.
     virtual std::unique_ptr<RecordStore> NewSemester() = 0;
+    // The sums of the records of the last NewSemester().
+    virtual std::unique_ptr<StatisticsStore> StatisticsOfLastSemester() = 0;
     // The rights of a new semester in which the group has a table that allows everything.
     virtual std::unique_ptr<PermissionStore> NewPermissions(const QString& group) = 0;
     // The semesters of a school without any, as an administrator.

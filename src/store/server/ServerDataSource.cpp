@@ -22,7 +22,7 @@ std::unique_ptr<PermissionStore> ServerDataSource::Permissions(const SemesterFil
     return std::make_unique<ServerPermissionStore>(m_link, semester.name);
 }
 
-std::unique_ptr<StatisticsStore> ServerDataSource::Statistics(const SemesterFiles&)
+std::unique_ptr<StatisticsStore> ServerDataSource::Statistics(const SemesterFiles& semester)
 {
-    return std::make_unique<ServerStatisticsStore>();
+    return std::make_unique<ServerStatisticsStore>(m_link, semester.name);
 }
