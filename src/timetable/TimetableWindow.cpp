@@ -26,9 +26,7 @@ const QString kParameterTable = QStringLiteral("参数设定");
 
 QStringList ParameterSeeds()
 {
-    return {QStringLiteral("insert into 参数设定 (参数) values ('1班')"),
-            QStringLiteral("insert into 参数设定 (参数) values ('2班')"),
-            QStringLiteral("insert into 参数设定 (参数) values ('3班')")};
+    return {QStringLiteral("1班"), QStringLiteral("2班"), QStringLiteral("3班")};
 }
 
 } // namespace
