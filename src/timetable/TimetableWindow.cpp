@@ -53,7 +53,7 @@ TimetableWindow::TimetableWindow(ProgramState& state, Prompter& prompter, ModalR
     frame->setFrameShape(QFrame::StyledPanel);
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
-    m_grid = new TimetableGrid(TimetableGrid::Rules {}, m_state.timetableHit, frame);
+    m_grid = new TimetableGrid(TimetableGrid::Rules {}, frame);
     frameLayout->addWidget(m_grid);
 
     auto* status = new QStatusBar(this);
