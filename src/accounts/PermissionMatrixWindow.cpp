@@ -137,7 +137,11 @@ void PermissionMatrixWindow::FillGroupChoice()
         ReportFailure(m_prompter, this, QStringLiteral("没能为每个有账号的用户组准备权限表"), error);
     }
     QStringList tables;
-    FileServices::ListTables(m_state.user.semester.permissionDatabase, QString(), false, tables);
+    // Before a semester is entered there is no permission file to read: no group is offered.
+    if (QString reason;
+        !FileServices::ListTables(m_state.user.semester.permissionDatabase, QString(), false, tables, &reason)
+        && !m_state.user.semester.IsEmpty())
+        ReportFailure(m_prompter, this, QStringLiteral("权限文件无法读取"), reason);
     for (const QString& table : tables) {
         if (IsUsableTableName(table))
             m_group->addItem(table);

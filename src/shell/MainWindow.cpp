@@ -168,8 +168,9 @@ void MainWindow::BuildHeader()
                                MessageIcon::Warning);
     });
     connect(switchSemester, &LinkLabel::activated, this, [this] {
+        // The dialog itself ends the program when the person chose to leave.
         if (m_state.user.loggedIn)
-            SwitchSemester();
+            (void)SwitchSemester();
     });
     connect(logout, &LinkLabel::activated, this, &MainWindow::Logout);
 }
@@ -210,7 +211,8 @@ QString MainWindow::StatusCaption() const
 
 void MainWindow::ShowLoginDialog()
 {
-    LoginStep::Run(m_state, m_prompter, m_runner, this);
+    // Whether someone logged in is read from the state by the caller.
+    (void)LoginStep::Run(m_state, m_prompter, m_runner, this);
     ShowUserCaption();
 }
 

@@ -114,8 +114,8 @@ void TimetableWindow::SaveCurrentTimetable()
 void TimetableWindow::LoadParameters()
 {
     const QString& database = m_state.user.semester.timetableDatabase;
-    QString error;
-    TimetableStore::SeedParametersWhenEmpty(database, kParameterTable, ParameterSeeds(), error);
+    if (QString error; !TimetableStore::SeedParametersWhenEmpty(database, kParameterTable, ParameterSeeds(), error))
+        ReportFailure(m_prompter, this, QStringLiteral("参数设定没有预置"), error);
     m_grid->SetChoices(TimetableStore::ReadParameters(database, kParameterTable));
 }
 
