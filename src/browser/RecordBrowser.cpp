@@ -1,6 +1,6 @@
 #include "RecordBrowser.h"
 
-#include "AmountText.h"
+#include "CellEditCommands.h"
 #include "FieldSearch.h"
 #include "ModalRunner.h"
 #include "PermissionCheck.h"
@@ -40,6 +40,7 @@ RecordBrowser::RecordBrowser(ProgramState& state, Prompter& prompter, ModalRunne
     listLayout->addWidget(m_grid);
     m_pagingBar = new PagingBar(this);
     m_commands = new RecordCommands(*this, state, prompter, runner);
+    m_cellEdits = new CellEditCommands(*this, *m_grid, *m_commands, state, prompter);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -61,8 +62,8 @@ RecordBrowser::RecordBrowser(ProgramState& state, Prompter& prompter, ModalRunne
     connect(m_searchBar, &SearchBar::quickSearchRequested, this, &RecordBrowser::RunQuickSearch);
     connect(m_pagingBar, &PagingBar::pageRequested, this, &RecordBrowser::MovePage);
     connect(m_pagingBar, &PagingBar::classChosen, this, &RecordBrowser::ApplyClassFilter);
-    connect(m_grid, &RecordGrid::cellDoubleClicked, this, &RecordBrowser::BeginCellEdit);
-    connect(m_grid, &RecordGrid::editCommitted, this, &RecordBrowser::EndCellEdit);
+    connect(m_grid, &RecordGrid::cellDoubleClicked, m_cellEdits, &CellEditCommands::Begin);
+    connect(m_grid, &RecordGrid::editCommitted, m_cellEdits, &CellEditCommands::End);
     connect(m_grid, &RecordGrid::sortRequested, this, &RecordBrowser::SortByColumn);
     connect(m_grid, &RecordGrid::pageRequested, this, &RecordBrowser::MovePage);
     MeasureRowHeight();
@@ -73,8 +74,10 @@ RecordBrowser::~RecordBrowser()
     // QWidget's destructor closes the pane while its parts still live: the focus leaving an edit in
     // progress would then call back into a pane already destroyed. The edit is dropped, as closing
     // the window always dropped it.
-    for (const QObject* part : std::initializer_list<const QObject*> {m_toolbar, m_searchBar, m_grid, m_pagingBar})
-        disconnect(part, nullptr, this, nullptr);
+    for (const QObject* part : std::initializer_list<const QObject*> {m_toolbar, m_searchBar, m_grid, m_pagingBar}) {
+        for (const QObject* listener : std::initializer_list<const QObject*> {this, m_cellEdits})
+            disconnect(part, nullptr, listener, nullptr);
+    }
 }
 
 QToolBar* RecordBrowser::Toolbar() const
@@ -349,69 +352,6 @@ void RecordBrowser::ClearConditions()
     LoadFirstPage(kind->name);
 }
 
-void RecordBrowser::BeginCellEdit(const QPoint& at)
-{
-    m_state.user.currentAction = QStringLiteral("修改");
-    const RecordKind* kind = CurrentKind();
-    if (!kind)
-        return;
-    if (kind->name == u"学生信息") {
-        // The form changes the student of a row; below the last row there is none to change.
-        const QModelIndex hit = m_grid->indexAt(at);
-        if (hit.isValid() && MayChange(*kind))
-            m_commands->OpenStudentForm(m_grid->RowTexts(hit.row()));
-        return;
-    }
-    if (!m_grid->RecordHit(at, *kind))
-        return;
-    const RecordGrid::CellHit& hit = m_grid->LastHit();
-    if (kind->editableColumns.contains(kind->ColumnNames().value(hit.column))) {
-        m_grid->PlaceEditor(MayChange(*kind));
-    } else {
-        m_grid->PlaceEditor(false);
-        m_prompter.ShowMessage(this, QStringLiteral("系统提示"),
-                               QStringLiteral("固定信息无法随意更改，但是你可以双击{原因、任务、详情}等可变动信息！"),
-                               MessageIcon::Warning);
-    }
-}
-
-void RecordBrowser::EndCellEdit()
-{
-    if (!m_grid->Editing())
-        return;
-    const QString text = m_grid->StopEditing();
-    const RecordGrid::CellHit& hit = m_grid->LastHit();
-    const RecordKind* kind = FindRecordKind(hit.kind);
-    if (!kind || kind->name != m_grid->ColumnsKind())
-        return;
-    m_grid->SetCellText(hit.row, hit.column, text);
-    if (kind->keyColumns.isEmpty())
-        return;
-    const QString column = kind->ColumnNames().value(hit.column);
-    // An amount that is none is the person's slip, not the database's: they are told which.
-    const RecordColumn* edited = kind->FindColumn(column);
-    if (edited && edited->type == ColumnType::Amount && !AmountText::CentsOf(text)) {
-        ReportFailure(m_prompter, this, QStringLiteral("修改没有保存"), AmountText::Refusal(column, text));
-        LoadFirstPage(kind->name, ReadFailure::AlreadyReported);
-        return;
-    }
-    // A key that matches no record changes nothing and says nothing. A database that cannot be
-    // opened or refuses the update is another matter: the person typed a change that is not
-    // kept, and the reload below is about to show the old text in its place.
-    if (!m_state.Records().UpdateCell(kind->name, hit.keyTexts, column, text)) {
-        ReportFailure(m_prompter, this, QStringLiteral("修改没有保存"),
-                      QStringLiteral("记录数据库无法打开或拒绝了这次修改。"));
-        LoadFirstPage(kind->name, ReadFailure::AlreadyReported);
-        return;
-    }
-    LoadFirstPage(kind->name);
-}
-
-void RecordBrowser::CancelCellEdit()
-{
-    m_grid->CancelEditing();
-}
-
 bool RecordBrowser::MayView(const RecordKind& kind)
 {
     if (CheckPermission(kind.name, QStringLiteral("查看"), m_state.user, m_prompter, this) == u"允许")
@@ -420,11 +360,6 @@ bool RecordBrowser::MayView(const RecordKind& kind)
     // file cannot be read): they go.
     ClearRecordList();
     return false;
-}
-
-bool RecordBrowser::MayChange(const RecordKind& kind)
-{
-    return CheckPermission(kind.name, QStringLiteral("修改"), m_state.user, m_prompter, this) == u"允许";
 }
 
 const RecordKind* RecordBrowser::CurrentKind() const
