@@ -9,6 +9,7 @@
 #include "RecordActions.h"
 #include "RecordCommands.h"
 #include "RecordKinds.h"
+#include "RecordPaste.h"
 #include "RecordStore.h"
 #include "RecordToolbar.h"
 #include "ReportFailure.h"
@@ -41,6 +42,7 @@ RecordBrowser::RecordBrowser(ProgramState& state, Prompter& prompter, ModalRunne
     m_pagingBar = new PagingBar(this);
     m_commands = new RecordCommands(*this, state, prompter, runner);
     m_cellEdits = new CellEditCommands(*this, *m_grid, *m_commands, state, prompter);
+    m_paste = new RecordPaste(*this, state, prompter);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -64,6 +66,7 @@ RecordBrowser::RecordBrowser(ProgramState& state, Prompter& prompter, ModalRunne
     connect(m_pagingBar, &PagingBar::classChosen, this, &RecordBrowser::ApplyClassFilter);
     connect(m_grid, &RecordGrid::cellDoubleClicked, m_cellEdits, &CellEditCommands::Begin);
     connect(m_grid, &RecordGrid::editCommitted, m_cellEdits, &CellEditCommands::End);
+    connect(m_grid, &RecordGrid::pasteRequested, m_paste, &RecordPaste::Paste);
     connect(m_grid, &RecordGrid::sortRequested, this, &RecordBrowser::SortByColumn);
     connect(m_grid, &RecordGrid::pageRequested, this, &RecordBrowser::MovePage);
     MeasureRowHeight();
@@ -75,7 +78,7 @@ RecordBrowser::~RecordBrowser()
     // progress would then call back into a pane already destroyed. The edit is dropped, as closing
     // the window always dropped it.
     for (const QObject* part : std::initializer_list<const QObject*> {m_toolbar, m_searchBar, m_grid, m_pagingBar}) {
-        for (const QObject* listener : std::initializer_list<const QObject*> {this, m_cellEdits})
+        for (const QObject* listener : std::initializer_list<const QObject*> {this, m_cellEdits, m_paste})
             disconnect(part, nullptr, listener, nullptr);
     }
 }

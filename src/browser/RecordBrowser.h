@@ -19,6 +19,7 @@ class Prompter;
 class QTableWidget;
 class QToolBar;
 class RecordCommands;
+class RecordPaste;
 class RecordToolbar;
 class SearchBar;
 struct PageState;
@@ -29,7 +30,7 @@ enum class RecordActionId;
 // bar, the record grid with its cell editor, and the paging bar with the class filter. It shows
 // one record kind of the current semester a page at a time, read and changed through the
 // semester's RecordStore; the parts present, this class decides what they show, and the commands
-// (the toolbar's, editing in the grid) change the records.
+// (the toolbar's, editing in the grid, pasting into it) change the records.
 class RecordBrowser : public QWidget
 {
     Q_OBJECT
@@ -118,4 +119,5 @@ private:
     PagingBar* m_pagingBar;
     RecordCommands* m_commands;
     CellEditCommands* m_cellEdits;
+    RecordPaste* m_paste;
 };
