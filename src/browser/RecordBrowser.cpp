@@ -1,6 +1,7 @@
 #include "RecordBrowser.h"
 
 #include "CellEditCommands.h"
+#include "ColumnWidthKeeper.h"
 #include "FieldSearch.h"
 #include "ModalRunner.h"
 #include "PermissionCheck.h"
@@ -17,6 +18,7 @@
 
 #include <QDir>
 #include <QFrame>
+#include <QHeaderView>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -53,8 +55,10 @@ RecordBrowser::RecordBrowser(ProgramState& state, Prompter& prompter, ModalRunne
 
     QSlider* fontSlider = m_toolbar->FontSlider();
     m_grid->ApplyFontStep(fontSlider->value());
+    m_columnWidths = new ColumnWidthKeeper(*m_grid, state.paths.settingsIni, fontSlider->value());
     connect(fontSlider, &QSlider::valueChanged, this, [this](int position) {
         m_grid->ApplyFontStep(position);
+        m_columnWidths->FontChanged(position);
         emit navigationResetRequested();
         MeasureRowHeight();
     });
@@ -76,11 +80,12 @@ RecordBrowser::~RecordBrowser()
 {
     // QWidget's destructor closes the pane while its parts still live: the focus leaving an edit in
     // progress would then call back into a pane already destroyed. The edit is dropped, as closing
-    // the window always dropped it.
+    // the window always dropped it. The columns going with the grid are no widths the person gave.
     for (const QObject* part : std::initializer_list<const QObject*> {m_toolbar, m_searchBar, m_grid, m_pagingBar}) {
         for (const QObject* listener : std::initializer_list<const QObject*> {this, m_cellEdits, m_paste})
             disconnect(part, nullptr, listener, nullptr);
     }
+    disconnect(m_grid->horizontalHeader(), nullptr, m_columnWidths, nullptr);
 }
 
 QToolBar* RecordBrowser::Toolbar() const
@@ -133,7 +138,7 @@ void RecordBrowser::RebuildColumns(const QString& kind)
     // The order stays while the same kind is shown again (after an edit, an entry form).
     const bool sameKind = kind == m_grid->ColumnsKind();
     if (const RecordKind* found = FindRecordKind(kind))
-        m_grid->ShowColumns(*found);
+        m_columnWidths->ShowColumns(*found);
     else
         m_grid->Empty();
     if (sameKind) {

@@ -12,6 +12,7 @@
 #include <optional>
 
 class CellEditCommands;
+class ColumnWidthKeeper;
 class ModalRunner;
 class PagingBar;
 class ProgramState;
@@ -120,4 +121,5 @@ private:
     RecordCommands* m_commands;
     CellEditCommands* m_cellEdits;
     RecordPaste* m_paste;
+    ColumnWidthKeeper* m_columnWidths;
 };
