@@ -14,7 +14,9 @@
 #include "Workbook.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -146,6 +148,23 @@ private slots:
         QTRY_COMPARE(Edits().UndoAction()->text(), QStringLiteral("撤销 导入 考勤管理 2 条"));
 
         UndoAndRedo(m_original, imported);
+    }
+
+    // Ctrl+V in the grid adds the pasted rows as one step, like an import.
+    void aPasteIsTakenBackAsOneStep()
+    {
+        QGuiApplication::clipboard()->setText(
+            QStringLiteral("1\t甲\t5\t2015-3-7\t病假\t发烧\r\n1\t乙\t6\t2015-3-8\t事假\t\r\n"));
+        QTableWidget* grid = m_window->Browser()->Grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(0, 0)).center());
+        m_prompter->pushOk();
+        QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(m_prompter->lastMessage()->text, QStringLiteral("已粘贴 2 条记录到考勤管理。"));
+        const QList<QStringList> pasted = Stored();
+        QCOMPARE(pasted.size(), 5);
+        QCOMPARE(Edits().UndoAction()->text(), QStringLiteral("撤销 粘贴 考勤管理 2 条"));
+
+        UndoAndRedo(m_original, pasted);
     }
 
     void aStepThatNoLongerFitsIsRefusedWithItsReason()

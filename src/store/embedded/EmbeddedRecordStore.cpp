@@ -356,6 +356,19 @@ RecordExchange::Result EmbeddedRecordStore::Import(const QString& kindName, cons
     return RecordExchange::ImportRows(**found, m_databasePath, workbookPath, progress, confirmIdentical, reading);
 }
 
+RecordExchange::Result EmbeddedRecordStore::Paste(const QString& kindName, const RecordExchange::SheetRows& rows,
+                                                  const RecordExchange::ConfirmIdentical& confirmIdentical)
+{
+    const Result<const RecordKind*> found = KindNamed(kindName);
+    if (!found) {
+        RecordExchange::Result refused;
+        refused.cause = found.Error();
+        refused.error = found.Error() + QStringLiteral("，没有粘贴。");
+        return refused;
+    }
+    return RecordExchange::AddRows(**found, m_databasePath, rows, {}, confirmIdentical);
+}
+
 RecordExchange::Result EmbeddedRecordStore::Export(const QString& kindName, const QString& workbookPath,
                                                    const RecordExchange::Progress& progress)
 {
