@@ -110,8 +110,12 @@ Result<RecordExchange::RowSelection> Selection(const RecordKind& kind, const Rec
     if (const auto& order = query.order) {
         if (const Result<const RecordColumn*> column = ColumnNamed(kind, order->column); !column)
             return Failure {column.Error()};
-        selection.order = SqlName::Known(order->column).InStatement()
-            + (order->descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+        // The stored order breaks ties: records with equal values would otherwise come in any
+        // order the engine likes, different from one page's statement to the next, so that paging
+        // repeated some and skipped others. The same direction lets one index serve both.
+        const QString direction = order->descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+        selection.order
+            = SqlName::Known(order->column).InStatement() + direction + QStringLiteral(", _rowid_") + direction;
     }
     return selection;
 }
