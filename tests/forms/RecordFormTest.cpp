@@ -440,6 +440,79 @@ private slots:
         QCOMPARE(Rows(*FindRecordKind(QStringLiteral("考勤管理"))), (QList<QStringList> {row, row}));
     }
 
+    // Enter confirms from a box or a choice, adds a line in a multi-line box; Esc closes.
+    void keysConfirmAndClose_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("Enter in a box") << "考勤管理"
+                                        << "编辑框_原因"
+                                        << "ab" << 1;
+        QTest::newRow("Enter on a choice") << "考勤管理"
+                                           << "组合框_状态"
+                                           << "" << 1;
+        QTest::newRow("Enter in the date box") << "奖惩记录"
+                                               << "编辑框_日期"
+                                               << "" << 1;
+        QTest::newRow("Enter in a multi-line box") << "值班记录"
+                                                   << "编辑框_详情"
+                                                   << "ab" << 0;
+    }
+
+    void keysConfirmAndClose()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, control);
+        QFETCH(QString, typed);
+        QFETCH(int, rows);
+        Register(kTwoClasses);
+        OpenShown(kind);
+        QWidget* input = Input(control);
+        QVERIFY(input);
+        input->setFocus();
+        TypeText(input, typed);
+        QTest::keyClick(input, Qt::Key_Return);
+        QCOMPARE(Rows(*FindRecordKind(kind)).size(), rows);
+        if (auto* longBox = qobject_cast<QPlainTextEdit*>(input))
+            QCOMPARE(longBox->toPlainText(), typed + u'\n');
+        QVERIFY(m_prompter->calls().empty());
+        QVERIFY(m_form->isVisible());
+
+        QTest::keyClick(input, Qt::Key_Escape);
+        QVERIFY(!m_form->isVisible());
+        QCOMPARE(Rows(*FindRecordKind(kind)).size(), rows);
+    }
+
+    // After a save by Enter the form keeps its class and date for the next record and names the
+    // saved one in its status bar for a few seconds.
+    void saveKeepsClassAndDateAndSaysSo()
+    {
+        Register(kTwoClasses);
+        OpenShown(QStringLiteral("考勤管理"));
+        QVERIFY(Choose(Choice("组合框_班级"), QStringLiteral("2")));
+        QLineEdit* date = Box("编辑框_日期");
+        date->clear();
+        TypeText(date, QStringLiteral("2015-3-9"));
+        QTest::keyClick(date, Qt::Key_Enter);
+        QCOMPARE(Rows(*FindRecordKind(QStringLiteral("考勤管理"))),
+                 (QList<QStringList> {{"2", "王五", "21", "2015-3-9", "病假", ""}}));
+        QCOMPARE(Choice("组合框_班级")->currentText(), QStringLiteral("2"));
+        QCOMPARE(date->text(), QStringLiteral("2015-3-9"));
+        auto* statusBar = m_form->findChild<QStatusBar*>();
+        QVERIFY(statusBar);
+        QCOMPARE(statusBar->currentMessage(), QStringLiteral("已保存：王五"));
+        QVERIFY(m_prompter->calls().empty());
+        QTRY_VERIFY_WITH_TIMEOUT(statusBar->currentMessage().isEmpty(), 8000);
+
+        // A form without a name names the class and the kind.
+        m_form.reset();
+        OpenShown(QStringLiteral("班会记录"));
+        QTest::keyClick(Box("编辑框_日期"), Qt::Key_Return);
+        QCOMPARE(m_form->findChild<QStatusBar*>()->currentMessage(), QStringLiteral("已保存：1班的班会记录"));
+    }
+
     void classMeetingOnlyOnceADay()
     {
         Register(kTwoClasses);
@@ -689,6 +762,14 @@ private:
         const RecordKind* recordKind = FindRecordKind(kind);
         QVERIFY(recordKind);
         m_form = std::make_unique<RecordForm>(*m_state, *m_prompter, *recordKind, today);
+    }
+
+    void OpenShown(const QString& kind)
+    {
+        Open(kind);
+        m_form->show();
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
     }
 
     QWidget* Input(const QString& name) const { return m_form->findChild<QWidget*>(name); }
