@@ -353,7 +353,8 @@ void BM_StudentsPinyinInitials(benchmark::State& state)
 }
 void BM_AttendancePinyinInitials(benchmark::State& state)
 {
-    RunPage(state, {kAttendance, {}, false, QStringLiteral("zzx")});
+    // The attendance's 5,000 students have no "zzx" among them; "zz" finds one record in twelve.
+    RunPage(state, {kAttendance, {}, false, QStringLiteral("zz")});
 }
 
 // Rows per table; the page; the store, the engine on the store's statements, the engine on the

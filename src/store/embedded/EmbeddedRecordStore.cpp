@@ -112,7 +112,8 @@ Result<RecordExchange::RowSelection> Selection(const RecordKind& kind, const Rec
             return Failure {column.Error()};
         // The stored order breaks ties: records with equal values would otherwise come in any
         // order the engine likes, different from one page's statement to the next, so that paging
-        // repeated some and skipped others. The same direction lets one index serve both.
+        // repeated some and skipped others. In the same direction, a descending sort is exactly the
+        // ascending one reversed.
         const QString direction = order->descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
         selection.order
             = SqlName::Known(order->column).InStatement() + direction + QStringLiteral(", _rowid_") + direction;
