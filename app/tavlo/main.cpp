@@ -73,8 +73,7 @@ int main(int argc, char* argv[])
     // Before the timetables open: a timetable file of the earlier Windows version becomes ours.
     ConvertLegacyFilesAtStart(prompter, root, {{TavloStorage::DatabasePath(root), QString()}});
 
-    CellHit hit;
-    TavloMainWindow window(root, TavloStorage::LoadAuthorContact(root), hit, prompter, runner);
+    TavloMainWindow window(root, TavloStorage::LoadAuthorContact(root), prompter, runner);
     window.show();
     return app.exec();
 }

@@ -4,6 +4,7 @@
 #include "FileServices.h"
 #include "GridTools.h"
 #include "GroupPermissionTables.h"
+#include "GroupTablesOf.h"
 #include "PermissionCheck.h"
 #include "PermissionStore.h"
 #include "ProgramState.h"
@@ -131,12 +132,16 @@ void PermissionMatrixWindow::FillGroupChoice()
     // recent semester has it.
     QString error;
     if (!m_state.user.semester.IsEmpty()
-        && !GroupPermissionTables::GiveGroupsTheirTables(m_state.paths, m_state.settings, m_state.user.semester,
+        && !GroupPermissionTables::GiveGroupsTheirTables(GroupTablesOf(m_state, m_state.user.semester),
                                                          PermissionTable::AllAllowedRows(), error)) {
         ReportFailure(m_prompter, this, QStringLiteral("没能为每个有账号的用户组准备权限表"), error);
     }
     QStringList tables;
-    FileServices::ListTables(m_state.user.semester.permissionDatabase, QString(), false, tables);
+    // Before a semester is entered there is no permission file to read: no group is offered.
+    if (QString reason;
+        !FileServices::ListTables(m_state.user.semester.permissionDatabase, QString(), false, tables, &reason)
+        && !m_state.user.semester.IsEmpty())
+        ReportFailure(m_prompter, this, QStringLiteral("权限文件无法读取"), reason);
     for (const QString& table : tables) {
         if (IsUsableTableName(table))
             m_group->addItem(table);

@@ -3,6 +3,7 @@
 #include "AccountStore.h"
 #include "DateText.h"
 #include "GroupPermissionTables.h"
+#include "GroupTablesOf.h"
 #include "MaskedEdit.h"
 #include "ProgramState.h"
 #include "Prompter.h"
@@ -154,8 +155,7 @@ void UserManagerWindow::GiveGroupItsTable()
     // A group new to every semester starts with an empty table, which allows everything until the
     // permission matrix writes its rows.
     QString error;
-    if (!GroupPermissionTables::GiveGroupsTheirTables(m_state.paths, m_state.settings, m_state.user.semester, {},
-                                                      error)) {
+    if (!GroupPermissionTables::GiveGroupsTheirTables(GroupTablesOf(m_state, m_state.user.semester), {}, error)) {
         ReportFailure(m_prompter, this, QStringLiteral("账号已建成，但用户组的权限表没有建成"), error);
     }
 }

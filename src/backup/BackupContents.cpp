@@ -1,10 +1,8 @@
 #include "BackupContents.h"
 
 #include "BackupArchive.h"
-#include "DbConnection.h"
-#include "DbRecordset.h"
+#include "RecordCounts.h"
 #include "RecordKinds.h"
-#include "SqlName.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,22 +13,6 @@ namespace {
 QString RecordDatabase(const QString& semester)
 {
     return QStringLiteral("ePack/%1/database/default.mdb").arg(semester);
-}
-
-std::vector<int> CountRecords(const QString& path)
-{
-    std::vector<int> counts(RecordKinds().size(), -1);
-    DbConnection connection;
-    if (!connection.OpenDatabaseFile(path, QString(), false))
-        return counts;
-    DbRecordset records;
-    records.Bind(connection);
-    for (size_t i = 0; i < RecordKinds().size(); ++i) {
-        if (records.Open(QStringLiteral("select * from ") + SqlName::Known(RecordKinds()[i].name).InStatement()))
-            counts[i] = records.RecordCount();
-        records.Close();
-    }
-    return counts;
 }
 
 } // namespace
@@ -60,7 +42,7 @@ bool BackupContents::Read(BackupArchive& archive, BackupContents& contents, QStr
     for (const QString& semester : semesters) {
         const QString copy = QDir(scratch.path()).filePath(RecordDatabase(semester));
         contents.semesters.push_back(
-            {semester, QFileInfo::exists(copy) ? CountRecords(copy) : std::vector<int>(RecordKinds().size(), -1)});
+            {semester, QFileInfo::exists(copy) ? RecordCounts(copy) : std::vector<int>(RecordKinds().size(), -1)});
     }
     return true;
 }

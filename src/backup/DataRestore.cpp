@@ -175,7 +175,7 @@ Outcome Restore(const Request& request, const BackupProgress& progress, QString&
     // The restored data is in place. What it replaced is removed now; should that fail, the next
     // start finishes it (the journal says the restore is committed).
     QString cleanUpProblem;
-    journal.CleanUp(progress, cleanUpProblem);
+    (void)journal.CleanUp(progress, cleanUpProblem);
     return Outcome::Restored;
 }
 

@@ -56,8 +56,10 @@ PagingBar::PagingBar(QWidget* parent)
     m_pageLabel = new QLabel(QStringLiteral("-/-"), this);
     m_pageLabel->setObjectName(QStringLiteral("透明标签_分页提示"));
     m_pageLabel->setAccessibleDescription(QStringLiteral("分页提示：当前页/总页数 ＆记录数"));
-    row->addWidget(m_pageLabel);
-    row->addStretch(1);
+    // The label takes the rest of the bar rather than an empty stretch beside it: a new page's text
+    // is then whole at once, where a label sized to its previous text ("-/-") showed "1/" until
+    // the bar was laid out again.
+    row->addWidget(m_pageLabel, 1);
 
     connect(m_classFilter, &QComboBox::textActivated, this, &PagingBar::classChosen);
 }

@@ -1,6 +1,7 @@
 #include "RecordBrowser.h"
 
-#include "AmountText.h"
+#include "CellEditCommands.h"
+#include "ColumnWidthKeeper.h"
 #include "FieldSearch.h"
 #include "ModalRunner.h"
 #include "PermissionCheck.h"
@@ -9,6 +10,7 @@
 #include "RecordActions.h"
 #include "RecordCommands.h"
 #include "RecordKinds.h"
+#include "RecordPaste.h"
 #include "RecordStore.h"
 #include "RecordToolbar.h"
 #include "ReportFailure.h"
@@ -16,6 +18,7 @@
 
 #include <QDir>
 #include <QFrame>
+#include <QHeaderView>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -40,6 +43,8 @@ RecordBrowser::RecordBrowser(ProgramState& state, Prompter& prompter, ModalRunne
     listLayout->addWidget(m_grid);
     m_pagingBar = new PagingBar(this);
     m_commands = new RecordCommands(*this, state, prompter, runner);
+    m_cellEdits = new CellEditCommands(*this, *m_grid, *m_commands, state, prompter);
+    m_paste = new RecordPaste(*this, state, prompter);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -50,8 +55,10 @@ RecordBrowser::RecordBrowser(ProgramState& state, Prompter& prompter, ModalRunne
 
     QSlider* fontSlider = m_toolbar->FontSlider();
     m_grid->ApplyFontStep(fontSlider->value());
+    m_columnWidths = new ColumnWidthKeeper(*m_grid, state.paths.settingsIni, fontSlider->value());
     connect(fontSlider, &QSlider::valueChanged, this, [this](int position) {
         m_grid->ApplyFontStep(position);
+        m_columnWidths->FontChanged(position);
         emit navigationResetRequested();
         MeasureRowHeight();
     });
@@ -61,8 +68,9 @@ RecordBrowser::RecordBrowser(ProgramState& state, Prompter& prompter, ModalRunne
     connect(m_searchBar, &SearchBar::quickSearchRequested, this, &RecordBrowser::RunQuickSearch);
     connect(m_pagingBar, &PagingBar::pageRequested, this, &RecordBrowser::MovePage);
     connect(m_pagingBar, &PagingBar::classChosen, this, &RecordBrowser::ApplyClassFilter);
-    connect(m_grid, &RecordGrid::cellDoubleClicked, this, &RecordBrowser::BeginCellEdit);
-    connect(m_grid, &RecordGrid::editCommitted, this, &RecordBrowser::EndCellEdit);
+    connect(m_grid, &RecordGrid::cellDoubleClicked, m_cellEdits, &CellEditCommands::Begin);
+    connect(m_grid, &RecordGrid::editCommitted, m_cellEdits, &CellEditCommands::End);
+    connect(m_grid, &RecordGrid::pasteRequested, m_paste, &RecordPaste::Paste);
     connect(m_grid, &RecordGrid::sortRequested, this, &RecordBrowser::SortByColumn);
     connect(m_grid, &RecordGrid::pageRequested, this, &RecordBrowser::MovePage);
     MeasureRowHeight();
@@ -72,9 +80,12 @@ RecordBrowser::~RecordBrowser()
 {
     // QWidget's destructor closes the pane while its parts still live: the focus leaving an edit in
     // progress would then call back into a pane already destroyed. The edit is dropped, as closing
-    // the window always dropped it.
-    for (const QObject* part : std::initializer_list<const QObject*> {m_toolbar, m_searchBar, m_grid, m_pagingBar})
-        disconnect(part, nullptr, this, nullptr);
+    // the window always dropped it. The columns going with the grid are no widths the person gave.
+    for (const QObject* part : std::initializer_list<const QObject*> {m_toolbar, m_searchBar, m_grid, m_pagingBar}) {
+        for (const QObject* listener : std::initializer_list<const QObject*> {this, m_cellEdits, m_paste})
+            disconnect(part, nullptr, listener, nullptr);
+    }
+    disconnect(m_grid->horizontalHeader(), nullptr, m_columnWidths, nullptr);
 }
 
 QToolBar* RecordBrowser::Toolbar() const
@@ -127,7 +138,7 @@ void RecordBrowser::RebuildColumns(const QString& kind)
     // The order stays while the same kind is shown again (after an edit, an entry form).
     const bool sameKind = kind == m_grid->ColumnsKind();
     if (const RecordKind* found = FindRecordKind(kind))
-        m_grid->ShowColumns(*found);
+        m_columnWidths->ShowColumns(*found);
     else
         m_grid->Empty();
     if (sameKind) {
@@ -349,69 +360,6 @@ void RecordBrowser::ClearConditions()
     LoadFirstPage(kind->name);
 }
 
-void RecordBrowser::BeginCellEdit(const QPoint& at)
-{
-    m_state.user.currentAction = QStringLiteral("修改");
-    const RecordKind* kind = CurrentKind();
-    if (!kind)
-        return;
-    if (kind->name == u"学生信息") {
-        // The form changes the student of a row; below the last row there is none to change.
-        const QModelIndex hit = m_grid->indexAt(at);
-        if (hit.isValid() && MayChange(*kind))
-            m_commands->OpenStudentForm(m_grid->RowTexts(hit.row()));
-        return;
-    }
-    if (!m_grid->RecordHit(at, *kind))
-        return;
-    const RecordGrid::CellHit& hit = m_grid->LastHit();
-    if (kind->editableColumns.contains(kind->ColumnNames().value(hit.column))) {
-        m_grid->PlaceEditor(MayChange(*kind));
-    } else {
-        m_grid->PlaceEditor(false);
-        m_prompter.ShowMessage(this, QStringLiteral("系统提示"),
-                               QStringLiteral("固定信息无法随意更改，但是你可以双击{原因、任务、详情}等可变动信息！"),
-                               MessageIcon::Warning);
-    }
-}
-
-void RecordBrowser::EndCellEdit()
-{
-    if (!m_grid->Editing())
-        return;
-    const QString text = m_grid->StopEditing();
-    const RecordGrid::CellHit& hit = m_grid->LastHit();
-    const RecordKind* kind = FindRecordKind(hit.kind);
-    if (!kind || kind->name != m_grid->ColumnsKind())
-        return;
-    m_grid->SetCellText(hit.row, hit.column, text);
-    if (kind->keyColumns.isEmpty())
-        return;
-    const QString column = kind->ColumnNames().value(hit.column);
-    // An amount that is none is the person's slip, not the database's: they are told which.
-    const RecordColumn* edited = kind->FindColumn(column);
-    if (edited && edited->type == ColumnType::Amount && !AmountText::CentsOf(text)) {
-        ReportFailure(m_prompter, this, QStringLiteral("修改没有保存"), AmountText::Refusal(column, text));
-        LoadFirstPage(kind->name, ReadFailure::AlreadyReported);
-        return;
-    }
-    // A key that matches no record changes nothing and says nothing. A database that cannot be
-    // opened or refuses the update is another matter: the person typed a change that is not
-    // kept, and the reload below is about to show the old text in its place.
-    if (!m_state.Records().UpdateCell(kind->name, hit.keyTexts, column, text)) {
-        ReportFailure(m_prompter, this, QStringLiteral("修改没有保存"),
-                      QStringLiteral("记录数据库无法打开或拒绝了这次修改。"));
-        LoadFirstPage(kind->name, ReadFailure::AlreadyReported);
-        return;
-    }
-    LoadFirstPage(kind->name);
-}
-
-void RecordBrowser::CancelCellEdit()
-{
-    m_grid->CancelEditing();
-}
-
 bool RecordBrowser::MayView(const RecordKind& kind)
 {
     if (CheckPermission(kind.name, QStringLiteral("查看"), m_state.user, m_prompter, this) == u"允许")
@@ -420,11 +368,6 @@ bool RecordBrowser::MayView(const RecordKind& kind)
     // file cannot be read): they go.
     ClearRecordList();
     return false;
-}
-
-bool RecordBrowser::MayChange(const RecordKind& kind)
-{
-    return CheckPermission(kind.name, QStringLiteral("修改"), m_state.user, m_prompter, this) == u"允许";
 }
 
 const RecordKind* RecordBrowser::CurrentKind() const

@@ -11,6 +11,8 @@
 
 #include <optional>
 
+class CellEditCommands;
+class ColumnWidthKeeper;
 class ModalRunner;
 class PagingBar;
 class ProgramState;
@@ -18,6 +20,7 @@ class Prompter;
 class QTableWidget;
 class QToolBar;
 class RecordCommands;
+class RecordPaste;
 class RecordToolbar;
 class SearchBar;
 struct PageState;
@@ -27,7 +30,8 @@ enum class RecordActionId;
 // The right pane of the main window: the record toolbar with the font-size slider, the search
 // bar, the record grid with its cell editor, and the paging bar with the class filter. It shows
 // one record kind of the current semester a page at a time, read and changed through the
-// semester's RecordStore; the parts present, this class decides what they show.
+// semester's RecordStore; the parts present, this class decides what they show, and the commands
+// (the toolbar's, editing in the grid, pasting into it) change the records.
 class RecordBrowser : public QWidget
 {
     Q_OBJECT
@@ -77,23 +81,11 @@ public:
     void RunRecordCommand(RecordActionId id);
     QToolBar* Toolbar() const;
 
-    // A double click at a point of the grid's viewport: opens the student form on the row of
-    // 学生信息, or lays the cell editor over an editable cell of a class record; either only after
-    // the permission check allowed 修改 on the kind.
-    void BeginCellEdit(const QPoint& at);
-    // Ends an edit in progress: the text goes into the cell and the kind's table, and the kind is
-    // shown again from its first page. Without an edit in progress it does nothing.
-    void EndCellEdit();
-    // Ends an edit in progress without storing it: the cell keeps its text.
-    void CancelCellEdit();
-
     int RowHeight() const;
     const ListQuery& CurrentListQuery() const { return m_listQuery; }
     // The source of the rows shown: the latest search or filter, or the kind's table.
     ListQuery ShownQuery() const;
     RecordGrid* Grid() const { return m_grid; }
-    // The permission check's 修改, before the cell editor or the student form opens.
-    bool MayChange(const RecordKind& kind);
     // The current record kind when the grid shows its columns, else nullptr.
     const RecordKind* CurrentKind() const;
 
@@ -127,4 +119,7 @@ private:
     RecordGrid* m_grid;
     PagingBar* m_pagingBar;
     RecordCommands* m_commands;
+    CellEditCommands* m_cellEdits;
+    RecordPaste* m_paste;
+    ColumnWidthKeeper* m_columnWidths;
 };

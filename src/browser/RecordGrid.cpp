@@ -236,6 +236,10 @@ void RecordGrid::keyPressEvent(QKeyEvent* event)
             QGuiApplication::clipboard()->setText(SelectedRowsText());
         return;
     }
+    if (event->matches(QKeySequence::Paste)) {
+        emit pasteRequested(QGuiApplication::clipboard()->text());
+        return;
+    }
     // Home and End alone keep moving within the page, as in every list.
     const bool control = event->modifiers().testFlag(Qt::ControlModifier);
     switch (event->key()) {

@@ -84,6 +84,8 @@ signals:
     void pageRequested(PageCommand command);
     // A click on a column's header.
     void sortRequested(int column);
+    // Ctrl+V, with the clipboard's text.
+    void pasteRequested(const QString& text);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

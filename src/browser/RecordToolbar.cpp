@@ -86,5 +86,6 @@ QString RecordToolbar::ShortcutList()
     line(QStringLiteral("Return"), QStringLiteral("保存单元格的修改"));
     line(QStringLiteral("Esc"), QStringLiteral("放弃单元格的修改"));
     line(QStringLiteral("Ctrl+C"), QStringLiteral("复制所选的行（带标题行，可粘贴到 Excel 或 WPS）"));
+    line(QStringLiteral("Ctrl+V"), QStringLiteral("粘贴从 Excel 或 WPS 复制的行（与导入一样检查，需要导入权限）"));
     return lines.join(u'\n');
 }

@@ -1,6 +1,7 @@
 #include "ClassStudentPicker.h"
 
 #include "DateText.h"
+#include "NameFilterPopup.h"
 #include "RecordStore.h"
 
 #include <QComboBox>
@@ -40,6 +41,10 @@ ClassStudentPicker::ClassStudentPicker(RecordStore& records, const Inputs& input
         NameStep();
     });
     connect(m_inputs.nameChoice, &QComboBox::activated, this, &ClassStudentPicker::NameStep);
+    // A name found by typing is chosen like one picked from the list.
+    connect(new NameFilterPopup(m_inputs.nameChoice), &NameFilterPopup::chosen, this, &ClassStudentPicker::NameStep);
+    if (m_inputs.officerChoice)
+        new NameFilterPopup(m_inputs.officerChoice);
 }
 
 bool ClassStudentPicker::HasStudentChoices() const

@@ -8,9 +8,10 @@ class QComboBox;
 class QLineEdit;
 class RecordStore;
 
-// Lets a record form identify its student by choosing, never by typing: a class among the
-// registered ones, a name among that class's students, then the number among the students of
-// that class with that name. The lists come from the semester's record store (学生信息), asked
+// Lets a record form identify its student by choosing among the registered students, never by
+// typing a name of its own: a class, a name among that class's students (found in the list or
+// by typing its pinyin, NameFilterPopup), then the number among the students of that class with
+// that name. The lists come from the semester's record store (学生信息), asked
 // afresh at each step.
 class ClassStudentPicker : public QObject
 {

@@ -37,6 +37,9 @@ const QString kNoticeTitle = QStringLiteral("系统提示");
 // Label and input pairs per row of the entry area; the rest go to the lower row.
 constexpr int kUpperRowInputs = 4;
 
+// How long the note of a saved record stays: long enough to read, gone before the next record.
+constexpr int kSavedNoteMilliseconds = 4000;
+
 QString InputText(const QWidget* input)
 {
     if (const auto* choice = qobject_cast<const QComboBox*>(input))
@@ -180,7 +183,8 @@ void RecordForm::BuildControls()
             m_archiveBox = qobject_cast<QLineEdit*>(widget);
             auto* browse = new QPushButton(QStringLiteral("浏览文件"));
             browse->setObjectName(QStringLiteral("按钮_浏览"));
-            browse->setAutoDefault(false);
+            // Enter on the focused button browses, as a click would; elsewhere Enter confirms.
+            browse->setAutoDefault(true);
             connect(browse, &QPushButton::clicked, this, &RecordForm::ArchiveFile);
             auto* archive = new QHBoxLayout;
             archive->setSpacing(2);
@@ -204,6 +208,9 @@ void RecordForm::BuildControls()
     auto* confirm = new QPushButton(form.confirmText);
     confirm->setObjectName(form.confirmControl);
     confirm->setAutoDefault(false);
+    // Enter confirms from any input but a multi-line box, where it starts a new line; Esc closes
+    // the form (the dialog's own keys).
+    confirm->setDefault(true);
     confirm->setMinimumWidth(120);
     connect(confirm, &QPushButton::clicked, this, &RecordForm::Confirm);
 
@@ -213,6 +220,7 @@ void RecordForm::BuildControls()
 
     auto* statusBar = new QStatusBar;
     statusBar->setSizeGripEnabled(false);
+    m_statusBar = statusBar;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 0);
@@ -305,6 +313,18 @@ void RecordForm::Confirm()
         return;
     }
     emit recordsChanged();
+    ShowSavedNote(*values);
+}
+
+void RecordForm::ShowSavedNote(const QVariantList& values)
+{
+    // The inputs stay as they are for the next record, so the note names the record just kept.
+    const QStringList columns = m_kind.ColumnNames();
+    const qsizetype nameIndex = columns.indexOf(QStringLiteral("姓名"));
+    const QString saved = nameIndex >= 0
+        ? values.value(nameIndex).toString()
+        : QStringLiteral("%1班的%2").arg(values.value(columns.indexOf(QStringLiteral("班级"))).toString(), m_kind.name);
+    m_statusBar->showMessage(QStringLiteral("已保存：") + saved, kSavedNoteMilliseconds);
 }
 
 void RecordForm::ArchiveFile()

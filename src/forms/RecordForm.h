@@ -11,15 +11,17 @@
 class ProgramState;
 class Prompter;
 class QLineEdit;
+class QStatusBar;
 class QWidget;
 struct FormInput;
 struct RecordKind;
 
 // The entry form of a class-record kind, built from the kind's EntryForm description: one input
 // per column, the class, name and number chosen from the registered students. Every confirm
-// inserts one row into the kind's table of the current semester and leaves the form open with
-// its inputs as they are. It knows nothing of the record grid: the caller refreshes its list on
-// recordsChanged.
+// (the button, or Enter outside a multi-line box) inserts one row into the kind's table of the
+// current semester, says so briefly in the status bar and leaves the form open with its inputs as
+// they are, ready for the next record of the same class and day. It knows nothing of the record grid: the caller
+// refreshes its list on recordsChanged.
 class RecordForm : public QDialog
 {
     Q_OBJECT
@@ -37,6 +39,8 @@ signals:
 private:
     void BuildControls();
     void Confirm();
+    // A short note in the status bar naming the record just saved; it goes by itself.
+    void ShowSavedNote(const QVariantList& values);
     // The row's values in table order, or nothing after the refusal has been shown.
     std::optional<QVariantList> CollectValues();
     // Whether a class meeting is already recorded on that day; nothing after a refusal.
@@ -53,4 +57,5 @@ private:
     std::vector<QWidget*> m_inputs;
     QLineEdit* m_archiveBox = nullptr;
     QLineEdit* m_dateBox = nullptr;
+    QStatusBar* m_statusBar = nullptr;
 };

@@ -147,6 +147,8 @@ void StudentForm::BuildControls()
     confirm->setObjectName(QStringLiteral("按钮3"));
     confirm->setFixedSize(192, 32);
     confirm->setAutoDefault(false);
+    // Enter in any input confirms; Esc closes the form (the dialog's own keys).
+    confirm->setDefault(true);
     connect(confirm, &QPushButton::clicked, this, &StudentForm::Confirm);
 
     auto* buttons = new QHBoxLayout;

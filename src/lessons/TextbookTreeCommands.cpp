@@ -210,7 +210,8 @@ void TextbookTreeCommands::ClearTree()
     m_tree.Widget().clear();
     m_tree.Add(nullptr, kPlaceholderTitle, 0);
     m_tree.Widget().setFocus();
-    m_books.ClearSyncTable();
+    // Silent: nothing in the program reads 树型框同步; a row left in it changes nothing shown.
+    (void)m_books.ClearSyncTable();
     m_hooks.blankFileList();
     // A system that never had a directory (none chosen yet) has nothing to remove.
     if (QString error; TextbookDirectories::IsInside(m_tree.TextbookRoot(), m_tree.SystemDirectory())

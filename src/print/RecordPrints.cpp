@@ -2,8 +2,8 @@
 
 #include "RecordKinds.h"
 #include "RecordListSource.h"
+#include "RosterQuery.h"
 #include "RowListSource.h"
-#include "SqlName.h"
 
 namespace {
 
@@ -69,21 +69,11 @@ std::unique_ptr<TablePrintJob> ClassRoster(const QString& database, const QStrin
     table.groupCaption = QStringLiteral("班级");
     table.groupOnOnePage = true;
     table.points = 11;
-    QStringList fields {SqlName::Known(QStringLiteral("班级")).InStatement()};
-    for (const QString& name : columns) {
+    for (const QString& name : columns)
         table.columns.push_back({name, AlignmentOf(students.FindColumn(name)->type)});
-        fields << SqlName::Known(name).InStatement();
-    }
-    QString statement = QStringLiteral("select ") + fields.join(QStringLiteral(", ")) + QStringLiteral(" from ")
-        + SqlName::Known(kStudentKind).InStatement();
-    QVariantList values;
-    if (!shownClass.isEmpty()) {
-        statement += QStringLiteral(" where [班级] = ?");
-        values << shownClass.toInt();
-    }
-    statement += QStringLiteral(" order by [班级], [学号]");
+    const RosterQuery roster = RosterQuery::For(columns, shownClass);
     auto job = std::make_unique<TablePrintJob>(date);
-    job->AddTable(std::move(table), std::make_unique<RecordListSource>(database, statement, values));
+    job->AddTable(std::move(table), std::make_unique<RecordListSource>(database, roster.statement, roster.values));
     return job;
 }
 

@@ -8,13 +8,3 @@ struct PageState
     int recordCount = 0;
     int rowsPerPage = 0;
 };
-
-// Where a click in a report-style grid landed.
-struct CellHit
-{
-    int x = 0;
-    int y = 0;
-    int flags = 0;
-    int row = -1; // -1: no row
-    int column = -1;
-};

@@ -46,9 +46,6 @@ public:
     StatisticsStore& Statistics();
     RecordHistory& History();
 
-    // Where the last click in the timetable grid landed (the record grid keeps its own).
-    CellHit timetableHit;
-
 private:
     std::vector<PageState> m_pages; // in the order of RecordKinds()
     std::unique_ptr<DataSource> m_data;

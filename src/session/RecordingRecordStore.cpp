@@ -123,6 +123,13 @@ RecordExchange::Result RecordingRecordStore::Export(const QString& kind, const R
     return m_records->Export(kind, query, workbookPath, progress);
 }
 
+RecordExchange::Result RecordingRecordStore::Paste(const QString& kind, const RecordExchange::SheetRows& rows,
+                                                   const RecordExchange::ConfirmIdentical& confirmIdentical)
+{
+    RecordChange change;
+    return PasteWithChange(kind, rows, confirmIdentical, change);
+}
+
 Result<RecordChange> RecordingRecordStore::InsertWithChange(const QString& kind, const QList<QVariantList>& rows)
 {
     Result<RecordChange> change = m_records->InsertWithChange(kind, rows);
@@ -168,6 +175,16 @@ RecordExchange::Result RecordingRecordStore::ImportWithChange(const QString& kin
         = m_records->ImportWithChange(kind, workbookPath, progress, confirmIdentical, reading, change);
     if (result.outcome == RecordExchange::Result::Done)
         Tell(QStringLiteral("导入"), change);
+    return result;
+}
+
+RecordExchange::Result RecordingRecordStore::PasteWithChange(const QString& kind, const RecordExchange::SheetRows& rows,
+                                                             const RecordExchange::ConfirmIdentical& confirmIdentical,
+                                                             RecordChange& change)
+{
+    RecordExchange::Result result = m_records->PasteWithChange(kind, rows, confirmIdentical, change);
+    if (result.outcome == RecordExchange::Result::Done)
+        Tell(QStringLiteral("粘贴"), change);
     return result;
 }
 

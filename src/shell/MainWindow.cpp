@@ -1,72 +1,33 @@
 #include "MainWindow.h"
 
-#include "BackupCommands.h"
-#include "EditCommands.h"
-#include "LessonNotesWindow.h"
 #include "LinkLabel.h"
 #include "LoginStep.h"
+#include "MainMenus.h"
 #include "ModalRunner.h"
-#include "PasswordWindow.h"
+#include "NavigationRoutes.h"
+#include "NavigationTree.h"
 #include "PermissionCheck.h"
-#include "PermissionMatrixWindow.h"
 #include "ProgramState.h"
 #include "Prompter.h"
 #include "RecordBrowser.h"
-#include "RecordKinds.h"
-#include "RecordToolbar.h"
 #include "ReportFailure.h"
 #include "SemesterCatalog.h"
 #include "SemesterDialog.h"
 #include "SemesterEntry.h"
 #include "StartMemory.h"
-#include "StatisticsPage.h"
-#include "TimetableWindow.h"
-#include "TodayPage.h"
-#include "UserManagerWindow.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QCoreApplication>
-#include <QDate>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenuBar>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 
 namespace {
-
-const QString kRootText = QStringLiteral("导航菜单");
-const QString kAdministratorGroup = QStringLiteral("管理员");
-
-// The navigation tree: level-2 items with their level-3 items.
-struct NavigationGroup
-{
-    const char* text;
-    std::initializer_list<const char*> items;
-};
-
-const NavigationGroup kNavigation[] = {
-    {"今日", {}},
-    {"基本档案", {"学生信息", "学期信息"}},
-    {"班级常规", {"考勤管理", "值日卫生", "值班记录", "班会记录"}},
-    {"班级管理", {"班干管理", "宿舍管理", "奖惩记录", "收支明细"}},
-    {"教学动态", {"谈话记录", "作业记录", "批改记录"}},
-    {"统计分析", {}},
-    {"电子办公", {"查看课表", "备课笔记"}},
-    {"学校工作", {"留空待定"}},
-    {"管理员工具", {"用户管理", "权限管理"}},
-    {"更改我的密码", {}},
-    {"注销", {}},
-};
 
 QLabel* Label(const QString& name, const QString& text, QWidget* parent)
 {
@@ -82,11 +43,19 @@ MainWindow::MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& run
     , m_state(state)
     , m_prompter(prompter)
     , m_runner(runner)
-    , m_backups(std::make_unique<BackupCommands>(state, prompter, runner))
 {
     setWindowTitle(QStringLiteral("Lumora"));
     setObjectName(QStringLiteral("主窗口"));
-    BuildMenus();
+    // A step taken back or made again shows its kind again when that is the kind on view.
+    m_menus = new MainMenus(state, prompter, runner, *this, [this](const QString& kind) {
+        if (m_browser && m_state.user.currentKind == kind)
+            m_browser->ShowKind(kind);
+    });
+    connect(m_menus, &MainMenus::restoredFromBackup, this, [this] {
+        m_restartRequested = true;
+        EndProgram();
+    });
+    connect(m_menus, &MainMenus::quitChosen, this, &MainWindow::EndProgram);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -104,7 +73,8 @@ MainWindow::MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& run
     leftFrame->setFrameShape(QFrame::StyledPanel);
     auto* leftLayout = new QVBoxLayout(leftFrame);
     leftLayout->setContentsMargins(4, 4, 4, 4);
-    BuildNavigation(leftFrame);
+    m_navigation = new NavigationTree(leftFrame);
+    connect(m_navigation, &NavigationTree::itemChosen, this, &MainWindow::OnNavigationSelect);
     leftLayout->addWidget(m_navigation);
     leftFrame->setFixedWidth(190);
     body->addWidget(leftFrame);
@@ -150,84 +120,13 @@ MainWindow::MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& run
     // Made after the login: it names whoever is logged in.
     ShowUserCaption();
 
-    // The account tools. 用户管理 and 权限管理 have passed the administrator test before they run.
-    const auto openAccountWindow = [this] {
-        UserManagerWindow window(m_state, m_prompter, QDate::currentDate(), this);
-        m_runner.Run(window);
-    };
-    SetRoute(QStringLiteral("用户管理"), openAccountWindow);
-    SetRoute(QStringLiteral("权限管理"), [this, openAccountWindow] {
-        bool accountWindowRequested = false;
-        {
-            PermissionMatrixWindow window(m_state, m_prompter, this);
-            m_runner.Run(window);
-            accountWindowRequested = window.accountWindowRequested();
-        }
-        if (accountWindowRequested)
-            openAccountWindow();
-    });
-    SetRoute(QStringLiteral("更改我的密码"), [this] {
-        PasswordWindow window(m_state, m_prompter, this);
-        m_runner.Run(window);
-    });
-    SetRoute(QStringLiteral("查看课表"), [this] {
-        TimetableWindow window(m_state, m_prompter, m_runner, this);
-        m_runner.Run(window);
-    });
-    SetRoute(QStringLiteral("备课笔记"), [this] {
-        LessonNotesWindow window(m_state, m_prompter, this);
-        m_runner.Run(window);
-    });
+    m_routes = new NavigationRoutes(m_state, m_prompter, m_runner, *m_browser, *m_workArea, this,
+                                    {[this] { OpenSemesterDialog(); }, [this] { Logout(); },
+                                     [this] { SelectNavigationRoot(); },
+                                     [this](const QString& text) { SelectNavigationItem(text); }});
 }
 
 MainWindow::~MainWindow() = default;
-
-void MainWindow::BuildMenus()
-{
-    QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
-    file->addAction(QStringLiteral("新建"));
-    file->addSeparator();
-    // Backups hold every teacher's records and the accounts: the administrator's.
-    connect(file->addAction(QStringLiteral("备份全部数据")), &QAction::triggered, this, [this] {
-        if (RequireAdministrator())
-            m_backups->BackUpNow(this);
-    });
-    connect(file->addAction(QStringLiteral("从备份恢复")), &QAction::triggered, this, [this] {
-        if (!RequireAdministrator() || !m_backups->RestoreFromBackup(this))
-            return;
-        m_restartRequested = true;
-        EndProgram();
-    });
-    connect(file->addAction(QStringLiteral("自动备份设置…")), &QAction::triggered, this, [this] {
-        if (RequireAdministrator())
-            m_backups->ChangeSettings(this);
-    });
-    file->addSeparator();
-    QAction* quit = file->addAction(QStringLiteral("退出"));
-    connect(quit, &QAction::triggered, this, &MainWindow::EndProgram);
-    // A step taken back or made again shows its kind again when that is the kind on view.
-    m_edits = new EditCommands(m_state, m_prompter, m_runner, this, [this](const QString& kind) {
-        if (m_browser && m_state.user.currentKind == kind)
-            m_browser->ShowKind(kind);
-    });
-    menuBar()->addMenu(m_edits->Menu());
-    QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
-    help->addAction(QStringLiteral("说明文档"));
-    help->addSeparator();
-    help->addAction(QStringLiteral("检查更新"));
-    QAction* keys = help->addAction(QStringLiteral("快捷键"));
-    connect(keys, &QAction::triggered, this, [this] {
-        m_prompter.ShowMessage(this, QStringLiteral("快捷键"), RecordToolbar::ShortcutList(), MessageIcon::Information);
-    });
-    help->addSeparator();
-    QAction* about = help->addAction(QStringLiteral("关于"));
-    connect(about, &QAction::triggered, this, [this] {
-        m_prompter.ShowMessage(
-            this, QStringLiteral("关于"),
-            QStringLiteral("Lumora 班主任工作平台\n版本 %1").arg(QCoreApplication::applicationVersion()),
-            MessageIcon::Information);
-    });
-}
 
 void MainWindow::BuildHeader()
 {
@@ -269,125 +168,35 @@ void MainWindow::BuildHeader()
                                MessageIcon::Warning);
     });
     connect(switchSemester, &LinkLabel::activated, this, [this] {
+        // The dialog itself ends the program when the person chose to leave.
         if (m_state.user.loggedIn)
-            SwitchSemester();
+            (void)SwitchSemester();
     });
     connect(logout, &LinkLabel::activated, this, &MainWindow::Logout);
 }
 
-void MainWindow::BuildNavigation(QWidget* frame)
-{
-    m_navigation = new QTreeWidget(frame);
-    m_navigation->setObjectName(QStringLiteral("树型框1"));
-    m_navigation->setAccessibleName(QStringLiteral("导航菜单"));
-    m_navigation->setHeaderHidden(true);
-    auto* root = new QTreeWidgetItem(m_navigation, {kRootText});
-    for (const NavigationGroup& group : kNavigation) {
-        auto* groupItem = new QTreeWidgetItem(root, {QString::fromUtf8(group.text)});
-        for (const char* item : group.items)
-            new QTreeWidgetItem(groupItem, {QString::fromUtf8(item)});
-    }
-    m_navigation->expandAll();
-    m_navigation->setCurrentItem(root);
-    connect(m_navigation, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* current) { OnNavigationSelect(current); });
-}
-
 void MainWindow::SetRoute(const QString& itemText, std::function<void()> action)
 {
-    m_routes[itemText] = std::move(action);
+    m_routes->SetRoute(itemText, std::move(action));
 }
 
 void MainWindow::OnNavigationSelect(QTreeWidgetItem* item)
 {
-    if (!item)
-        return;
-    const QString text = item->text(0);
     UserContext& user = m_state.user;
-    user.currentKind = text;
+    user.currentKind = item->text(0);
     user.currentAction = QStringLiteral("查看");
-
-    QTreeWidgetItem* parentItem = item->parent();
-    if (!parentItem)
-        m_breadcrumb->setText(QStringLiteral("导航菜单 >.."));
-    else if (!parentItem->parent())
-        m_breadcrumb->setText(parentItem->text(0) + QStringLiteral(" > ") + text);
-    else
-        m_breadcrumb->setText(parentItem->parent()->text(0) + QStringLiteral(" > ") + parentItem->text(0)
-                              + QStringLiteral(" > ") + text);
-
-    if (CheckPermission(text, QStringLiteral("查看"), user, m_prompter, this) == u"禁止")
-        return;
-    // Each statistic asks for the 查看 right of the kind it reads.
-    if (text == u"今日") {
-        m_browser->ClearRecordList();
-        if (!m_today) {
-            m_today = new TodayPage(m_state, m_workArea->widget(2));
-            m_workArea->widget(2)->layout()->addWidget(m_today);
-            connect(m_today, &TodayPage::listRequested, this,
-                    [this](const QString& listed) { SelectNavigationItem(listed); });
-        }
-        m_today->Refresh(QDate::currentDate());
-        m_workArea->setCurrentIndex(2);
-        return;
-    }
-    if (text == u"统计分析") {
-        m_browser->ClearRecordList();
-        if (!m_statistics) {
-            m_statistics = new StatisticsPage(m_state, m_prompter, m_runner, m_workArea->widget(1));
-            m_workArea->widget(1)->layout()->addWidget(m_statistics);
-        }
-        m_statistics->Refresh();
-        m_workArea->setCurrentIndex(1);
-        return;
-    }
-    m_workArea->setCurrentIndex(0);
-
-    if (FindRecordKind(text)) {
-        m_browser->ShowKind(text);
-        return;
-    }
-    if (text == u"学期信息") {
-        m_browser->ClearRecordList();
-        OpenSemesterDialog();
-        return;
-    }
-    if (text == u"注销") {
-        Logout();
-        return;
-    }
-    if ((text == u"用户管理" || text == u"权限管理") && !RequireAdministrator())
-        return;
-    const auto route = m_routes.find(text);
-    if (route != m_routes.end()) {
-        route->second();
-        SelectNavigationRoot();
-        return;
-    }
-    m_browser->ClearRecordList();
-}
-
-bool MainWindow::RequireAdministrator()
-{
-    if (m_state.user.group == kAdministratorGroup)
-        return true;
-    m_prompter.ShowMessage(this, QStringLiteral("系统提示"),
-                           QStringLiteral("权限不足，请以管理员登录后，再进行相关操作！"), MessageIcon::Warning);
-    return false;
+    m_breadcrumb->setText(NavigationTree::BreadcrumbOf(*item));
+    m_routes->Open(item->text(0));
 }
 
 void MainWindow::SelectNavigationRoot()
 {
-    m_navigation->setCurrentItem(m_navigation->topLevelItem(0));
+    m_navigation->SelectRoot();
 }
 
 bool MainWindow::SelectNavigationItem(const QString& text)
 {
-    const QList<QTreeWidgetItem*> found = m_navigation->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-    if (found.isEmpty())
-        return false;
-    m_navigation->setCurrentItem(found.first());
-    return true;
+    return m_navigation->SelectItem(text);
 }
 
 QString MainWindow::Breadcrumb() const
@@ -402,7 +211,8 @@ QString MainWindow::StatusCaption() const
 
 void MainWindow::ShowLoginDialog()
 {
-    LoginStep::Run(m_state, m_prompter, m_runner, this);
+    // Whether someone logged in is read from the state by the caller.
+    (void)LoginStep::Run(m_state, m_prompter, m_runner, this);
     ShowUserCaption();
 }
 

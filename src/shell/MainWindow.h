@@ -1,27 +1,24 @@
 #pragma once
 
+#include "MainMenus.h"
+#include "NavigationRoutes.h"
+
 #include <QMainWindow>
 
 #include <functional>
-#include <map>
-#include <memory>
 
-class BackupCommands;
-class EditCommands;
 class ModalRunner;
+class NavigationTree;
 class ProgramState;
 class Prompter;
 class QLabel;
 class QTabWidget;
-class QTreeWidget;
 class QTreeWidgetItem;
 class RecordBrowser;
-class StatisticsPage;
-class TodayPage;
 
-// Lumora's main window: the header with its links, the navigation tree, the record browser,
-// the status bar. Selecting a navigation item routes to the record list or to a window; every
-// window opened from the tree hands the selection back to the root when it closes.
+// Lumora's main window: a frame around the menus (MainMenus), the header with its links, the
+// navigation tree (NavigationTree, what its items open: NavigationRoutes), the record browser and
+// the status bar; and the way in: login, the first semester, logout.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -54,10 +51,10 @@ public:
     QString UserCaption() const;
     RecordBrowser* Browser() const { return m_browser; }
     // Null until first shown.
-    StatisticsPage* Statistics() const { return m_statistics; }
-    TodayPage* Today() const { return m_today; }
-    BackupCommands& Backups() const { return *m_backups; }
-    EditCommands& Edits() const { return *m_edits; }
+    StatisticsPage* Statistics() const { return m_routes->Statistics(); }
+    TodayPage* Today() const { return m_routes->Today(); }
+    BackupCommands& Backups() const { return m_menus->Backups(); }
+    EditCommands& Edits() const { return m_menus->Edits(); }
     // After a restore from a backup the program ends so that it can start afresh on the restored
     // data; main() starts it again.
     bool RestartRequested() const { return m_restartRequested; }
@@ -75,10 +72,7 @@ protected:
 
 private:
     void BuildHeader();
-    void BuildNavigation(QWidget* frame);
-    void BuildMenus();
     void OnNavigationSelect(QTreeWidgetItem* item);
-    bool RequireAdministrator();
     void ShowLoginDialog();
     void ShowUserCaption();
     bool EnterLastSemester();
@@ -88,17 +82,14 @@ private:
     ProgramState& m_state;
     Prompter& m_prompter;
     ModalRunner& m_runner;
-    QTreeWidget* m_navigation = nullptr;
+    MainMenus* m_menus = nullptr;
+    NavigationTree* m_navigation = nullptr;
+    NavigationRoutes* m_routes = nullptr;
     QTabWidget* m_workArea = nullptr;
     QLabel* m_breadcrumb = nullptr;
     QLabel* m_welcome = nullptr;
     QLabel* m_statusParts[6] = {};
     RecordBrowser* m_browser = nullptr;
-    StatisticsPage* m_statistics = nullptr;
-    TodayPage* m_today = nullptr;
-    std::map<QString, std::function<void()>> m_routes;
-    std::unique_ptr<BackupCommands> m_backups;
-    EditCommands* m_edits = nullptr;
     bool m_ending = false;
     bool m_restartRequested = false;
 };

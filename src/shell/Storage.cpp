@@ -1,19 +1,15 @@
 #include "Storage.h"
 
 #include "AmountColumns.h"
-#include "BuildDatabaseFile.h"
-#include "DateText.h"
-#include "DbConnection.h"
-#include "DbRecordset.h"
+#include "DataFolderTables.h"
 #include "FileServices.h"
 #include "GroupPermissionTables.h"
+#include "GroupTablesOf.h"
 #include "PasswordHash.h"
-#include "PermissionCheck.h"
+#include "PermissionTable.h"
 #include "ProgramState.h"
-#include "RecordKinds.h"
 #include "SemesterStore.h"
 #include "StudentTemplate.h"
-#include "TimetableStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,25 +37,6 @@ void EnsureDirectory(const QString& path, QStringList& problems)
 }
 
 } // namespace
-
-bool CreateDatabaseFile(const QString& path, const std::vector<Statement>& statements, const QString& password,
-                        QString& error)
-{
-    if (QFile::exists(path))
-        return true;
-    const Outcome built = BuildDatabaseFile(path, password, [&](DbConnection& connection) -> Outcome {
-        DbRecordset records;
-        records.Bind(connection);
-        for (const Statement& statement : statements) {
-            records.Open(statement.first, statement.second);
-            if (const QString reason = connection.LastErrorText(); !reason.isEmpty())
-                return Failure {reason};
-        }
-        return {};
-    });
-    error = built.Error();
-    return built.Ok();
-}
 
 QList<LegacyConversion::DatabaseFile> DatabaseFiles(const StoragePaths& paths, const Settings& settings)
 {
@@ -93,26 +70,18 @@ QStringList PrepareStorage(ProgramState& state, const QDate& today)
     EnsureDirectory(paths.ePackDirectory, problems);
 
     EnsureDirectory(paths.databaseDirectory, problems);
-    if (!CreateDatabaseFile(
-            paths.termDatabase,
-            {{QStringLiteral("create table 学期信息 (班级 INTEGER,学期名称 TEXT,班主任 TEXT,开始日期 DATE,"
-                             "结束日期 DATE,周数 INTEGER)"),
-              {}}},
-            QString(), error))
-        problems << error;
+    if (const Outcome created = DataFolderTables::CreateTermDatabase(paths.termDatabase); !created)
+        problems << created.Error();
 
     EnsureDirectory(paths.customerDirectory, problems);
     if (!QFile::exists(paths.userDatabase)) {
         const QString stored = PasswordHash::Store(state.settings.initialAdministratorPassword);
-        const std::vector<Statement> statements = {
-            {QStringLiteral("create table 用户列表 (用户组 TEXT,用户名 TEXT,密码 TEXT,最后登录时间 TEXT)"), {}},
-            {QStringLiteral("insert into 用户列表 values (?, ?, ?, ?)"),
-             {QStringLiteral("管理员"), QStringLiteral("ADMIN"), stored, DateText::ListDateText(today)}},
-        };
         if (stored.isEmpty())
             problems << QStringLiteral("无法计算初始管理员密码的保存形式");
-        else if (!CreateDatabaseFile(paths.userDatabase, statements, state.settings.databasePassword, error))
-            problems << error;
+        else if (const Outcome created = DataFolderTables::CreateUserDatabase(
+                     paths.userDatabase, state.settings.databasePassword, stored, today);
+                 !created)
+            problems << created.Error();
     }
     return problems;
 }
@@ -145,26 +114,16 @@ QStringList PrepareSemester(ProgramState& state, const QString& directory)
     EnsureDirectory(store.classMeetingDirectory, problems);
     state.user.semester = store;
 
-    std::vector<Statement> recordTables;
-    for (const RecordKind& kind : RecordKinds())
-        recordTables.push_back({kind.CreateStatement(), {}});
-    const std::vector<Statement> timetableTables = {
-        {QStringLiteral("create table 个人课表 (") + TimetableStore::ColumnDefinitions() + u')', {}},
-        {QStringLiteral("create table 班级课表 (") + TimetableStore::ColumnDefinitions() + u')', {}},
-        {QStringLiteral("create table 参数设定 (参数 TEXT)"), {}},
-    };
-    const std::vector<Statement> permissionTables
-        = {{QStringLiteral("create table 管理员 (") + PermissionTable::ColumnDefinitions() + u')', {}}};
-    QString error;
-    if (!CreateDatabaseFile(store.database, recordTables, QString(), error))
-        problems << error;
+    if (const Outcome created = DataFolderTables::CreateRecordDatabase(store.database); !created)
+        problems << created.Error();
     else if (const Outcome widened = AmountColumns::Widen(store.database); !widened)
         problems << widened.Error();
-    if (!CreateDatabaseFile(store.timetableDatabase, timetableTables, QString(), error))
-        problems << error;
-    if (!CreateDatabaseFile(store.permissionDatabase, permissionTables, QString(), error))
-        problems << error;
-    else if (!GroupPermissionTables::GiveGroupsTheirTables(state.paths, state.settings, store,
+    if (const Outcome created = DataFolderTables::CreateTimetableDatabase(store.timetableDatabase); !created)
+        problems << created.Error();
+    QString error;
+    if (const Outcome created = DataFolderTables::CreatePermissionDatabase(store.permissionDatabase); !created)
+        problems << created.Error();
+    else if (!GroupPermissionTables::GiveGroupsTheirTables(GroupTablesOf(state, store),
                                                            PermissionTable::AllAllowedRows(), error))
         problems << error;
     return problems;

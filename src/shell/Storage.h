@@ -5,10 +5,6 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
-
-#include <utility>
-#include <vector>
 
 class ProgramState;
 struct Settings;
@@ -43,14 +39,5 @@ QStringList PrepareSemester(ProgramState& state, const QString& directory);
 // books.mdb, user.mdb (the database password) and the default.mdb, timetable.mdb and
 // permission.mdb of every semester directory under ePack. Whether each exists is not asked.
 QList<LegacyConversion::DatabaseFile> DatabaseFiles(const StoragePaths& paths, const Settings& settings);
-
-// A statement with the values bound to its "?".
-using Statement = std::pair<QString, QVariantList>;
-
-// Creates a database file with its tables (and rows) unless it exists. The statements run on a
-// file beside the target; only a file on which every statement succeeded takes the target's
-// name. password, when not empty, keys the finished file.
-bool CreateDatabaseFile(const QString& path, const std::vector<Statement>& statements, const QString& password,
-                        QString& error);
 
 } // namespace Storage

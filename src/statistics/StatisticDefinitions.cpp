@@ -54,6 +54,8 @@ std::vector<StatisticDefinition> MakeDefinitions()
          [](StatisticsStore& store, const StatisticRange& range) { return store.DutyWeek(range.classNumber); },
          {},
          true},
+        {QStringLiteral("值班：按星期"), QStringLiteral("值班记录"), StatisticChart::BarPerRow,
+         [](StatisticsStore& store, const StatisticRange& range) { return store.DutyLogByWeekday(range); }},
     };
     return definitions;
 }

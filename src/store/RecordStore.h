@@ -73,6 +73,11 @@ public:
     virtual RecordExchange::Result Export(const QString& kind, const RecordQuery& query, const QString& workbookPath,
                                           const RecordExchange::Progress& progress)
         = 0;
+    // Rows pasted from a spreadsheet (RecordExchange::PastedRows), checked and added as an
+    // import's rows are.
+    virtual RecordExchange::Result Paste(const QString& kind, const RecordExchange::SheetRows& rows,
+                                         const RecordExchange::ConfirmIdentical& confirmIdentical)
+        = 0;
 
     // The changes above, answering what they changed.
     virtual Result<RecordChange> InsertWithChange(const QString& kind, const QList<QVariantList>& rows) = 0;
@@ -91,6 +96,11 @@ public:
                                                     const RecordExchange::Progress& progress,
                                                     const RecordExchange::ConfirmIdentical& confirmIdentical,
                                                     const Workbook::ReadProgress& reading, RecordChange& change)
+        = 0;
+    // A paste's change, as an import's.
+    virtual RecordExchange::Result PasteWithChange(const QString& kind, const RecordExchange::SheetRows& rows,
+                                                   const RecordExchange::ConfirmIdentical& confirmIdentical,
+                                                   RecordChange& change)
         = 0;
     // Puts one side of a change in place of the other, all or nothing: Before takes it back, After
     // makes it again. Refused, with nothing changed, when the records or the bin no longer hold the

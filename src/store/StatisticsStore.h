@@ -41,6 +41,9 @@ public:
 
     // The duty rota as a week: per 星期 (in weekday order) the students on duty and their tasks.
     virtual Result<StatisticTable> DutyWeek(std::optional<int> classNumber) = 0;
+    // The duty log (值班记录) of the range by weekday: per 星期 of its 日期, in weekday order, the
+    // students on duty (with how often when more than once) and how many times in all (人次).
+    virtual Result<StatisticTable> DutyLogByWeekday(const StatisticRange& range) = 0;
     // The kind's records of one day as 班级, 姓名 and the given columns, in the order entered.
     virtual Result<StatisticTable> RecordsOn(const QString& kind, const QDate& day, const QStringList& columns,
                                              std::optional<int> classNumber)

@@ -42,7 +42,7 @@ TimetableGrid::Rules TavloGridRules()
 
 } // namespace
 
-TavloMainWindow::TavloMainWindow(const QString& root, const QString& authorContact, CellHit& hit, Prompter& prompter,
+TavloMainWindow::TavloMainWindow(const QString& root, const QString& authorContact, Prompter& prompter,
                                  ModalRunner& runner, QWidget* parent)
     : QMainWindow(parent)
     , m_root(root)
@@ -80,7 +80,7 @@ TavloMainWindow::TavloMainWindow(const QString& root, const QString& authorConta
     frame->setFrameShape(QFrame::StyledPanel);
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
-    m_grid = new TimetableGrid(TavloGridRules(), hit, frame);
+    m_grid = new TimetableGrid(TavloGridRules(), frame);
     frameLayout->addWidget(m_grid);
 
     auto* layout = new QVBoxLayout(central);

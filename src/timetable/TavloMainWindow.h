@@ -1,7 +1,5 @@
 #pragma once
 
-#include "PageState.h"
-
 #include <QMainWindow>
 
 class ModalRunner;
@@ -24,9 +22,9 @@ public:
     static constexpr const char16_t* kTitle = u"Tavlo V1.6";
     static constexpr const char16_t* kStartSkin = u"科技前卫";
 
-    // root: the data directory R. hit: where the last click in the grid landed, kept for the run.
-    TavloMainWindow(const QString& root, const QString& authorContact, CellHit& hit, Prompter& prompter,
-                    ModalRunner& runner, QWidget* parent = nullptr);
+    // root: the data directory R.
+    TavloMainWindow(const QString& root, const QString& authorContact, Prompter& prompter, ModalRunner& runner,
+                    QWidget* parent = nullptr);
     // A choice still open is handed back and saved while this window can still save it.
     ~TavloMainWindow() override;
 

@@ -1,7 +1,6 @@
 #include "TavloStorage.h"
 
-#include "DbSession.h"
-#include "DbTool.h"
+#include "DataFolderTables.h"
 #include "Settings.h"
 #include "TimetableStore.h"
 
@@ -10,33 +9,6 @@
 #include <QSettings>
 
 namespace TavloStorage {
-
-namespace {
-
-bool CreateTables(const QString& databasePath, QStringList& failures)
-{
-    const QStringList statements = {
-        QStringLiteral("create table 个人课表 (") + TimetableStore::ColumnDefinitions() + u')',
-        QStringLiteral("create table 班级课表 (") + TimetableStore::ColumnDefinitions() + u')',
-        QStringLiteral("create table 个人课表参数 (参数 TEXT)"),
-        QStringLiteral("create table 班级课表参数 (参数 TEXT)"),
-    };
-    DbSession session(databasePath);
-    if (!session.IsOpen()) {
-        failures << QStringLiteral("无法打开新建的课表数据库：") + session.Opened().Error();
-        return false;
-    }
-    bool created = true;
-    for (const QString& statement : statements) {
-        if (const Outcome ran = session.Run(statement); !ran) {
-            failures << statement + QStringLiteral("：") + ran.Error();
-            created = false;
-        }
-    }
-    return created;
-}
-
-} // namespace
 
 QStringList TimetableTypes()
 {
@@ -73,32 +45,24 @@ QStringList Prepare(const QString& root)
         failures << QStringLiteral("无法创建文件夹：") + QDir::toNativeSeparators(directory);
         return failures;
     }
-    if (!QFileInfo::exists(databasePath)) {
-        QString error;
-        if (!DbTool().CreateDatabase(databasePath, QString(), error)) {
-            failures << QStringLiteral("无法创建课表数据库：") + error;
-            return failures;
-        }
-        CreateTables(databasePath, failures);
+    if (const Outcome created = DataFolderTables::CreateTavloDatabase(databasePath); !created) {
+        failures << QStringLiteral("无法创建课表数据库：") + created.Error();
+        return failures;
     }
 
     const struct
     {
         QString table;
-        QStringList statements;
+        QStringList entries;
     } seeds[] = {
-        {QStringLiteral("个人课表参数"),
-         {QStringLiteral("insert into 个人课表参数 (参数) values ('11班')"),
-          QStringLiteral("insert into 个人课表参数 (参数) values ('12班')"),
-          QStringLiteral("insert into 个人课表参数(参数) values ('13班')")}},
-        {QStringLiteral("班级课表参数"),
-         {QStringLiteral("insert into 班级课表参数 (参数) values ('语文')"),
-          QStringLiteral("insert into 班级课表参数 (参数) values ('数学')"),
-          QStringLiteral("insert into 班级课表参数 (参数) values ('英语')")}},
+        {ParameterTable(QStringLiteral("个人课表")),
+         {QStringLiteral("11班"), QStringLiteral("12班"), QStringLiteral("13班")}},
+        {ParameterTable(QStringLiteral("班级课表")),
+         {QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语")}},
     };
     for (const auto& seed : seeds) {
         QString error;
-        if (!TimetableStore::SeedParametersWhenEmpty(databasePath, seed.table, seed.statements, error))
+        if (!TimetableStore::SeedParametersWhenEmpty(databasePath, seed.table, seed.entries, error))
             failures << error;
     }
     return failures;

@@ -17,10 +17,9 @@ constexpr int kPeriodColumnWidth = 47;
 
 } // namespace
 
-TimetableGrid::TimetableGrid(Rules rules, CellHit& hit, QWidget* parent)
+TimetableGrid::TimetableGrid(Rules rules, QWidget* parent)
     : QTableWidget(parent)
     , m_rules(rules)
-    , m_hit(hit)
 {
     setObjectName(QStringLiteral("超级列表框1"));
     setAccessibleName(QStringLiteral("课表"));

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "PageState.h"
-
 #include <QList>
 #include <QStringList>
 #include <QTableWidget>
@@ -13,9 +11,6 @@ class QComboBox;
 // entries given to SetChoices: nothing typed is ever written. When it loses the focus, its
 // selected entry goes into the cell; a right click empties a cell. After either, the grid emits
 // edited() and its owner saves the whole table.
-//
-// Where a click landed is kept in the CellHit record the owner gives, as the programs keep it for
-// their whole run.
 class TimetableGrid : public QTableWidget
 {
     Q_OBJECT
@@ -34,9 +29,21 @@ public:
         bool chooserStartsOnCellText = false;
     };
 
+    // Where the last click landed; the chooser and the right click act on that cell.
+    struct CellHit
+    {
+        int x = 0;
+        int y = 0;
+        int flags = 0;
+        int row = -1; // -1: no row
+        int column = -1;
+    };
+
     static constexpr int kRowHeight = 19;
 
-    TimetableGrid(Rules rules, CellHit& hit, QWidget* parent = nullptr);
+    explicit TimetableGrid(Rules rules, QWidget* parent = nullptr);
+
+    const CellHit& LastHit() const { return m_hit; }
 
     void SetRows(const QList<QStringList>& rows);
     QList<QStringList> Rows() const;
@@ -71,7 +78,7 @@ private:
     void FitRowsToChooser();
 
     Rules m_rules;
-    CellHit& m_hit;
+    CellHit m_hit;
     QComboBox* m_chooser = nullptr;
     bool m_choosing = false;
 };

@@ -26,9 +26,7 @@ const QString kParameterTable = QStringLiteral("参数设定");
 
 QStringList ParameterSeeds()
 {
-    return {QStringLiteral("insert into 参数设定 (参数) values ('1班')"),
-            QStringLiteral("insert into 参数设定 (参数) values ('2班')"),
-            QStringLiteral("insert into 参数设定 (参数) values ('3班')")};
+    return {QStringLiteral("1班"), QStringLiteral("2班"), QStringLiteral("3班")};
 }
 
 } // namespace
@@ -55,7 +53,7 @@ TimetableWindow::TimetableWindow(ProgramState& state, Prompter& prompter, ModalR
     frame->setFrameShape(QFrame::StyledPanel);
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
-    m_grid = new TimetableGrid(TimetableGrid::Rules {}, m_state.timetableHit, frame);
+    m_grid = new TimetableGrid(TimetableGrid::Rules {}, frame);
     frameLayout->addWidget(m_grid);
 
     auto* status = new QStatusBar(this);
@@ -116,8 +114,8 @@ void TimetableWindow::SaveCurrentTimetable()
 void TimetableWindow::LoadParameters()
 {
     const QString& database = m_state.user.semester.timetableDatabase;
-    QString error;
-    TimetableStore::SeedParametersWhenEmpty(database, kParameterTable, ParameterSeeds(), error);
+    if (QString error; !TimetableStore::SeedParametersWhenEmpty(database, kParameterTable, ParameterSeeds(), error))
+        ReportFailure(m_prompter, this, QStringLiteral("参数设定没有预置"), error);
     m_grid->SetChoices(TimetableStore::ReadParameters(database, kParameterTable));
 }
 

@@ -2,6 +2,7 @@
 
 #include "DatabaseEdits.h"
 #include "FileServices.h"
+#include "GroupTablesOf.h"
 #include "PermissionCheck.h"
 #include "ProgramState.h"
 #include "Storage.h"
@@ -106,7 +107,7 @@ protected:
 
     bool Give(const SemesterStore& semester, QString& error)
     {
-        return GroupPermissionTables::GiveGroupsTheirTables(m_state.paths, m_state.settings, semester,
+        return GroupPermissionTables::GiveGroupsTheirTables(GroupTablesOf(m_state, semester),
                                                             PermissionTable::AllAllowedRows(), error);
     }
 

@@ -1,10 +1,8 @@
 #include "AccountFiles.h"
 #include "MainWindow.h"
+#include "MainWindowFixture.h"
 #include "RecordActions.h"
 #include "RecordBrowser.h"
-#include "ScriptedModalRunner.h"
-#include "ScriptedPrompter.h"
-#include "SemesterFixture.h"
 #include "TestApplication.h"
 
 #include <QAction>
@@ -31,22 +29,22 @@ private slots:
     void initTestCase()
     {
         QStringList failures;
-        QVERIFY2(m_semester.Prepare(failures), qPrintable(failures.join(u'\n')));
+        QVERIFY2(m_fixture.Prepare(failures), qPrintable(failures.join(u'\n')));
     }
 
     void init()
     {
-        m_state = m_semester.StartAsAdministrator();
+        m_state = m_fixture.Start();
         QVERIFY(m_state);
-        m_prompter = std::make_unique<ScriptedPrompter>();
-        m_runner = std::make_unique<ScriptedModalRunner>();
-        m_window = std::make_unique<MainWindow>(*m_state, *m_prompter, *m_runner);
+        m_prompter = m_fixture.Prompter();
+        m_runner = m_fixture.Runner();
+        m_window = m_fixture.OpenWindow();
     }
 
     void cleanup()
     {
-        m_window.reset();
-        m_semester.Stop();
+        m_fixture.Stop();
+        m_window = nullptr;
     }
 
     void aForbiddenDeleteRefusesTheMonitor()
@@ -113,11 +111,11 @@ private:
         }
     }
 
-    SemesterFixture m_semester;
+    MainWindowFixture m_fixture;
     ProgramState* m_state = nullptr;
-    std::unique_ptr<ScriptedPrompter> m_prompter;
-    std::unique_ptr<ScriptedModalRunner> m_runner;
-    std::unique_ptr<MainWindow> m_window;
+    ScriptedPrompter* m_prompter = nullptr;
+    ScriptedModalRunner* m_runner = nullptr;
+    MainWindow* m_window = nullptr;
 };
 
 LUMORA_TEST_MAIN(PermissionEndToEndTest)

@@ -391,7 +391,7 @@ private slots:
                  WithCell(stored, kDeleteRow, kStudentColumn, kDenied));
     }
 
-    void namesThatCannotBeBracketedAreNotOffered()
+    void namesThatCannotStandInSquareBracketsAreNotOffered()
     {
         QCOMPARE(AccountFiles::Run(m_state->user.semester.permissionDatabase, QString(),
                                    QStringLiteral("create table \"x] from [管理员\" (权限 TEXT)")),

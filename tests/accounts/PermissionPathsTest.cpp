@@ -1,12 +1,10 @@
 #include "AccountFiles.h"
 #include "MainWindow.h"
+#include "MainWindowFixture.h"
 #include "PasswordHash.h"
 #include "PermissionCheck.h"
 #include "RecordBrowser.h"
 #include "RecordKinds.h"
-#include "ScriptedModalRunner.h"
-#include "ScriptedPrompter.h"
-#include "SemesterFixture.h"
 #include "Storage.h"
 #include "TestApplication.h"
 
@@ -67,12 +65,12 @@ private slots:
     void initTestCase()
     {
         QStringList failures;
-        QVERIFY2(m_semester.Prepare(failures), qPrintable(failures.join(u'\n')));
+        QVERIFY2(m_fixture.Prepare(failures), qPrintable(failures.join(u'\n')));
     }
 
     void init()
     {
-        m_state = m_semester.StartAsAdministrator();
+        m_state = m_fixture.Start();
         QVERIFY(m_state);
         QCOMPARE(
             AccountFiles::Run(m_state->paths.userDatabase, m_state->settings.databasePassword,
@@ -95,20 +93,20 @@ private slots:
                 {1 + i % 2, QStringLiteral("学生%1").arg(i), 100 + i, Day(1 + i % 28), QStringLiteral("表扬"), "好"});
         }
 
-        m_prompter = std::make_unique<ScriptedPrompter>();
-        m_runner = std::make_unique<ScriptedModalRunner>();
-        m_window = std::make_unique<MainWindow>(*m_state, *m_prompter, *m_runner);
+        m_prompter = m_fixture.Prompter();
+        m_runner = m_fixture.Runner();
+        m_window = m_fixture.OpenWindow();
         m_window->resize(1280, 700);
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
         m_state->user.group = kMonitor;
         m_state->user.userName = QStringLiteral("monitor");
     }
 
     void cleanup()
     {
-        m_window.reset();
-        m_semester.Stop();
+        m_fixture.Stop();
+        m_window = nullptr;
     }
 
     void eachPathIsRefused_data()
@@ -395,11 +393,11 @@ private:
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
     }
 
-    SemesterFixture m_semester;
+    MainWindowFixture m_fixture;
     ProgramState* m_state = nullptr;
-    std::unique_ptr<ScriptedPrompter> m_prompter;
-    std::unique_ptr<ScriptedModalRunner> m_runner;
-    std::unique_ptr<MainWindow> m_window;
+    ScriptedPrompter* m_prompter = nullptr;
+    ScriptedModalRunner* m_runner = nullptr;
+    MainWindow* m_window = nullptr;
     QList<QStringList> m_before;
 };
 

@@ -4,6 +4,8 @@
 #include "DbConnection.h"
 #include "DbRecordset.h"
 #include "MainWindow.h"
+#include "PageState.h"
+#include "PagingBar.h"
 #include "ProgramState.h"
 #include "ScriptedModalRunner.h"
 #include "ScriptedPrompter.h"
@@ -12,6 +14,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -636,8 +639,76 @@ private slots:
         grabToFile(window, QStringLiteral("/tmp/i18-unreadable-%1.png").arg(how));
     }
 
+    // The page label reads in full (its whole text inside its own box and inside the bar) in the
+    // pane at 900 pixels and in the main window at its narrowest: at once when a kind is shown, as
+    // a person would see it before anything else runs, after a click on 尾页, and with the numbers
+    // of a million records.
+    void pageLabelReadsInFull_data()
+    {
+        QTest::addColumn<bool>("inMainWindow");
+        QTest::newRow("pane at 900 pixels") << false;
+        QTest::newRow("main window at its narrowest") << true;
+    }
+
+    void pageLabelReadsInFull()
+    {
+        QFETCH(bool, inMainWindow);
+        for (int i = 1; i <= 25; ++i)
+            Insert(QStringLiteral("学生信息"), {1, QStringLiteral("学生%1").arg(i), i});
+        ScriptedModalRunner runner;
+        std::unique_ptr<MainWindow> window;
+        QWidget* pane = m_browser;
+        if (inMainWindow) {
+            m_browser->hide(); // the main window shows a pane of its own
+            m_state->user.loggedIn = true;
+            m_state->user.guideMode = false;
+            m_state->user.group = QStringLiteral("管理员");
+            window = std::make_unique<MainWindow>(*m_state, *m_prompter, runner);
+            window->resize(1, 700);
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+            QVERIFY(window->SelectNavigationItem(QStringLiteral("学生信息")));
+            pane = window->Browser();
+        } else {
+            QCOMPARE(m_browser->width(), 900);
+            Show(QStringLiteral("学生信息"));
+        }
+        QWidget* shown = window ? static_cast<QWidget*>(window.get()) : m_browser;
+        auto* label = pane->findChild<QLabel*>(QStringLiteral("透明标签_分页提示"));
+        const QString file = QStringLiteral("/tmp/i19-page-label-%1-%2.png")
+                                 .arg(inMainWindow ? QStringLiteral("window") : QStringLiteral("pane"));
+        QVERIFY2(label->text().startsWith(u"1/"), qPrintable(label->text()));
+        QVERIFY2(ReadsInFull(*label), qPrintable(LabelGeometry(*label)));
+        shown->grab().save(file.arg(1));
+
+        QTest::mouseClick(pane->findChild<QPushButton*>(QStringLiteral("按钮_尾页")), Qt::LeftButton);
+        QVERIFY2(label->text().endsWith(QStringLiteral(" ＆25条")), qPrintable(label->text()));
+        QVERIFY2(ReadsInFull(*label), qPrintable(LabelGeometry(*label)));
+
+        pane->findChild<PagingBar*>()->ShowPage({99999, 100000, 1000000, 10}, true);
+        QCOMPARE(label->text(), QStringLiteral("99999/100000 ＆1000000条"));
+        // Wider than the narrowest window leaves for it: the window widens, over a few layout passes.
+        QTRY_VERIFY2(ReadsInFull(*label), qPrintable(LabelGeometry(*label)));
+        shown->grab().save(file.arg(2));
+    }
+
 private:
     static void grabToFile(QWidget& window, const QString& path) { window.grab().save(path); }
+
+    static bool ReadsInFull(const QLabel& label)
+    {
+        const QSize needed = label.sizeHint();
+        return label.isVisible() && label.width() >= needed.width() && label.height() >= needed.height()
+            && label.parentWidget()->rect().contains(label.geometry());
+    }
+
+    static QString LabelGeometry(const QLabel& label)
+    {
+        QString text;
+        QDebug(&text) << label.text() << "at" << label.geometry() << "needs" << label.sizeHint() << "in"
+                      << label.parentWidget()->size();
+        return text;
+    }
 
     // Sizes the grid so that its viewport is viewportWidth wide, with rows rowHeight high.
     void SizeGrid(int viewportWidth, int height, int rowHeight)

@@ -3,6 +3,7 @@
 #include "DateText.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
+#include "NameFilterPopup.h"
 #include "ProgramState.h"
 #include "RecordKinds.h"
 #include "ScriptedPrompter.h"
@@ -10,12 +11,14 @@
 #include "TestApplication.h"
 #include "TypeText.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -34,6 +37,8 @@ const QDate kSeventhOfMarch(2015, 3, 7);
 using Students = QStringList;
 
 const Students kTwoClasses = {"1,张三,11", "1,李四,12", "2,王五,21"};
+// One class of names to find by typing.
+const Students kFilterClass = {"1,张梓轩,11", "1,张三,12", "1,曾小明,13", "1,李四,14", "1,O'Neil,15", "1,吕布,16"};
 
 QString InputText(const QWidget* input)
 {
@@ -440,6 +445,167 @@ private slots:
         QCOMPARE(Rows(*FindRecordKind(QStringLiteral("考勤管理"))), (QList<QStringList> {row, row}));
     }
 
+    // Enter confirms from a box or a choice, adds a line in a multi-line box; Esc closes.
+    void keysConfirmAndClose_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("Enter in a box") << "考勤管理"
+                                        << "编辑框_原因"
+                                        << "ab" << 1;
+        QTest::newRow("Enter on a choice") << "考勤管理"
+                                           << "组合框_状态"
+                                           << "" << 1;
+        QTest::newRow("Enter in the date box") << "奖惩记录"
+                                               << "编辑框_日期"
+                                               << "" << 1;
+        QTest::newRow("Enter in a multi-line box") << "值班记录"
+                                                   << "编辑框_详情"
+                                                   << "ab" << 0;
+    }
+
+    void keysConfirmAndClose()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, control);
+        QFETCH(QString, typed);
+        QFETCH(int, rows);
+        Register(kTwoClasses);
+        OpenShown(kind);
+        QWidget* input = Input(control);
+        QVERIFY(input);
+        input->setFocus();
+        TypeText(input, typed);
+        QTest::keyClick(input, Qt::Key_Return);
+        QCOMPARE(Rows(*FindRecordKind(kind)).size(), rows);
+        if (auto* longBox = qobject_cast<QPlainTextEdit*>(input))
+            QCOMPARE(longBox->toPlainText(), typed + u'\n');
+        QVERIFY(m_prompter->calls().empty());
+        QVERIFY(m_form->isVisible());
+
+        QTest::keyClick(input, Qt::Key_Escape);
+        QVERIFY(!m_form->isVisible());
+        QCOMPARE(Rows(*FindRecordKind(kind)).size(), rows);
+    }
+
+    // After a save by Enter the form keeps its class and date for the next record and names the
+    // saved one in its status bar for a few seconds.
+    void saveKeepsClassAndDateAndSaysSo()
+    {
+        Register(kTwoClasses);
+        OpenShown(QStringLiteral("考勤管理"));
+        QVERIFY(Choose(Choice("组合框_班级"), QStringLiteral("2")));
+        QLineEdit* date = Box("编辑框_日期");
+        date->clear();
+        TypeText(date, QStringLiteral("2015-3-9"));
+        QTest::keyClick(date, Qt::Key_Enter);
+        QCOMPARE(Rows(*FindRecordKind(QStringLiteral("考勤管理"))),
+                 (QList<QStringList> {{"2", "王五", "21", "2015-3-9", "病假", ""}}));
+        QCOMPARE(Choice("组合框_班级")->currentText(), QStringLiteral("2"));
+        QCOMPARE(date->text(), QStringLiteral("2015-3-9"));
+        auto* statusBar = m_form->findChild<QStatusBar*>();
+        QVERIFY(statusBar);
+        QCOMPARE(statusBar->currentMessage(), QStringLiteral("已保存：王五"));
+        QVERIFY(m_prompter->calls().empty());
+        QTRY_VERIFY_WITH_TIMEOUT(statusBar->currentMessage().isEmpty(), 8000);
+
+        // A form without a name names the class and the kind.
+        m_form.reset();
+        OpenShown(QStringLiteral("班会记录"));
+        QTest::keyClick(Box("编辑框_日期"), Qt::Key_Return);
+        QCOMPARE(m_form->findChild<QStatusBar*>()->currentMessage(), QStringLiteral("已保存：1班的班会记录"));
+    }
+
+    // Typing on the name choice lists the class's names that match as the quick search matches
+    // them; an empty text lists them all.
+    void typingFiltersTheNames_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("listed");
+        const QStringList all {"张梓轩", "张三", "曾小明", "李四", "O'Neil", "吕布"};
+        QTest::newRow("initials") << "zzx" << QStringList {"张梓轩"};
+        QTest::newRow("full pinyin") << "zhangzixuan" << QStringList {"张梓轩"};
+        QTest::newRow("a surname's pinyin") << "zhang" << QStringList {"张梓轩", "张三"};
+        QTest::newRow("with tones") << "zhāngsān" << QStringList {"张三"};
+        QTest::newRow("wrong tone") << "zhǎngsān" << QStringList {"没有相符的姓名"};
+        QTest::newRow("surname reading") << "zxm" << QStringList {"曾小明"};
+        QTest::newRow("given name") << "xiaoming" << QStringList {"曾小明"};
+        QTest::newRow("ü as v") << "lvb" << QStringList {"吕布"};
+        QTest::newRow("Chinese part") << "梓轩" << QStringList {"张梓轩"};
+        QTest::newRow("Latin name") << "oneil" << QStringList {"O'Neil"};
+        QTest::newRow("in capitals") << "ZS" << QStringList {"张三"};
+        QTest::newRow("typed, then erased") << "zz\b\b" << all;
+        QTest::newRow("nothing matches") << "qq" << QStringList {"没有相符的姓名"};
+    }
+
+    void typingFiltersTheNames()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, listed);
+        Register(kFilterClass);
+        OpenShown(QStringLiteral("考勤管理"));
+        NameFilterPopup* popup = TypeOnNameChoice(typed);
+        QVERIFY(popup);
+        QCOMPARE(ListedNames(popup), listed);
+
+        // Enter on the row saying that nothing matched chooses nothing and keeps the list.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        const bool matched = listed != QStringList {"没有相符的姓名"};
+        QCOMPARE(popup->isVisible(), !matched);
+        QCOMPARE(Choice("组合框_姓名")->currentText(), matched ? listed.first() : QStringLiteral("张梓轩"));
+        QCOMPARE(Rows(*FindRecordKind(QStringLiteral("考勤管理"))), QList<QStringList>());
+    }
+
+    // Arrows and Enter choose from the filtered names, as does a click; the number follows the
+    // name; Esc leaves the choice and the form as they were.
+    void filteredNamesAreChosenByKeysOrClick()
+    {
+        Register(kFilterClass);
+        OpenShown(QStringLiteral("值班记录"));
+        QSignalSpy changed(m_form.get(), &RecordForm::recordsChanged);
+        NameFilterPopup* popup = TypeOnNameChoice(QStringLiteral("zhang"));
+        QVERIFY(popup);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(!popup->isVisible());
+        QCOMPARE(Choice("组合框_姓名")->currentText(), QStringLiteral("张三"));
+        QCOMPARE(Choice("组合框_学号")->currentText(), QStringLiteral("12"));
+        QVERIFY(m_form->isVisible());
+        QCOMPARE(changed.count(), 0);
+
+        popup = TypeOnNameChoice(QStringLiteral("l"));
+        QCOMPARE(ListedNames(popup), (QStringList {"李四", "O'Neil", "吕布"}));
+        QListWidget* list = popup->List();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+        QVERIFY(!popup->isVisible());
+        QCOMPARE(Choice("组合框_姓名")->currentText(), QStringLiteral("吕布"));
+        QCOMPARE(Choice("组合框_学号")->currentText(), QStringLiteral("16"));
+
+        popup = TypeOnNameChoice(QStringLiteral("zzx"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!popup->isVisible());
+        QVERIFY(m_form->isVisible());
+        QCOMPARE(Choice("组合框_姓名")->currentText(), QStringLiteral("吕布"));
+
+        // The officer on duty is found the same way, and choosing him changes no other choice.
+        QComboBox* officer = Choice("组合框_班干");
+        officer->setFocus();
+        TypeText(officer, QStringLiteral("z"));
+        TypeText(QApplication::focusWidget(), QStringLiteral("xm"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(officer->currentText(), QStringLiteral("曾小明"));
+        QCOMPARE(Choice("组合框_姓名")->currentText(), QStringLiteral("吕布"));
+        QCOMPARE(changed.count(), 0);
+
+        // Back on the form, Enter saves what was chosen.
+        QTest::keyClick(officer, Qt::Key_Return);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(Rows(*FindRecordKind(QStringLiteral("值班记录"))).value(0).mid(0, 6),
+                 (QStringList {"1", "吕布", "16", "2015-3-7", "学习", "曾小明"}));
+    }
+
     void classMeetingOnlyOnceADay()
     {
         Register(kTwoClasses);
@@ -689,6 +855,41 @@ private:
         const RecordKind* recordKind = FindRecordKind(kind);
         QVERIFY(recordKind);
         m_form = std::make_unique<RecordForm>(*m_state, *m_prompter, *recordKind, today);
+    }
+
+    void OpenShown(const QString& kind)
+    {
+        Open(kind);
+        m_form->show();
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    }
+
+    // Types on the name choice as a person does: the first key there, the rest wherever the focus
+    // went; "\b" is a Backspace.
+    NameFilterPopup* TypeOnNameChoice(const QString& typed)
+    {
+        QComboBox* name = Choice("组合框_姓名");
+        name->setFocus();
+        TypeText(name, typed.left(1));
+        for (const QChar c : typed.mid(1)) {
+            if (c == u'\b')
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+            else
+                TypeText(QApplication::focusWidget(), QString(c));
+        }
+        auto* popup = name->findChild<NameFilterPopup*>();
+        if (!popup || !popup->isVisible() || QApplication::focusWidget() != popup->TypedBox())
+            return nullptr;
+        return popup;
+    }
+
+    static QStringList ListedNames(const NameFilterPopup* popup)
+    {
+        QStringList names;
+        for (int row = 0; popup && row < popup->List()->count(); ++row)
+            names << popup->List()->item(row)->text();
+        return names;
     }
 
     QWidget* Input(const QString& name) const { return m_form->findChild<QWidget*>(name); }

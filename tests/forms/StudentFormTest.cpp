@@ -411,6 +411,27 @@ private slots:
         QCOMPARE(Box(QStringLiteral("编辑框1"))->text(), QStringLiteral("3"));
     }
 
+    // Enter in a box confirms, as the button does; Esc closes without writing.
+    void enterConfirmsAndEscCloses()
+    {
+        Open(kAdd);
+        QSignalSpy changed(m_form.get(), &StudentForm::recordsChanged);
+        Type(QStringLiteral("编辑框1"), QStringLiteral("3"));
+        Type(QStringLiteral("编辑框2"), QStringLiteral("张三"));
+        Type(QStringLiteral("编辑框3"), QStringLiteral("12"));
+        QTest::keyClick(Box(QStringLiteral("编辑框3")), Qt::Key_Return);
+        ExpectSuccess(changed);
+        QCOMPARE(Stored().size(), 1);
+
+        Open(kAdd);
+        Type(QStringLiteral("编辑框1"), QStringLiteral("4"));
+        Type(QStringLiteral("编辑框3"), QStringLiteral("13"));
+        QTest::keyClick(Box(QStringLiteral("编辑框1")), Qt::Key_Escape);
+        QVERIFY(!m_form->isVisible());
+        QCOMPARE(m_form->result(), int(QDialog::Rejected));
+        QCOMPARE(Stored().size(), 1);
+    }
+
     void closingWithoutConfirmWritesNothing()
     {
         Open(kAdd);

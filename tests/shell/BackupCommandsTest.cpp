@@ -8,12 +8,10 @@
 #include "BackupWriter.h"
 #include "DatabaseEdits.h"
 #include "MainWindow.h"
+#include "MainWindowFixture.h"
 #include "ProgramState.h"
 #include "RecordBrowser.h"
 #include "RestoreJournal.h"
-#include "ScriptedModalRunner.h"
-#include "ScriptedPrompter.h"
-#include "SemesterFixture.h"
 #include "Storage.h"
 #include "StoredRows.h"
 #include "TestApplication.h"
@@ -61,27 +59,27 @@ private slots:
     {
         QCoreApplication::setApplicationVersion(QStringLiteral("0.1"));
         QStringList failures;
-        QVERIFY2(m_semester.Prepare(failures), qPrintable(failures.join(u'\n')));
+        QVERIFY2(m_fixture.Prepare(failures), qPrintable(failures.join(u'\n')));
     }
 
     void init()
     {
-        m_state = m_semester.StartAsAdministrator();
+        m_state = m_fixture.Start();
         QVERIFY(m_state);
-        m_prompter = std::make_unique<ScriptedPrompter>();
-        m_runner = std::make_unique<ScriptedModalRunner>();
-        m_window = std::make_unique<MainWindow>(*m_state, *m_prompter, *m_runner);
+        m_prompter = m_fixture.Prompter();
+        m_runner = m_fixture.Runner();
+        m_window = m_fixture.OpenWindow();
         m_window->Backups().SetClock([] { return kNow; });
         m_window->resize(1024, 700);
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
         m_outside = std::make_unique<QTemporaryDir>();
     }
 
     void cleanup()
     {
-        m_window.reset();
-        m_semester.Stop();
+        m_fixture.Stop();
+        m_window = nullptr;
     }
 
     // The records the program just showed are not held open: the backup takes every file.
@@ -146,7 +144,7 @@ private slots:
         QVERIFY(
             RunStatement(Database(SemesterDirectory()), QString(), QStringLiteral("delete from 考勤管理")).isEmpty());
 
-        QSignalSpy ending(m_window.get(), &MainWindow::quitRequested);
+        QSignalSpy ending(m_window, &MainWindow::quitRequested);
         m_prompter->pushText(archive);
         m_runner->push([&](QDialog& dialog) {
             QCOMPARE(dialog.windowTitle(), QStringLiteral("从备份恢复"));
@@ -382,11 +380,11 @@ private:
         QTRY_VERIFY(!menu->isVisible());
     }
 
-    SemesterFixture m_semester;
+    MainWindowFixture m_fixture;
     ProgramState* m_state = nullptr;
-    std::unique_ptr<ScriptedPrompter> m_prompter;
-    std::unique_ptr<ScriptedModalRunner> m_runner;
-    std::unique_ptr<MainWindow> m_window;
+    ScriptedPrompter* m_prompter = nullptr;
+    ScriptedModalRunner* m_runner = nullptr;
+    MainWindow* m_window = nullptr;
     std::unique_ptr<QTemporaryDir> m_outside;
 };
 

@@ -2,21 +2,21 @@
 
 #include "DbSession.h"
 #include "MainWindow.h"
+#include "MainWindowFixture.h"
 #include "ProgramState.h"
 #include "RecordBrowser.h"
 #include "RecordKinds.h"
 #include "RecordStore.h"
 #include "RecycleBinWindow.h"
-#include "ScriptedModalRunner.h"
-#include "ScriptedPrompter.h"
-#include "SemesterFixture.h"
 #include "StoredRows.h"
 #include "TestApplication.h"
 #include "TypeText.h"
 #include "Workbook.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -44,12 +44,12 @@ private slots:
     void initTestCase()
     {
         QStringList failures;
-        QVERIFY2(m_semester.Prepare(failures), qPrintable(failures.join(u'\n')));
+        QVERIFY2(m_fixture.Prepare(failures), qPrintable(failures.join(u'\n')));
     }
 
     void init()
     {
-        m_state = m_semester.StartAsAdministrator();
+        m_state = m_fixture.Start();
         QVERIFY(m_state);
         // The register and three absences, written behind the window's back: no step to take back.
         Write(QStringLiteral("insert into [学生信息] ([班级], [姓名], [学号]) values (1, '张三', 11)"));
@@ -57,21 +57,21 @@ private slots:
             Write(QStringLiteral("insert into [考勤管理] values (1, '学生%1', %1, ?, '病假', '原因%1')").arg(day),
                   {QDate(2015, 3, day)});
         }
-        m_prompter = std::make_unique<ScriptedPrompter>();
-        m_runner = std::make_unique<ScriptedModalRunner>();
-        m_window = std::make_unique<MainWindow>(*m_state, *m_prompter, *m_runner);
+        m_prompter = m_fixture.Prompter();
+        m_runner = m_fixture.Runner();
+        m_window = m_fixture.OpenWindow();
         m_window->resize(1100, 760);
         m_window->show();
         m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
         QVERIFY(m_window->SelectNavigationItem(kAttendance));
         m_original = Stored();
     }
 
     void cleanup()
     {
-        m_window.reset();
-        m_semester.Stop();
+        m_fixture.Stop();
+        m_window = nullptr;
     }
 
     void aFormsNewRecordIsTakenBackAndMadeAgain()
@@ -124,7 +124,7 @@ private slots:
 
     void anImportIsTakenBackAsOneStep()
     {
-        const QString workbook = m_semester.Root() + QStringLiteral("/考勤.xlsx");
+        const QString workbook = m_fixture.Root() + QStringLiteral("/考勤.xlsx");
         const QList<QStringList> rows {{"1", "甲", "5", "2015-3-7", "病假", "发烧"},
                                        {"1", "乙", "6", "2015-3-8", "事假", ""}};
         qsizetype next = 0;
@@ -148,6 +148,23 @@ private slots:
         QTRY_COMPARE(Edits().UndoAction()->text(), QStringLiteral("撤销 导入 考勤管理 2 条"));
 
         UndoAndRedo(m_original, imported);
+    }
+
+    // Ctrl+V in the grid adds the pasted rows as one step, like an import.
+    void aPasteIsTakenBackAsOneStep()
+    {
+        QGuiApplication::clipboard()->setText(
+            QStringLiteral("1\t甲\t5\t2015-3-7\t病假\t发烧\r\n1\t乙\t6\t2015-3-8\t事假\t\r\n"));
+        QTableWidget* grid = m_window->Browser()->Grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(0, 0)).center());
+        m_prompter->pushOk();
+        QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(m_prompter->lastMessage()->text, QStringLiteral("已粘贴 2 条记录到考勤管理。"));
+        const QList<QStringList> pasted = Stored();
+        QCOMPARE(pasted.size(), 5);
+        QCOMPARE(Edits().UndoAction()->text(), QStringLiteral("撤销 粘贴 考勤管理 2 条"));
+
+        UndoAndRedo(m_original, pasted);
     }
 
     void aStepThatNoLongerFitsIsRefusedWithItsReason()
@@ -292,8 +309,8 @@ private:
     void PressOnTheWindow(Qt::Key key)
     {
         m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-        QTest::keyClick(m_window.get(), key, Qt::ControlModifier);
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QTest::keyClick(m_window, key, Qt::ControlModifier);
     }
     void Undo() { PressOnTheWindow(Qt::Key_Z); }
     void Redo() { PressOnTheWindow(Qt::Key_Y); }
@@ -338,11 +355,11 @@ private:
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(bin).center());
     }
 
-    SemesterFixture m_semester;
+    MainWindowFixture m_fixture;
     ProgramState* m_state = nullptr;
-    std::unique_ptr<ScriptedPrompter> m_prompter;
-    std::unique_ptr<ScriptedModalRunner> m_runner;
-    std::unique_ptr<MainWindow> m_window;
+    ScriptedPrompter* m_prompter = nullptr;
+    ScriptedModalRunner* m_runner = nullptr;
+    MainWindow* m_window = nullptr;
     QList<QStringList> m_original;
 };
 

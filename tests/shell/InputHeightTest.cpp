@@ -90,8 +90,7 @@ std::vector<NamedWindow> EveryWindow()
          }},
         {QStringLiteral("Tavlo"),
          [](ProgramState& state, Prompter& prompter, ModalRunner& runner) {
-             static CellHit hit;
-             return std::make_unique<TavloMainWindow>(state.paths.root, QString(), hit, prompter, runner);
+             return std::make_unique<TavloMainWindow>(state.paths.root, QString(), prompter, runner);
          }},
         {QStringLiteral("Tavlo参数"),
          [](ProgramState& state, Prompter& prompter, ModalRunner&) {

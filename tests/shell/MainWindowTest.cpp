@@ -3,12 +3,10 @@
 #include "AccountStore.h"
 #include "DbConnection.h"
 #include "LoginStep.h"
+#include "MainWindowFixture.h"
 #include "ProgramState.h"
 #include "RecordBrowser.h"
-#include "ScriptedModalRunner.h"
-#include "ScriptedPrompter.h"
 #include "SemesterCatalog.h"
-#include "SemesterFixture.h"
 #include "Skin.h"
 #include "StartMemory.h"
 #include "TestApplication.h"
@@ -35,22 +33,22 @@ private slots:
     void initTestCase()
     {
         QStringList failures;
-        QVERIFY2(m_semester.Prepare(failures), qPrintable(failures.join(u'\n')));
+        QVERIFY2(m_fixture.Prepare(failures), qPrintable(failures.join(u'\n')));
     }
 
     void init()
     {
-        m_state = m_semester.StartAsAdministrator();
+        m_state = m_fixture.Start();
         QVERIFY(m_state);
-        m_prompter = std::make_unique<ScriptedPrompter>();
-        m_runner = std::make_unique<ScriptedModalRunner>();
-        m_window = std::make_unique<MainWindow>(*m_state, *m_prompter, *m_runner);
+        m_prompter = m_fixture.Prompter();
+        m_runner = m_fixture.Runner();
+        m_window = m_fixture.OpenWindow();
     }
 
     void cleanup()
     {
-        m_window.reset();
-        m_semester.Stop();
+        m_fixture.Stop();
+        m_window = nullptr;
     }
 
     void breadcrumbFollowsTheSelection_data()
@@ -175,7 +173,7 @@ private slots:
 
     void loggingOutWithoutANewLoginEndsTheProgram()
     {
-        QSignalSpy ending(m_window.get(), &MainWindow::quitRequested);
+        QSignalSpy ending(m_window, &MainWindow::quitRequested);
         QVERIFY(m_window->SelectNavigationItem(QStringLiteral("注销")));
         QCOMPARE(m_runner->titles(), QStringList {"登录系统"});
         QVERIFY(!m_state->user.loggedIn);
@@ -197,7 +195,7 @@ private slots:
         m_window->Logout();
         QCOMPARE(m_window->UserCaption(), QStringLiteral("当前用户：wang（教师）"));
         auto* shown = m_window->findChild<QLabel*>(QStringLiteral("状态条1_0"));
-        QVERIFY(shown && shown->isVisibleTo(m_window.get()));
+        QVERIFY(shown && shown->isVisibleTo(m_window));
         QCOMPARE(shown->text(), m_window->UserCaption());
         m_window->resize(1024, 700);
         m_window->show();
@@ -207,7 +205,7 @@ private slots:
 
     void menuQuitEndsTheProgramAndAboutNamesIt()
     {
-        QSignalSpy ending(m_window.get(), &MainWindow::quitRequested);
+        QSignalSpy ending(m_window, &MainWindow::quitRequested);
         const QList<QAction*> actions = m_window->findChildren<QAction*>();
         for (QAction* action : actions) {
             if (action->text() == u"关于")
@@ -261,9 +259,10 @@ private slots:
             QTest::keyClick(list, Qt::Key_Return);
         });
         // As the program starts: the login, the window, then the semester.
-        m_window.reset();
+        m_fixture.CloseWindow();
+        m_window = nullptr;
         QVERIFY(LoginStep::Run(*m_state, *m_prompter, *m_runner, nullptr));
-        m_window = std::make_unique<MainWindow>(*m_state, *m_prompter, *m_runner);
+        m_window = m_fixture.OpenWindow();
         QVERIFY(m_window->EnterFirstSemester());
 
         const QStringList startWindows = {"登录系统", "修改初始密码"};
@@ -328,11 +327,11 @@ private slots:
     }
 
 private:
-    SemesterFixture m_semester;
+    MainWindowFixture m_fixture;
     ProgramState* m_state = nullptr;
-    std::unique_ptr<ScriptedPrompter> m_prompter;
-    std::unique_ptr<ScriptedModalRunner> m_runner;
-    std::unique_ptr<MainWindow> m_window;
+    ScriptedPrompter* m_prompter = nullptr;
+    ScriptedModalRunner* m_runner = nullptr;
+    MainWindow* m_window = nullptr;
 };
 
 LUMORA_TEST_MAIN(MainWindowTest)

@@ -1,5 +1,6 @@
 #include "Storage.h"
 
+#include "DataFolderTables.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
 #include "FileServices.h"
@@ -221,11 +222,11 @@ TEST_F(StorageTest, EnteringASemesterWidensItsFundAmounts)
 TEST_F(StorageTest, AFailedCreationLeavesNoFileBehind)
 {
     const QString path = m_dir.filePath(QStringLiteral("half.mdb"));
-    QString error;
-    EXPECT_FALSE(Storage::CreateDatabaseFile(
+    const Outcome created = DataFolderTables::CreateDatabaseFile(
         path, {{QStringLiteral("create table T (a INTEGER)"), {}}, {QStringLiteral("insert into T values (?)"), {"x"}}},
-        {}, error));
-    EXPECT_FALSE(error.isEmpty());
+        {});
+    EXPECT_FALSE(created.Ok());
+    EXPECT_FALSE(created.Error().isEmpty());
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_FALSE(QFile::exists(path + QStringLiteral(".building.mdb")));
 }

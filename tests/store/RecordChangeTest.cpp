@@ -214,6 +214,39 @@ TEST_F(RecordChangeTest, AnImportTakenBackRemovesExactlyItsRecords)
     EXPECT_TRUE(none.IsEmpty());
 }
 
+// A paste is one change, as an import is: taken back, exactly its records go; made again, they
+// come back in their places. A refused paste changes nothing and answers no change.
+TEST_F(RecordChangeTest, APasteIsOneChangeTakenBackAndMadeAgain)
+{
+    const QList<QStringList> before = Stored(kAttendance);
+    const QString text
+        = QStringLiteral("2\t学生20\t20\t2015-4-1\t事假\t粘贴一\r\n1\t学生3\t3\t2015-3-3\t病假\t原因3\r\n");
+    RecordChange change;
+    const RecordExchange::Result pasted = m_store->PasteWithChange(
+        kAttendance, RecordExchange::PastedRows(*FindRecordKind(kAttendance), text), [](qint64) { return true; },
+        change);
+    ASSERT_EQ(pasted.outcome, RecordExchange::Result::Done) << pasted.error.toStdString();
+    ASSERT_EQ(change.after.size(), 2);
+    const QList<QStringList> after = Stored(kAttendance);
+    ASSERT_EQ(after.size(), before.size() + 2);
+
+    ASSERT_TRUE(m_store->Apply(change, RecordChange::Side::Before).Ok());
+    EXPECT_EQ(Stored(kAttendance), before);
+    ASSERT_TRUE(m_store->Apply(change, RecordChange::Side::After).Ok());
+    EXPECT_EQ(Stored(kAttendance), after);
+
+    RecordChange none;
+    const RecordExchange::Result refused = m_store->PasteWithChange(
+        kAttendance,
+        RecordExchange::PastedRows(*FindRecordKind(kAttendance),
+                                   QStringLiteral("1\t甲\t5\t2015-3-7\t病假\t\n1\t乙\t6\t不是日期\t病假\t\n")),
+        {}, none);
+    EXPECT_EQ(refused.outcome, RecordExchange::Result::Failed);
+    EXPECT_EQ(refused.cause, QStringLiteral("粘贴的内容第 2 行 D 列（日期）的“不是日期”不是日期"));
+    EXPECT_TRUE(none.IsEmpty());
+    EXPECT_EQ(Stored(kAttendance), after);
+}
+
 TEST_F(RecordChangeTest, DeletedRecordsWaitInTheBinUntilRestoredOrEmptied)
 {
     // A file of an earlier version has no bin: it reads as empty, and the first delete makes it.

@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace {
 
 const QString kAttendance = QStringLiteral("考勤管理");
@@ -301,6 +303,43 @@ TEST_P(RecordStoreTest, StudentsAreListedByClassThenByName)
     EXPECT_EQ(*m_store->StudentNames(5), QStringList());
     EXPECT_EQ(*m_store->StudentNumbers(3, QStringLiteral("王五")), (QList<int> {12, 14}));
     EXPECT_EQ(*m_store->StudentNumbers(4, QStringLiteral("李四")), QList<int>());
+}
+
+// Thirty students alike in 班级 and 性别, paged seven at a time by a header sort on either: every
+// one shows exactly once, in stored order (reversed for a descending sort).
+TEST_P(RecordStoreTest, PagesOfASortOnEqualValuesShowEveryRecordOnce)
+{
+    const QString students = QStringLiteral("学生信息");
+    QList<QVariantList> rows;
+    QStringList stored;
+    for (int i = 0; i < 30; ++i) {
+        // Numbers out of their own order, so that no other key could pass for the stored order.
+        const int number = 1 + (i * 11) % 30;
+        QVariantList row {3, QStringLiteral("学生%1").arg(number), number, QStringLiteral("男"), QDate(2001, 5, 6)};
+        while (row.size() < 14)
+            row << QString();
+        rows << row;
+        stored << QString::number(number);
+    }
+    ASSERT_TRUE(m_store->Insert(students, rows).Ok());
+
+    for (const QString& column : {QStringLiteral("性别"), QStringLiteral("班级")}) {
+        for (const bool descending : {false, true}) {
+            RecordQuery query;
+            query.order = RecordQuery::Order {column, descending};
+            QStringList shown;
+            for (int page = 1; page <= 5; ++page) {
+                const Result<RecordPage> answer = m_store->Page({students, query, page, 7});
+                ASSERT_TRUE(answer.Ok()) << answer.Error().toStdString();
+                for (const QStringList& row : answer->rows)
+                    shown << row.value(2);
+            }
+            QStringList expected = stored;
+            if (descending)
+                std::reverse(expected.begin(), expected.end());
+            EXPECT_EQ(shown, expected) << column.toStdString() << (descending ? " DESC" : " ASC");
+        }
+    }
 }
 
 TEST_P(RecordStoreTest, ClassesAreListedOnceEach)

@@ -64,6 +64,13 @@ protected:
                 {1, "李四", 102, "星期一", "拖地"},
                 {1, "王五", 103, "星期一", "擦窗"},
                 {2, "赵六", 201, "星期五", "倒垃圾"}});
+        // Mondays 9 and 16 March, Tuesday 10, Wednesday 11.
+        Insert(records, QStringLiteral("值班记录"),
+               {{1, "张三", 101, Day(3, 9), "早读", "", ""},
+                {1, "张三", 101, Day(3, 16), "早读", "", ""},
+                {1, "李四", 102, Day(3, 16), "午休", "", ""},
+                {1, "王五", 103, Day(3, 11), "晚自习", "", ""},
+                {2, "赵六", 201, Day(3, 10), "早读", "", ""}});
         m_store = std::make_unique<EmbeddedStatisticsStore>(m_path);
     }
 
@@ -165,6 +172,10 @@ TEST_F(StatisticsStoreTest, DutyWeekAndTodaysRecords)
         Texts(m_store->DutyWeek(1)),
         (QStringList {"星期|值日学生（任务）|人数", "星期一|李四（拖地）、王五（擦窗）|2", "星期三|张三（扫地）|1"}));
     EXPECT_EQ(Texts(m_store->DutyWeek(std::nullopt)).size(), 4);
+    EXPECT_EQ(Texts(m_store->DutyLogByWeekday(Range(1))),
+              (QStringList {"星期|值班学生|人次", "星期一|张三（2次）、李四|3", "星期三|王五|1"}));
+    EXPECT_EQ(Texts(m_store->DutyLogByWeekday(Range(std::nullopt, Day(3, 10), Day(3, 16)))),
+              (QStringList {"星期|值班学生|人次", "星期一|张三、李四|2", "星期二|赵六|1", "星期三|王五|1"}));
     EXPECT_EQ(Texts(m_store->RecordsOn(QStringLiteral("考勤管理"), Day(3, 2), {QStringLiteral("状态")}, std::nullopt)),
               (QStringList {"班级|姓名|状态", "1|张三|病假", "1|李四|迟到"}));
     EXPECT_EQ(Texts(m_store->RecordsPerKind(Range(std::nullopt, Day(3, 1), Day(3, 7)))),

@@ -1,6 +1,6 @@
 #include "DataFolderFixture.h"
 
-#include "BuildDatabaseFile.h"
+#include "DataFolderTables.h"
 #include "DbConnection.h"
 #include "DbRecordset.h"
 #include "EmbeddedRecordStore.h"
@@ -22,21 +22,13 @@
 
 namespace {
 
-using Statement = std::pair<QString, QVariantList>;
+using DataFolderTables::Statement;
 
+// Built as the program builds its files, with the fixture's rows.
 bool Database(const QString& path, const std::vector<Statement>& statements, const QString& key, QString& error)
 {
     QDir().mkpath(QFileInfo(path).path());
-    const Outcome built = BuildDatabaseFile(path, key, [&](DbConnection& connection) -> Outcome {
-        DbRecordset records;
-        records.Bind(connection);
-        for (const Statement& statement : statements) {
-            records.Open(statement.first, statement.second);
-            if (const QString reason = connection.LastErrorText(); !reason.isEmpty())
-                return Failure {reason};
-        }
-        return {};
-    });
+    const Outcome built = DataFolderTables::CreateDatabaseFile(path, statements, key);
     error = built.Error();
     return built.Ok();
 }
@@ -147,9 +139,7 @@ bool DataFolderFixture::Build(const QString& root, const Shape& shape, QString& 
         || !FileServices::RestrictToOwner(root + QStringLiteral("/settings.ini"), &error))
         return false;
 
-    std::vector<Statement> term = {{QStringLiteral("create table 学期信息 (班级 INTEGER,学期名称 TEXT,班主任 TEXT,"
-                                                   "开始日期 DATE,结束日期 DATE,周数 INTEGER)"),
-                                    {}}};
+    std::vector<Statement> term = {DataFolderTables::SemesterTable()};
     for (int i = 0; i < shape.semesters; ++i) {
         term.push_back({QStringLiteral("insert into 学期信息 values (?, ?, ?, ?, ?, ?)"),
                         {i + 1, SemesterName(i), QStringLiteral("老王"), QDate(2020 + i / 2, 9, 1),
@@ -161,13 +151,11 @@ bool DataFolderFixture::Build(const QString& root, const Shape& shape, QString& 
                       {QStringLiteral("insert into 配套说明 values (?, ?)"),
                        {QStringLiteral("语文/第一章"), QStringLiteral("朗读课文")}}},
                      QString(), error)
-        || !Database(
-            root + QStringLiteral("/customer/user.mdb"),
-            {{QStringLiteral("create table 用户列表 (用户组 TEXT,用户名 TEXT,密码 TEXT,最后登录时间 TEXT)"), {}},
-             {QStringLiteral("insert into 用户列表 values (?, ?, ?, ?)"),
-              {QStringLiteral("管理员"), QStringLiteral("ADMIN"), QStringLiteral("$argon2id$stored"),
-               QStringLiteral("2024-3-1")}}},
-            key, error))
+        || !Database(root + QStringLiteral("/customer/user.mdb"),
+                     {DataFolderTables::AccountTable(),
+                      DataFolderTables::AccountRow(QStringLiteral("管理员"), QStringLiteral("ADMIN"),
+                                                   QStringLiteral("$argon2id$stored"), QStringLiteral("2024-3-1"))},
+                     key, error))
         return false;
     for (int i = 0; i < shape.semesters; ++i) {
         if (!BuildSemester(root, i, shape.recordsPerSemester, error))

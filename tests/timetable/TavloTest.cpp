@@ -79,7 +79,6 @@ private slots:
         QVERIFY(m_root->isValid());
         m_prompter = std::make_unique<ScriptedPrompter>();
         m_runner = std::make_unique<ScriptedModalRunner>();
-        m_hit = CellHit();
     }
 
     void cleanup()
@@ -465,8 +464,7 @@ private slots:
 private:
     void Open()
     {
-        m_window
-            = std::make_unique<TavloMainWindow>(m_root->path(), QStringLiteral("12345"), m_hit, *m_prompter, *m_runner);
+        m_window = std::make_unique<TavloMainWindow>(m_root->path(), QStringLiteral("12345"), *m_prompter, *m_runner);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
@@ -495,7 +493,6 @@ private:
     std::unique_ptr<QTemporaryDir> m_root;
     std::unique_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<ScriptedModalRunner> m_runner;
-    CellHit m_hit;
     std::unique_ptr<TavloMainWindow> m_window;
 };
 

@@ -7,6 +7,7 @@
 #include "SemesterFixture.h"
 #include "TestApplication.h"
 #include "TimetableFiles.h"
+#include "TimetableGrid.h"
 #include "TimetableGridDriver.h"
 #include "TimetableStore.h"
 
@@ -163,9 +164,11 @@ private slots:
         QTest::mouseDClick(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         QVERIFY(Chooser()->isVisible());
         QCOMPARE(Chooser()->geometry(), Grid()->visualItemRect(Grid()->item(6, 7)).adjusted(0, 0, 1, 1));
-        QCOMPARE(m_state->timetableHit.row, 6);
-        QCOMPARE(m_state->timetableHit.column, 7);
-        QCOMPARE(m_state->timetableHit.x, at.x());
+        auto* grid = qobject_cast<TimetableGrid*>(Grid());
+        QVERIFY(grid);
+        QCOMPARE(grid->LastHit().row, 6);
+        QCOMPARE(grid->LastHit().column, 7);
+        QCOMPARE(grid->LastHit().x, at.x());
     }
 
     void theParameterTabReplacesTheList_data()

@@ -2,13 +2,11 @@
 
 #include "LinkLabel.h"
 #include "MainWindow.h"
+#include "MainWindowFixture.h"
 #include "ProgramState.h"
 #include "RecordBrowser.h"
 #include "RecordStore.h"
-#include "ScriptedModalRunner.h"
-#include "ScriptedPrompter.h"
 #include "SemesterCatalog.h"
-#include "SemesterFixture.h"
 #include "TestApplication.h"
 #include "TimetableStore.h"
 
@@ -36,22 +34,22 @@ private slots:
     void initTestCase()
     {
         QStringList failures;
-        QVERIFY2(m_semester.Prepare(failures), qPrintable(failures.join(u'\n')));
+        QVERIFY2(m_fixture.Prepare(failures), qPrintable(failures.join(u'\n')));
     }
 
     void init()
     {
-        m_state = m_semester.StartAsAdministrator();
+        m_state = m_fixture.Start();
         QVERIFY(m_state);
-        m_prompter = std::make_unique<ScriptedPrompter>();
-        m_runner = std::make_unique<ScriptedModalRunner>();
+        m_prompter = m_fixture.Prompter();
+        m_runner = m_fixture.Runner();
     }
 
     void cleanup()
     {
-        m_window.reset();
         m_page.reset();
-        m_semester.Stop();
+        m_fixture.Stop();
+        m_window = nullptr;
     }
 
     void showsTheDayAndOpensEachList()
@@ -113,10 +111,10 @@ private slots:
     void aLineOpensItsListInTheMainWindow()
     {
         Insert(QStringLiteral("考勤管理"), {{1, "张三", 101, QDate::currentDate(), "病假", ""}});
-        m_window = std::make_unique<MainWindow>(*m_state, *m_prompter, *m_runner);
+        m_window = m_fixture.OpenWindow();
         m_window->resize(1000, 700);
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
         QVERIFY(m_window->SelectNavigationItem(QStringLiteral("今日")));
         auto* workArea = m_window->findChild<QTabWidget*>(QStringLiteral("选择夹1"));
         QCOMPARE(workArea->currentIndex(), 2);
@@ -142,12 +140,12 @@ private:
             QVERIFY(window.grab().save(directory + u'/' + name));
     }
 
-    SemesterFixture m_semester;
+    MainWindowFixture m_fixture;
     ProgramState* m_state = nullptr;
-    std::unique_ptr<ScriptedPrompter> m_prompter;
-    std::unique_ptr<ScriptedModalRunner> m_runner;
+    ScriptedPrompter* m_prompter = nullptr;
+    ScriptedModalRunner* m_runner = nullptr;
     std::unique_ptr<TodayPage> m_page;
-    std::unique_ptr<MainWindow> m_window;
+    MainWindow* m_window = nullptr;
 };
 
 LUMORA_TEST_MAIN(TodayPageTest)

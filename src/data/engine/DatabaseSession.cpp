@@ -167,6 +167,13 @@ bool DatabaseSession::OpenHandle(const QString& key)
         m_db = nullptr;
         return false;
     }
+    // A sort or a temporary table larger than the cache goes to a temporary file rather than
+    // growing in memory with the table (a header sort over a million records). Only for a file
+    // without a key: its contents are on disk in clear anyway, while a keyed file's would not be
+    // encrypted there, so those stay in memory. Refused, the engine keeps its default, which only
+    // costs memory: nothing to tell.
+    if (key.isEmpty())
+        sqlite3_exec(db, "PRAGMA temp_store = FILE", nullptr, nullptr, nullptr);
     // Hold the engine's own lock for as long as the connection is open, so that even a program
     // that ignores the side lock cannot read or write the file meanwhile.
     rc = sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;", nullptr, nullptr, nullptr);

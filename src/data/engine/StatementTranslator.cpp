@@ -13,8 +13,8 @@ enum class Tok
     Space,
     Word,
     Number,
-    Bracketed, // [name]
-    Quoted, // "name"
+    SquareQuotedName, // [name]
+    QuotedName, // "name"
     String, // 'text'
     Param, // ?
     Punct,
@@ -54,7 +54,7 @@ bool Lex(const QString& text, std::vector<Token>& tokens, QString& error)
                 return false;
             }
             i = end + 1;
-            tokens.push_back({Tok::Bracketed, text.mid(start, i - start), text.mid(start + 1, end - start - 1)});
+            tokens.push_back({Tok::SquareQuotedName, text.mid(start, i - start), text.mid(start + 1, end - start - 1)});
         } else if (c == u'\'' || c == u'"') {
             QString value;
             ++i;
@@ -76,7 +76,7 @@ bool Lex(const QString& text, std::vector<Token>& tokens, QString& error)
                 error = QStringLiteral("语句中的引号没有闭合");
                 return false;
             }
-            tokens.push_back({c == u'\'' ? Tok::String : Tok::Quoted, text.mid(start, i - start), value});
+            tokens.push_back({c == u'\'' ? Tok::String : Tok::QuotedName, text.mid(start, i - start), value});
         } else if (c.isDigit()) {
             while (i < n && (text[i].isLetterOrNumber() || text[i] == u'.'))
                 ++i;
@@ -105,7 +105,7 @@ bool Lex(const QString& text, std::vector<Token>& tokens, QString& error)
 
 bool IsName(const Token& t)
 {
-    return t.type == Tok::Word || t.type == Tok::Bracketed || t.type == Tok::Quoted;
+    return t.type == Tok::Word || t.type == Tok::SquareQuotedName || t.type == Tok::QuotedName;
 }
 
 QString NameOf(const Token& t)
@@ -322,7 +322,7 @@ bool PasswordOperand(const Token* t, QString& password)
 {
     if (!t)
         return false;
-    if (t->type == Tok::Bracketed || t->type == Tok::String || t->type == Tok::Quoted) {
+    if (t->type == Tok::SquareQuotedName || t->type == Tok::String || t->type == Tok::QuotedName) {
         password = t->value;
         return true;
     }
@@ -368,7 +368,7 @@ Translation Translate(const QString& statement, const QString& thisFilePath)
 
     // "[path].[table]": a table of this file is just the table; another file is not reached.
     for (size_t k = 0; k < tokens.size(); ++k) {
-        if (tokens[k].type != Tok::Bracketed)
+        if (tokens[k].type != Tok::SquareQuotedName)
             continue;
         const QString& name = tokens[k].value;
         if (IsWorkbookReference(name))

@@ -9,6 +9,7 @@
 #include "RecordKinds.h"
 #include "SheetCells.h"
 #include "SqlName.h"
+#include "TabSeparatedText.h"
 #include "Workbook.h"
 #include "XlsxSheetParser.h"
 
@@ -31,6 +32,7 @@ using SheetCells::ShownText;
 using Workbook::Cell;
 
 const QString& kSheetName = SheetCells::kImportSheet;
+const QString kImportAction = QStringLiteral("导入");
 // Rows between two reports of progress.
 constexpr qint64 kProgressStep = 256;
 // Rows an Excel 97-2003 sheet holds below its header.
@@ -69,13 +71,14 @@ QString ColumnsInStatement(const RecordKind& kind)
 class RowConverter
 {
 public:
-    explicit RowConverter(const RecordKind& kind)
+    RowConverter(const RecordKind& kind, const QString& place)
         : m_kind(kind)
+        , m_place(place)
     {
     }
 
-    // excelRow counts from 1, the header's row.
-    bool Convert(const Workbook::Row& row, qint64 excelRow, QVariantList& values, QString& error) const
+    // rowNumber as the person counts the rows of the place.
+    bool Convert(const Workbook::Row& row, qint64 rowNumber, QVariantList& values, QString& error) const
     {
         values.clear();
         const size_t columns = m_kind.columns.size();
@@ -90,12 +93,12 @@ public:
             case ColumnType::Integer: {
                 const std::optional<qint64> value = IntegerOf(cell);
                 if (!value) {
-                    error = CellError(excelRow, c, cell, QStringLiteral("不是整数"));
+                    error = CellError(rowNumber, c, cell, QStringLiteral("不是整数"));
                     return false;
                 }
                 if (*value < kSmallestInteger || *value > kLargestInteger) {
-                    error
-                        = CellError(excelRow, c, cell, QStringLiteral("超出了整数的范围（-2147483648 到 2147483647）"));
+                    error = CellError(rowNumber, c, cell,
+                                      QStringLiteral("超出了整数的范围（-2147483648 到 2147483647）"));
                     return false;
                 }
                 values << *value;
@@ -104,7 +107,7 @@ public:
             case ColumnType::Amount: {
                 const std::optional<qint64> cents = SheetCells::AmountOf(cell);
                 if (!cents) {
-                    error = CellError(excelRow, c, cell, QStringLiteral("不是金额（最多两位小数）"));
+                    error = CellError(rowNumber, c, cell, QStringLiteral("不是金额（最多两位小数）"));
                     return false;
                 }
                 values << AmountText::Yuan(*cents);
@@ -113,7 +116,7 @@ public:
             case ColumnType::Date: {
                 const std::optional<QDateTime> value = DateOf(cell);
                 if (!value) {
-                    error = CellError(excelRow, c, cell, QStringLiteral("不是日期"));
+                    error = CellError(rowNumber, c, cell, QStringLiteral("不是日期"));
                     return false;
                 }
                 values << *value;
@@ -127,10 +130,9 @@ public:
         // Values beyond the kind's columns would be lost without a word.
         for (size_t c = columns; c < row.size(); ++c) {
             if (!IsBlank(row[c])) {
-                error
-                    = QStringLiteral("工作表“%1”第 %2 行 %3 列有内容“%4”，超出了“%5”的 %6 列")
-                          .arg(kSheetName, QString::number(excelRow), XlsxSheetParser::ColumnName(static_cast<int>(c)),
-                               ShownText(row[c]), m_kind.name, QString::number(columns));
+                error = QStringLiteral("%1第 %2 行 %3 列有内容“%4”，超出了“%5”的 %6 列")
+                            .arg(m_place, QString::number(rowNumber), XlsxSheetParser::ColumnName(static_cast<int>(c)),
+                                 ShownText(row[c]), m_kind.name, QString::number(columns));
                 return false;
             }
         }
@@ -138,14 +140,15 @@ public:
     }
 
 private:
-    QString CellError(qint64 excelRow, size_t column, const Cell& cell, const QString& problem) const
+    QString CellError(qint64 rowNumber, size_t column, const Cell& cell, const QString& problem) const
     {
-        return QStringLiteral("工作表“%1”第 %2 行 %3 列（%4）的“%5”%6")
-            .arg(kSheetName, QString::number(excelRow), XlsxSheetParser::ColumnName(static_cast<int>(column)),
+        return QStringLiteral("%1第 %2 行 %3 列（%4）的“%5”%6")
+            .arg(m_place, QString::number(rowNumber), XlsxSheetParser::ColumnName(static_cast<int>(column)),
                  m_kind.columns[column].name, ShownText(cell), problem);
     }
 
     const RecordKind& m_kind;
+    const QString& m_place;
     const Cell m_empty;
 };
 
@@ -172,12 +175,12 @@ std::optional<qint64> CountRows(const DbConnection& connection, const RecordKind
     return rows;
 }
 
-const QString kNothingImported = QStringLiteral("，没有导入任何记录。");
 const QString kNothingExported = QStringLiteral("，没有导出。");
 
-Result ImportFailed(const QString& cause)
+// action names what added nothing: "导入", "粘贴".
+Result AddFailed(const QString& action, const QString& cause)
 {
-    return Failed(cause, kNothingImported);
+    return Failed(cause, QStringLiteral("，没有%1任何记录。").arg(action));
 }
 
 Result ExportFailed(const QString& cause)
@@ -188,7 +191,7 @@ Result ExportFailed(const QString& cause)
 // A row of the sheet with its values in the kind's column order.
 struct SheetRow
 {
-    qint64 excelRow; // counting from 1, the header's row
+    qint64 number; // as the person counts the rows of their place
     QVariantList values;
 };
 
@@ -321,7 +324,7 @@ std::optional<QHash<qint64, QString>> UniqueHolders(const DbConnection& connecti
 
 // The first row whose value of the kind's unique column a record or an earlier row already has,
 // as an error; empty when there is none.
-QString TakenUniqueValue(const RecordKind& kind, const std::vector<SheetRow>& rows,
+QString TakenUniqueValue(const RecordKind& kind, const QString& place, const std::vector<SheetRow>& rows,
                          const QHash<qint64, QString>& holders)
 {
     const auto column = static_cast<qsizetype>(kind.ColumnNames().indexOf(kind.uniqueColumn));
@@ -332,21 +335,167 @@ QString TakenUniqueValue(const RecordKind& kind, const std::vector<SheetRow>& ro
             continue;
         const qint64 number = value.toLongLong();
         if (const auto holder = holders.constFind(number); holder != holders.cend()) {
-            return QStringLiteral("工作表“%1”第 %2 行的%3 %4 已经登记给了 %5，同一学期里%3不能重复")
-                .arg(kSheetName, QString::number(row.excelRow), kind.uniqueColumn, QString::number(number),
-                     holder.value());
+            return QStringLiteral("%1第 %2 行的%3 %4 已经登记给了 %5，同一学期里%3不能重复")
+                .arg(place, QString::number(row.number), kind.uniqueColumn, QString::number(number), holder.value());
         }
         if (const auto earlier = earlierRows.constFind(number); earlier != earlierRows.cend()) {
-            return QStringLiteral("工作表“%1”第 %2 行的%3 %4 与第 %5 行的相同，同一学期里%3不能重复")
-                .arg(kSheetName, QString::number(row.excelRow), kind.uniqueColumn, QString::number(number),
+            return QStringLiteral("%1第 %2 行的%3 %4 与第 %5 行的相同，同一学期里%3不能重复")
+                .arg(place, QString::number(row.number), kind.uniqueColumn, QString::number(number),
                      QString::number(earlier.value()));
         }
-        earlierRows.insert(number, row.excelRow);
+        earlierRows.insert(number, row.number);
     }
     return {};
 }
 
+bool IsBlankRow(const Workbook::Row& row)
+{
+    return std::all_of(row.begin(), row.end(), IsBlank);
+}
+
 } // namespace
+
+qint64 SheetRows::FilledRows() const
+{
+    return static_cast<qint64>(
+        std::count_if(rows.begin(), rows.end(), [](const Workbook::Row& row) { return !IsBlankRow(row); }));
+}
+
+SheetRows PastedRows(const RecordKind& kind, const QString& text)
+{
+    SheetRows pasted {QStringLiteral("粘贴"), QStringLiteral("粘贴的内容"), QStringLiteral("粘贴的内容"), 0, 1, {}};
+    QList<QStringList> lines = TabSeparatedText::Rows(text);
+    const auto columns = static_cast<qsizetype>(kind.columns.size());
+    if (!lines.isEmpty()) {
+        QStringList first;
+        for (const QString& caption : lines.first())
+            first << caption.trimmed();
+        if (first.mid(0, SheetCells::HeaderWidth(first)) == kind.ColumnNames()) {
+            lines.removeFirst();
+            pasted.widthPlace = QStringLiteral("粘贴内容的标题行");
+            pasted.width = columns;
+            pasted.firstRow = 2;
+        }
+    }
+    qsizetype filledWidth = 0;
+    for (const QStringList& line : std::as_const(lines)) {
+        Workbook::Row row;
+        row.reserve(static_cast<size_t>(line.size()));
+        for (const QString& cell : line)
+            row.push_back(cell.isEmpty() ? Cell() : Cell::FromText(cell));
+        if (pasted.firstRow == 1 && !IsBlankRow(row)) {
+            // A spreadsheet copies every column of the selection, empty ones too; columns past the
+            // kind's that hold nothing are no columns given.
+            pasted.width = std::max(pasted.width, line.size());
+            for (qsizetype c = line.size(); c > 0; --c) {
+                if (!IsBlank(row[static_cast<size_t>(c - 1)])) {
+                    filledWidth = std::max(filledWidth, c);
+                    break;
+                }
+            }
+        }
+        pasted.rows.push_back(std::move(row));
+    }
+    if (pasted.width > columns)
+        pasted.width = std::max(filledWidth, columns);
+    return pasted;
+}
+
+Result AddRows(const RecordKind& kind, const QString& databasePath, SheetRows sheet, const Progress& progress,
+               const ConfirmIdentical& confirmIdentical)
+{
+    const auto expected = static_cast<qsizetype>(kind.columns.size());
+    if (sheet.width != expected) {
+        return AddFailed(sheet.action,
+                         QStringLiteral("%1有 %2 列，而“%3”有 %4 列，依次为：%5")
+                             .arg(sheet.widthPlace, QString::number(sheet.width), kind.name, QString::number(expected),
+                                  kind.ColumnNames().join(u'、')));
+    }
+
+    // Every row is converted and checked before anything is written, so that the question about
+    // identical rows comes before the writing and a bad row anywhere leaves the table untouched.
+    QString error;
+    const RowConverter converter(kind, sheet.place);
+    const auto total = static_cast<qint64>(sheet.rows.size());
+    std::vector<SheetRow> rows;
+    rows.reserve(sheet.rows.size());
+    for (qint64 i = 0; i < total; ++i) {
+        const Workbook::Row& row = sheet.rows[static_cast<size_t>(i)];
+        if (IsBlankRow(row))
+            continue;
+        SheetRow converted {sheet.firstRow + i, {}};
+        if (!converter.Convert(row, converted.number, converted.values, error))
+            return AddFailed(sheet.action, error);
+        rows.push_back(std::move(converted));
+    }
+    // The sheet's cells are no longer needed; a large sheet should not be held twice.
+    sheet.rows = {};
+
+    std::optional<qint64> identical;
+    {
+        DbSession session(databasePath);
+        if (!session.IsOpen())
+            return AddFailed(sheet.action, OpenFailure(session));
+        const DbConnection& connection = session.Connection();
+        if (!CountRows(connection, kind, error))
+            return AddFailed(sheet.action, error);
+        if (!kind.uniqueColumn.isEmpty()) {
+            const std::optional<QHash<qint64, QString>> holders = UniqueHolders(connection, kind, error);
+            if (!holders)
+                return AddFailed(sheet.action, error);
+            if (const QString taken = TakenUniqueValue(kind, sheet.place, rows, *holders); !taken.isEmpty())
+                return AddFailed(sheet.action, taken);
+        }
+        if (confirmIdentical) {
+            identical = CountIdentical(connection, kind, rows, error);
+            if (!identical)
+                return AddFailed(sheet.action, error);
+        }
+    }
+    // The question waits for the person: the file is not held meanwhile.
+    if (identical && *identical > 0 && !confirmIdentical(*identical))
+        return Cancelled();
+
+    DbSession session(databasePath);
+    if (!session.IsOpen())
+        return AddFailed(sheet.action, OpenFailure(session));
+    DbConnection& connection = session.Connection();
+    const QString insert
+        = QStringLiteral("insert into %1 (%2) values (%3)")
+              .arg(SqlName::Known(kind.name).InStatement(), ColumnsInStatement(kind),
+                   QStringList(static_cast<qsizetype>(kind.columns.size()), QStringLiteral("?")).join(u','));
+    DbTransaction transaction(connection);
+    if (!transaction.Begun())
+        return AddFailed(sheet.action, QStringLiteral("无法开始%1：%2").arg(sheet.action, transaction.Begun().Error()));
+    // Returning without a commit rolls the rows back.
+
+    DbRecordset inserter;
+    inserter.Bind(connection);
+    qint64 added = 0;
+    for (const SheetRow& row : rows) {
+        // Reported by the sheet's rows, blank ones included, as the total counts them.
+        const qint64 done = row.number - sheet.firstRow;
+        if (progress && added % kProgressStep == 0 && !progress(done, total))
+            return Cancelled();
+        // A statement that gives no rows leaves the record set closed; its outcome is the error text.
+        inserter.Open(insert, row.values);
+        if (const QString refused = connection.LastErrorText(); !refused.isEmpty()) {
+            return AddFailed(sheet.action,
+                             QStringLiteral("%1第 %2 行没能写入“%3”：%4")
+                                 .arg(sheet.place, QString::number(row.number), kind.name, refused));
+        }
+        ++added;
+    }
+    if (progress && !progress(total, total))
+        return Cancelled();
+    if (const Outcome committed = transaction.Commit(); !committed)
+        return AddFailed(sheet.action, QStringLiteral("无法保存%1的记录：%2").arg(sheet.action, committed.Error()));
+
+    Result result;
+    result.outcome = Result::Done;
+    result.rows = added;
+    return result;
+}
 
 Result ImportRows(const RecordKind& kind, const QString& databasePath, const QString& workbookPath,
                   const Progress& progress, const ConfirmIdentical& confirmIdentical,
@@ -360,97 +509,12 @@ Result ImportRows(const RecordKind& kind, const QString& databasePath, const QSt
         return !stopped;
     };
     if (!SheetCells::ReadImportSheet(workbookPath, sheet, error, watched))
-        return stopped ? Cancelled() : ImportFailed(error);
-
-    const qsizetype width = SheetCells::HeaderWidth(sheet.header);
-    const auto expected = static_cast<qsizetype>(kind.columns.size());
-    if (width != expected) {
-        return ImportFailed(
-            QStringLiteral("工作表“Sheet1”的第 1 行有 %1 列，而“%2”有 %3 列，依次为：%4")
-                .arg(QString::number(width), kind.name, QString::number(expected), kind.ColumnNames().join(u'、')));
-    }
-
-    // Every row is converted and checked before anything is written, so that the question about
-    // identical rows comes before the writing and a bad row anywhere leaves the table untouched.
-    const RowConverter converter(kind);
-    const auto total = static_cast<qint64>(sheet.rows.size());
-    std::vector<SheetRow> rows;
-    rows.reserve(sheet.rows.size());
-    for (qint64 i = 0; i < total; ++i) {
-        const Workbook::Row& row = sheet.rows[static_cast<size_t>(i)];
-        if (std::all_of(row.begin(), row.end(), IsBlank))
-            continue;
-        SheetRow converted {i + 2, {}};
-        if (!converter.Convert(row, converted.excelRow, converted.values, error))
-            return ImportFailed(error);
-        rows.push_back(std::move(converted));
-    }
-    // The sheet's cells are no longer needed; a large sheet should not be held twice.
-    sheet = {};
-
-    std::optional<qint64> identical;
-    {
-        DbSession session(databasePath);
-        if (!session.IsOpen())
-            return ImportFailed(OpenFailure(session));
-        const DbConnection& connection = session.Connection();
-        if (!CountRows(connection, kind, error))
-            return ImportFailed(error);
-        if (!kind.uniqueColumn.isEmpty()) {
-            const std::optional<QHash<qint64, QString>> holders = UniqueHolders(connection, kind, error);
-            if (!holders)
-                return ImportFailed(error);
-            if (const QString taken = TakenUniqueValue(kind, rows, *holders); !taken.isEmpty())
-                return ImportFailed(taken);
-        }
-        if (confirmIdentical) {
-            identical = CountIdentical(connection, kind, rows, error);
-            if (!identical)
-                return ImportFailed(error);
-        }
-    }
-    // The question waits for the person: the file is not held meanwhile.
-    if (identical && *identical > 0 && !confirmIdentical(*identical))
-        return Cancelled();
-
-    DbSession session(databasePath);
-    if (!session.IsOpen())
-        return ImportFailed(OpenFailure(session));
-    DbConnection& connection = session.Connection();
-    const QString insert
-        = QStringLiteral("insert into %1 (%2) values (%3)")
-              .arg(SqlName::Known(kind.name).InStatement(), ColumnsInStatement(kind),
-                   QStringList(static_cast<qsizetype>(kind.columns.size()), QStringLiteral("?")).join(u','));
-    DbTransaction transaction(connection);
-    if (!transaction.Begun())
-        return ImportFailed(QStringLiteral("无法开始导入：%1").arg(transaction.Begun().Error()));
-    // Returning without a commit rolls the rows back.
-
-    DbRecordset inserter;
-    inserter.Bind(connection);
-    qint64 imported = 0;
-    for (const SheetRow& row : rows) {
-        // Reported by the sheet's rows, blank ones included, as the total counts them.
-        const qint64 done = row.excelRow - 2;
-        if (progress && imported % kProgressStep == 0 && !progress(done, total))
-            return Cancelled();
-        // A statement that gives no rows leaves the record set closed; its outcome is the error text.
-        inserter.Open(insert, row.values);
-        if (const QString refused = connection.LastErrorText(); !refused.isEmpty()) {
-            return ImportFailed(QStringLiteral("工作表“Sheet1”第 %1 行没能写入“%2”：%3")
-                                    .arg(QString::number(row.excelRow), kind.name, refused));
-        }
-        ++imported;
-    }
-    if (progress && !progress(total, total))
-        return Cancelled();
-    if (const Outcome committed = transaction.Commit(); !committed)
-        return ImportFailed(QStringLiteral("无法保存导入的记录：%1").arg(committed.Error()));
-
-    Result result;
-    result.outcome = Result::Done;
-    result.rows = imported;
-    return result;
+        return stopped ? Cancelled() : AddFailed(kImportAction, error);
+    const QString place = QStringLiteral("工作表“%1”").arg(kSheetName);
+    return AddRows(kind, databasePath,
+                   {kImportAction, place, place + QStringLiteral("的第 1 行"), SheetCells::HeaderWidth(sheet.header), 2,
+                    std::move(sheet.rows)},
+                   progress, confirmIdentical);
 }
 
 Result ExportRows(const RecordKind& kind, const QString& databasePath, const QString& workbookPath,

@@ -6,6 +6,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <vector>
 
 struct RecordKind;
 
@@ -39,8 +40,34 @@ struct Result
     QString cause;
 };
 
+// Rows to add to a kind's table, as read from a workbook's sheet or from text pasted from a
+// spreadsheet, with how the messages about them name where they came from.
+struct SheetRows
+{
+    QString action; // what adds them: "导入", "粘贴"
+    QString place; // where the rows are: "工作表“Sheet1”", "粘贴的内容"
+    QString widthPlace; // what gave their columns: "工作表“Sheet1”的第 1 行", "粘贴的内容"
+    qsizetype width = 0; // how many columns the rows were given in
+    qint64 firstRow = 1; // the number of the first row as the person counts them (2 below a header)
+    std::vector<Workbook::Row> rows;
+
+    // The rows that are not blank in every cell: those that would be added.
+    qint64 FilledRows() const;
+};
+
+// The rows of text copied from a spreadsheet (TabSeparatedText), for the kind: a first line that
+// names the kind's columns in table order is the header and left out; otherwise the rows hold the
+// kind's columns in table order. Their columns are as many as the widest row has, less columns
+// beyond the kind's that are empty in every row.
+SheetRows PastedRows(const RecordKind& kind, const QString& text);
+
 // Both open the (unkeyed) record database themselves: no connection may hold it open meanwhile,
 // as openings are exclusive.
+
+// Appends the rows to the kind's table as ImportRows appends a sheet's, with the same checks and
+// the same messages, naming the rows' place; the one path of every import and paste.
+Result AddRows(const RecordKind& kind, const QString& databasePath, SheetRows rows, const Progress& progress = {},
+               const ConfirmIdentical& confirmIdentical = {});
 
 // Appends the rows of the workbook's sheet Sheet1 to the kind's table in the database,
 // taking the sheet's columns by position in the kind's column order; the names in its first row

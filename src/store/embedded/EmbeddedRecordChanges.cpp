@@ -244,6 +244,24 @@ RecordExchange::Result EmbeddedRecordStore::ImportWithChange(const QString& kind
                                                              const Workbook::ReadProgress& reading,
                                                              RecordChange& change)
 {
+    return AddWithChange(
+        kindName, QStringLiteral("导入"),
+        [&] { return Import(kindName, workbookPath, progress, confirmIdentical, reading); }, change);
+}
+
+RecordExchange::Result EmbeddedRecordStore::PasteWithChange(const QString& kindName,
+                                                            const RecordExchange::SheetRows& rows,
+                                                            const RecordExchange::ConfirmIdentical& confirmIdentical,
+                                                            RecordChange& change)
+{
+    return AddWithChange(
+        kindName, QStringLiteral("粘贴"), [&] { return Paste(kindName, rows, confirmIdentical); }, change);
+}
+
+RecordExchange::Result EmbeddedRecordStore::AddWithChange(const QString& kindName, const QString& action,
+                                                          const std::function<RecordExchange::Result()>& add,
+                                                          RecordChange& change)
+{
     change = {};
     const Result<const RecordKind*> found = KindNamed(kindName);
     Result<qint64> last = Failure {found.Error()};
@@ -254,18 +272,18 @@ RecordExchange::Result EmbeddedRecordStore::ImportWithChange(const QString& kind
     if (!last) {
         RecordExchange::Result refused;
         refused.cause = last.Error();
-        refused.error = last.Error() + QStringLiteral("，没有导入。");
+        refused.error = last.Error() + QStringLiteral("，没有%1。").arg(action);
         return refused;
     }
-    RecordExchange::Result result = Import(kindName, workbookPath, progress, confirmIdentical, reading);
+    RecordExchange::Result result = add();
     if (result.outcome != RecordExchange::Result::Done)
         return result;
-    // The import appends its records after the last one there was.
+    // An import or a paste appends its records after the last one there was.
     DbSession session(m_databasePath);
     const Result<QList<StoredRecord>> added
         = RecordStatements::ReadRecords(session, **found, QStringLiteral("_rowid_ > ?"), {*last});
-    // The records are in: a file that cannot be read just after it was written leaves the import
-    // without its step to take back, and the next read of the list says why.
+    // The records are in: a file that cannot be read just after it was written leaves them
+    // without their step to take back, and the next read of the list says why.
     if (added)
         change = {kindName, {}, *added, {}, {}};
     return result;

@@ -110,10 +110,27 @@ Result<RecordExchange::RowSelection> Selection(const RecordKind& kind, const Rec
     if (const auto& order = query.order) {
         if (const Result<const RecordColumn*> column = ColumnNamed(kind, order->column); !column)
             return Failure {column.Error()};
-        selection.order = SqlName::Known(order->column).InStatement()
-            + (order->descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+        // The stored order breaks ties: records with equal values would otherwise come in any
+        // order the engine likes, different from one page's statement to the next, so that paging
+        // repeated some and skipped others. In the same direction, a descending sort is exactly the
+        // ascending one reversed.
+        const QString direction = order->descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+        selection.order
+            = SqlName::Known(order->column).InStatement() + direction + QStringLiteral(", _rowid_") + direction;
     }
     return selection;
+}
+
+// The order of a page's records: the header sort's column, then the stored order (or the stored
+// order alone); reversed, the same order read from its other end. The column has been checked by
+// Selection.
+QString PageOrder(const RecordQuery& query, bool reversed)
+{
+    const bool descending = (query.order && query.order->descending) != reversed;
+    const QString direction = descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+    const QString stored = QStringLiteral("_rowid_") + direction;
+    return query.order ? SqlName::Known(query.order->column).InStatement() + direction + QStringLiteral(", ") + stored
+                       : stored;
 }
 
 } // namespace
@@ -133,21 +150,42 @@ Result<RecordPage> EmbeddedRecordStore::Page(const PageRequest& request)
     const Result<RecordExchange::RowSelection> selection = Selection(kind, request.query);
     if (!selection)
         return Failure {selection.Error()};
-    QString statement = QStringLiteral("select * from ") + SqlName::Known(kind.name).InStatement();
-    if (!selection->condition.isEmpty())
-        statement += QStringLiteral(" where ") + selection->condition;
-    if (!selection->order.isEmpty())
-        statement += QStringLiteral(" order by ") + selection->order;
-    const QVariantList& values = selection->values;
+    const QString table = SqlName::Known(kind.name).InStatement();
+    const QString where = selection->condition.isEmpty() ? QString() : QStringLiteral(" where ") + selection->condition;
 
     DbSession session(m_databasePath);
     if (const Outcome opened = Opened(session); !opened)
         return Failure {opened.Error()};
+    RecordPage page;
+    {
+        DbRecordset counted;
+        if (const Outcome queried = session.Query(
+                counted, QStringLiteral("select count(*) as [数目] from ") + table + where, selection->values);
+            !queried)
+            return Failure {QStringLiteral("记录数据库拒绝了查询：%1").arg(queried.Error())};
+        page.recordCount = counted.AtEof() ? 0 : counted.GetInteger(0);
+    }
+    const int rowsPerPage = std::max(request.rowsPerPage, 1);
+    page.pageCount = (page.recordCount + rowsPerPage - 1) / rowsPerPage;
+    page.page = page.recordCount == 0 ? 0 : std::clamp(request.page, 1, page.pageCount);
+    const int before = page.page == 0 ? 0 : rowsPerPage * (page.page - 1);
+    const int rowsOnPage = std::min(rowsPerPage, page.recordCount - before);
+    const int after = page.recordCount - before - rowsOnPage;
+
+    // The engine picks the page's records by their positions alone, so that what it sorts and
+    // skips is a key and a position per record, not whole records; a page in the second half is
+    // picked from the other end, where fewer records come before it. The page's own few records
+    // are then read whole, in the order shown.
+    const bool fromTheEnd = after < before;
+    QVariantList values = selection->values;
+    values << rowsOnPage << (fromTheEnd ? after : before);
+    const QString statement
+        = QStringLiteral("select * from %1 where _rowid_ in (select _rowid_ from %1%2 order by "
+                         "%3 limit ? offset ?) order by %4")
+              .arg(table, where, PageOrder(request.query, fromTheEnd), PageOrder(request.query, false));
     DbRecordset records;
     if (const Outcome queried = session.Query(records, statement, values); !queried)
         return Failure {QStringLiteral("记录数据库拒绝了查询：%1").arg(queried.Error())};
-
-    RecordPage page;
     const int fieldCount = records.FieldCount();
     // Each cell reads as its column's type says; a field the kind does not describe (a table of
     // an older file) keeps its stored text.
@@ -157,23 +195,11 @@ Result<RecordPage> EmbeddedRecordStore::Page(const PageRequest& request)
         const RecordColumn* column = kind.FindColumn(page.columns.back());
         types.push_back(column ? column->type : ColumnType::Text);
     }
-    const int rowsPerPage = std::max(request.rowsPerPage, 1);
-    page.recordCount = records.RecordCount();
-    page.pageCount = (page.recordCount + rowsPerPage - 1) / rowsPerPage;
-    if (page.recordCount == 0)
-        return page;
-    page.page = std::clamp(request.page, 1, page.pageCount);
-    // The cursor moves to the page without reading the rows before it.
-    if (const int offset = rowsPerPage * (page.page - 1); offset > 0)
-        records.Move(offset, MoveFrom::First);
-    for (int i = 0; i < rowsPerPage && !records.AtEof(); ++i) {
-        if (records.AbsolutePosition() < 1)
-            break;
+    for (; !records.AtEof(); records.MoveNext()) {
         QStringList cells;
         for (int field = 0; field < fieldCount; ++field)
             cells << ListCellText(records, field, types[static_cast<std::size_t>(field)]);
         page.rows << cells;
-        records.MoveNext();
     }
     return page;
 }
@@ -354,6 +380,19 @@ RecordExchange::Result EmbeddedRecordStore::Import(const QString& kindName, cons
         return refused;
     }
     return RecordExchange::ImportRows(**found, m_databasePath, workbookPath, progress, confirmIdentical, reading);
+}
+
+RecordExchange::Result EmbeddedRecordStore::Paste(const QString& kindName, const RecordExchange::SheetRows& rows,
+                                                  const RecordExchange::ConfirmIdentical& confirmIdentical)
+{
+    const Result<const RecordKind*> found = KindNamed(kindName);
+    if (!found) {
+        RecordExchange::Result refused;
+        refused.cause = found.Error();
+        refused.error = found.Error() + QStringLiteral("，没有粘贴。");
+        return refused;
+    }
+    return RecordExchange::AddRows(**found, m_databasePath, rows, {}, confirmIdentical);
 }
 
 RecordExchange::Result EmbeddedRecordStore::Export(const QString& kindName, const QString& workbookPath,

@@ -2,6 +2,8 @@
 
 #include "RecordStore.h"
 
+#include <functional>
+
 class DbSession;
 struct RecordKind;
 
@@ -32,6 +34,8 @@ public:
                                   const RecordExchange::Progress& progress) override;
     RecordExchange::Result Export(const QString& kind, const RecordQuery& query, const QString& workbookPath,
                                   const RecordExchange::Progress& progress) override;
+    RecordExchange::Result Paste(const QString& kind, const RecordExchange::SheetRows& rows,
+                                 const RecordExchange::ConfirmIdentical& confirmIdentical) override;
 
     // In EmbeddedRecordChanges.cpp: the changes with their inverses, and the recycle bin.
     Result<RecordChange> InsertWithChange(const QString& kind, const QList<QVariantList>& rows) override;
@@ -45,6 +49,9 @@ public:
                                             const RecordExchange::Progress& progress,
                                             const RecordExchange::ConfirmIdentical& confirmIdentical,
                                             const Workbook::ReadProgress& reading, RecordChange& change) override;
+    RecordExchange::Result PasteWithChange(const QString& kind, const RecordExchange::SheetRows& rows,
+                                           const RecordExchange::ConfirmIdentical& confirmIdentical,
+                                           RecordChange& change) override;
     Outcome Apply(const RecordChange& change, RecordChange::Side side) override;
     Result<QList<RecycledRecord>> Recycled(const QString& kind) override;
     Result<RecordChange> Restore(const QString& kind, const QList<qint64>& ids) override;
@@ -63,6 +70,10 @@ private:
     // takes first (a change reports how many records it touched).
     Result<KeyedRows> OpenKeyed(DbSession& session, const RecordKind& kind, const QStringList& keyTexts);
     Result<int> Count(DbSession& session, const QString& statement, const QVariantList& values);
+    // Runs add (an import or a paste, whose action names it) and, when it is Done, answers the
+    // records it appended as its change.
+    RecordExchange::Result AddWithChange(const QString& kind, const QString& action,
+                                         const std::function<RecordExchange::Result()>& add, RecordChange& change);
     // Writes values over every record that meets the condition, answering them before and after.
     Result<RecordChange> Rewrite(const RecordKind& kind, const QString& condition, const QVariantList& conditionValues,
                                  const QString& assignments, const QVariantList& assignedValues);

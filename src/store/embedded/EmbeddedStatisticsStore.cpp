@@ -7,6 +7,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -15,6 +16,7 @@ namespace {
 const QString kStudents = QStringLiteral("学生信息");
 const QString kFunds = QStringLiteral("收支明细");
 const QString kDuty = QStringLiteral("值日卫生");
+const QString kDutyLog = QStringLiteral("值班记录");
 const QString kTotal = QStringLiteral("合计");
 const QString kIncome = QStringLiteral("收入");
 const QString kExpense = QStringLiteral("支出");
@@ -79,6 +81,16 @@ QString MonthLabel(const QDate& month)
 qint64 Whole(const DbRecordset& records, int field)
 {
     return static_cast<qint64>(std::llround(records.GetDouble(field)));
+}
+
+// 星期一 to 星期日: Monday first, as a school week runs.
+QStringList WeekdayNames()
+{
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    QStringList names;
+    for (int day = 1; day <= 7; ++day)
+        names << chinese.dayName(day, QLocale::LongFormat);
+    return names;
 }
 
 class Reader
@@ -474,11 +486,7 @@ Result<StatisticTable> EmbeddedStatisticsStore::DutyWeek(std::optional<int> clas
         });
     if (!read)
         return Failure {read.Error()};
-    // Monday first, as a school week runs; days written otherwise follow.
-    const QLocale chinese(QLocale::Chinese, QLocale::China);
-    QStringList order;
-    for (int day = 1; day <= 7; ++day)
-        order << chinese.dayName(day, QLocale::LongFormat);
+    QStringList order = WeekdayNames();
     QStringList others = days.keys();
     others.sort();
     for (const QString& day : others) {
@@ -491,6 +499,47 @@ Result<StatisticTable> EmbeddedStatisticsStore::DutyWeek(std::optional<int> clas
     for (const QString& day : order) {
         if (days.contains(day))
             table.rows << QVariantList {day, days[day].first, days[day].second};
+    }
+    return table;
+}
+
+Result<StatisticTable> EmbeddedStatisticsStore::DutyLogByWeekday(const StatisticRange& range)
+{
+    Reader reader(m_databasePath);
+    // Per weekday (1 = Monday): each student in the order first on duty, with how often.
+    std::map<int, QList<std::pair<QString, qint64>>> days;
+    QVariantList values;
+    const Outcome read
+        = reader.Each(QStringLiteral("select substr([日期], 1, 10), [姓名] from %1%2 order by _rowid_")
+                          .arg(SqlName::Known(kDutyLog).InStatement(),
+                               Where(range, values, true, {QStringLiteral("[日期] is not null")})),
+                      values, [&](const DbRecordset& records) {
+                          const QDate day = QDate::fromString(records.GetText(0), QStringLiteral("yyyy-MM-dd"));
+                          if (!day.isValid())
+                              return; // the engine keeps only dates in a DATE column: nothing else can be counted
+                          QList<std::pair<QString, qint64>>& students = days[day.dayOfWeek()];
+                          const QString name = records.GetText(1);
+                          const auto same = std::find_if(students.begin(), students.end(),
+                                                         [&](const auto& student) { return student.first == name; });
+                          if (same == students.end())
+                              students.append({name, 1});
+                          else
+                              ++same->second;
+                      });
+    if (!read)
+        return Failure {read.Error()};
+    const QStringList weekdays = WeekdayNames();
+    StatisticTable table;
+    table.columns = QStringList {QStringLiteral("星期"), QStringLiteral("值班学生"), QStringLiteral("人次")};
+    table.labelColumns = 2;
+    for (const auto& [weekday, students] : days) {
+        QStringList names;
+        qint64 times = 0;
+        for (const auto& [name, count] : students) {
+            names << (count > 1 ? QStringLiteral("%1（%2次）").arg(name).arg(count) : name);
+            times += count;
+        }
+        table.rows << QVariantList {weekdays.at(weekday - 1), names.join(QStringLiteral("、")), times};
     }
     return table;
 }

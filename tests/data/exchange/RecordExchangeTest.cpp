@@ -4,6 +4,7 @@
 #include "RecordKinds.h"
 #include "SheetCells.h"
 #include "StudentTemplate.h"
+#include "TabSeparatedText.h"
 #include "TestSupport.h"
 #include "Workbook.h"
 
@@ -520,3 +521,96 @@ TEST_F(ExchangeTest, CancelledWorkbookWriteLeavesTheDirectoryAlone)
 }
 
 } // namespace
+
+// Rows as Excel and WPS put them on the clipboard, and what reads differently from them.
+TEST(TabSeparatedTextTest, ReadsRowsAsSpreadsheetsCopyThem)
+{
+    struct Case
+    {
+        const char* name;
+        QString text;
+        QList<QStringList> rows;
+    };
+    const Case cases[] = {
+        {"Windows line breaks", QStringLiteral("a\tb\r\nc\td\r\n"), {{"a", "b"}, {"c", "d"}}},
+        {"no closing line break", QStringLiteral("a\tb\nc\td"), {{"a", "b"}, {"c", "d"}}},
+        {"old Mac line breaks", QStringLiteral("a\rb"), {{"a"}, {"b"}}},
+        {"quoted cells",
+         QStringLiteral("\"第一行\n第二行\"\t\"说\"\"好\"\"\"\t\"a\tb\"\r\n"),
+         {{"第一行\n第二行", "说\"好\"", "a\tb"}}},
+        {"quotes typed in a cell", QStringLiteral("\"好\"的\tx\n"), {{"\"好\"的", "x"}}},
+        {"a quote never closed", QStringLiteral("\"开\n后\n"), {{"\"开"}, {"后"}}},
+        {"empty cells at the end", QStringLiteral("a\t\t\n"), {{"a", "", ""}}},
+        {"an empty line between", QStringLiteral("a\n\nb\n"), {{"a"}, {""}, {"b"}}},
+        {"nothing", QString(), {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TabSeparatedText::Rows(c.text), c.rows) << c.name;
+}
+
+// Pasted rows take the import's one path: the same checks and messages, naming the pasted text's
+// rows as the person counts them (the header being row 1), and all or nothing.
+TEST_F(ExchangeTest, PastedRowsAreCheckedAndAddedAsAnImportsRows)
+{
+    const QString header = Attendance().ColumnNames().join(u'\t') + QStringLiteral("\r\n");
+    const QString good = QStringLiteral("1\t甲\t5\t2015-3-7\t病假\t发烧\r\n2\t乙\t6\t2015/03/08\t事假\t\r\n");
+    struct Case
+    {
+        const char* name;
+        QString text;
+        qint64 rows; // added; 0 when refused
+        QString cause;
+    };
+    const Case cases[] = {
+        {"with the header", header + good, 2, {}},
+        {"without it, an empty column copied past the last", QStringLiteral("1\t甲\t5\t2015-3-7\t病假\t\t\n"), 1, {}},
+        {"a date that is no date", header + good + QStringLiteral("\n3\t丙\t7\t昨天\t病假\t\r\n"), 0,
+         QStringLiteral("粘贴的内容第 5 行 D 列（日期）的“昨天”不是日期")},
+        {"a bad row without a header", QStringLiteral("x\t甲\t5\t2015-3-7\t病假\t\n"), 0,
+         QStringLiteral("粘贴的内容第 1 行 A 列（班级）的“x”不是整数")},
+        {"too few columns", QStringLiteral("1\t甲\t5\t2015-3-7\n"), 0,
+         QStringLiteral("粘贴的内容有 4 列，而“考勤管理”有 6 列，依次为：班级、姓名、学号、日期、状态、原因")},
+        {"a cell past the header's columns", header + QStringLiteral("1\t甲\t5\t2015-3-7\t病假\t\t多\n"), 0,
+         QStringLiteral("粘贴的内容第 2 行 G 列有内容“多”，超出了“考勤管理”的 6 列")},
+    };
+    // Each case on a table of its own.
+    int tables = 0;
+    const auto freshTable = [&] {
+        m_database = NewDatabase(QStringLiteral("粘贴%1.mdb").arg(++tables));
+        Run(m_database, {Attendance().CreateStatement()});
+    };
+    for (const Case& c : cases) {
+        freshTable();
+        const RecordExchange::SheetRows pasted = RecordExchange::PastedRows(Attendance(), c.text);
+        const Result result = RecordExchange::AddRows(Attendance(), m_database, pasted);
+        EXPECT_EQ(Records(Attendance()).size(), c.rows) << c.name;
+        if (c.rows > 0) {
+            EXPECT_EQ(result.outcome, Result::Done) << c.name << " " << Describe(result).toStdString();
+            EXPECT_EQ(pasted.FilledRows(), c.rows) << c.name;
+            continue;
+        }
+        EXPECT_EQ(result.outcome, Result::Failed) << c.name;
+        EXPECT_EQ(result.cause, c.cause) << c.name;
+        EXPECT_EQ(result.error, c.cause + QStringLiteral("，没有粘贴任何记录。")) << c.name;
+    }
+    freshTable();
+    ASSERT_EQ(RecordExchange::AddRows(Attendance(), m_database, RecordExchange::PastedRows(Attendance(), good)).outcome,
+              Result::Done);
+    EXPECT_EQ(Records(Attendance()),
+              QStringList({QStringLiteral("1|甲|5|2015-3-7|病假|发烧"), QStringLiteral("2|乙|6|2015-3-8|事假|")}));
+}
+
+// A student number taken by a registered student or an earlier pasted row refuses the paste.
+TEST_F(ExchangeTest, PastedStudentsKeepTheirNumbersUnique)
+{
+    Run(m_database, {QStringLiteral("insert into [学生信息] ([班级], [姓名], [学号]) values (3, '王五', 12)")});
+    const QString tabs = QString(11, u'\t');
+    const auto paste = [&](const QString& text) {
+        return RecordExchange::AddRows(Students(), m_database, RecordExchange::PastedRows(Students(), text));
+    };
+    EXPECT_EQ(paste(QStringLiteral("3\t李四\t12\t男") + tabs + u'\n').cause,
+              QStringLiteral("粘贴的内容第 1 行的学号 12 已经登记给了 3 班的王五，同一学期里学号不能重复"));
+    EXPECT_EQ(paste(QStringLiteral("3\t甲\t20\t男%1\n3\t乙\t20\t女%1\n").arg(tabs)).cause,
+              QStringLiteral("粘贴的内容第 2 行的学号 20 与第 1 行的相同，同一学期里学号不能重复"));
+    EXPECT_EQ(Records(Students()).size(), 1);
+}

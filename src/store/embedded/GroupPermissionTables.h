@@ -4,9 +4,21 @@
 #include <QString>
 #include <QStringList>
 
-struct SemesterStore;
-struct Settings;
-struct StoragePaths;
+#include <functional>
+
+// The files a group's permission table is copied between: the accounts (user.mdb and its key),
+// the semesters (term.mdb), the permission.mdb of the semester being prepared, and where any other
+// semester keeps its own.
+struct GroupTableFiles
+{
+    QString userDatabase;
+    QString databasePassword;
+    QString termDatabase;
+    QString permissionDatabase;
+    // The permission.mdb of the semester of that name; empty for a name that can be no semester's
+    // directory (a row written by another program may name one outside ePack).
+    std::function<QString(const QString& semesterName)> permissionDatabaseOf;
+};
 
 // The permission tables of the user groups, one per group in each semester's permission.mdb. A
 // group's rights follow it into every semester: a semester that lacks the table of a group with
@@ -20,7 +32,6 @@ namespace GroupPermissionTables {
 // are. The new tables are written in one transaction: all of them or none. A semester whose
 // permission file exists but cannot be read stops the copy, since it might hold the group's most
 // recent rights. Answers false with the reason in error, and then nothing was written.
-bool GiveGroupsTheirTables(const StoragePaths& paths, const Settings& settings, const SemesterStore& semester,
-                           const QList<QStringList>& rowsWhenNoSource, QString& error);
+bool GiveGroupsTheirTables(const GroupTableFiles& files, const QList<QStringList>& rowsWhenNoSource, QString& error);
 
 } // namespace GroupPermissionTables

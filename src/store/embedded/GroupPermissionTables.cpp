@@ -4,16 +4,13 @@
 #include "DbRecordset.h"
 #include "DbSession.h"
 #include "FileServices.h"
-#include "PermissionCheck.h"
-#include "SemesterRules.h"
-#include "SemesterStore.h"
-#include "Settings.h"
+#include "PermissionTable.h"
 #include "SqlName.h"
-#include "StoragePaths.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <map>
@@ -38,10 +35,10 @@ QString FindTable(const QStringList& tables, const QString& group)
 }
 
 // The groups of the accounts, each once, in the order of their first account.
-bool GroupsWithAccounts(const StoragePaths& paths, const Settings& settings, QStringList& groups, QString& error)
+bool GroupsWithAccounts(const GroupTableFiles& files, QStringList& groups, QString& error)
 {
     DbConnection connection;
-    if (!connection.OpenDatabaseFile(paths.userDatabase, settings.databasePassword, true)) {
+    if (!connection.OpenDatabaseFile(files.userDatabase, files.databasePassword, true)) {
         error = QStringLiteral("无法读取用户数据库：%1").arg(connection.LastErrorText());
         return false;
     }
@@ -59,13 +56,13 @@ bool GroupsWithAccounts(const StoragePaths& paths, const Settings& settings, QSt
     return true;
 }
 
-// The directories of the semesters of term.mdb other than the one given, most recent first.
-bool OtherSemestersMostRecentFirst(const StoragePaths& paths, const SemesterStore& semester, QStringList& directories,
-                                   QString& error)
+// The permission files of the semesters of term.mdb other than the one being prepared, most recent
+// first.
+bool OtherSemestersMostRecentFirst(const GroupTableFiles& files, QStringList& permissionFiles, QString& error)
 {
     DbConnection connection;
     DbRecordset records;
-    if (!connection.OpenDatabaseFile(paths.termDatabase, QString(), false)) {
+    if (!connection.OpenDatabaseFile(files.termDatabase, QString(), false)) {
         error = QStringLiteral("无法读取学期数据库：%1").arg(connection.LastErrorText());
         return false;
     }
@@ -77,25 +74,21 @@ bool OtherSemestersMostRecentFirst(const StoragePaths& paths, const SemesterStor
     struct Semester
     {
         QDate start;
-        QString directory;
+        QString permissionFile;
     };
     std::vector<Semester> semesters;
-    const QString current = QDir::cleanPath(semester.directory);
+    const QString current = QDir::cleanPath(files.permissionDatabase);
     for (; !records.AtEof(); records.MoveNext()) {
-        const QString name = records.GetText(0);
-        // A row written by another program may name no directory of ours (or one outside ePack).
-        if (!SemesterRules::IsUsableName(name))
-            continue;
-        const QString directory = paths.SemesterDirectory(name);
-        if (QDir::cleanPath(directory) != current)
-            semesters.push_back({records.GetDate(1).date(), directory});
+        const QString path = files.permissionDatabaseOf(records.GetText(0));
+        if (!path.isEmpty() && QDir::cleanPath(path) != current)
+            semesters.push_back({records.GetDate(1).date(), path});
     }
     // The later of two rows with the same start counts as the more recent one.
     std::reverse(semesters.begin(), semesters.end());
     std::stable_sort(semesters.begin(), semesters.end(),
                      [](const Semester& a, const Semester& b) { return a.start > b.start; });
     for (const Semester& s : semesters)
-        directories << s.directory;
+        permissionFiles << s.permissionFile;
     return true;
 }
 
@@ -120,17 +113,18 @@ bool ReadRows(DbConnection& connection, const QString& table, QList<QStringList>
 
 // For each group, the rows of its table in the most recent of those semesters that has one.
 // Groups that no semester has a table for are left out.
-bool FindMostRecentRows(const QStringList& groups, const QStringList& semesterDirectories,
+bool FindMostRecentRows(const QStringList& groups, const QStringList& permissionFiles,
                         std::map<QString, QList<QStringList>>& found, QString& error)
 {
-    for (const QString& directory : semesterDirectories) {
+    for (const QString& path : permissionFiles) {
         if (found.size() == static_cast<std::size_t>(groups.size()))
             break;
-        const QString path = SemesterStore::InDirectory(directory).permissionDatabase;
         if (!QFile::exists(path))
             continue;
         const auto fail = [&](const QString& reason) {
-            error = QStringLiteral("无法读取学期“%1”的权限文件：%2").arg(QDir(directory).dirName(), reason);
+            // The file is <semester>/database/permission.mdb.
+            const QString semester = QFileInfo(path).dir().absolutePath().section(u'/', -2, -2);
+            error = QStringLiteral("无法读取学期“%1”的权限文件：%2").arg(semester, reason);
             return false;
         };
         QStringList tables;
@@ -184,16 +178,15 @@ Outcome WriteTables(const QString& path, const QStringList& groups, const std::m
 
 } // namespace
 
-bool GiveGroupsTheirTables(const StoragePaths& paths, const Settings& settings, const SemesterStore& semester,
-                           const QList<QStringList>& rowsWhenNoSource, QString& error)
+bool GiveGroupsTheirTables(const GroupTableFiles& files, const QList<QStringList>& rowsWhenNoSource, QString& error)
 {
     error.clear();
     QStringList groups;
-    if (!GroupsWithAccounts(paths, settings, groups, error))
+    if (!GroupsWithAccounts(files, groups, error))
         return false;
     QStringList tables;
     QString reason;
-    if (!FileServices::ListTables(semester.permissionDatabase, QString(), false, tables, &reason)) {
+    if (!FileServices::ListTables(files.permissionDatabase, QString(), false, tables, &reason)) {
         error = QStringLiteral("无法读取权限文件：%1").arg(reason);
         return false;
     }
@@ -209,14 +202,13 @@ bool GiveGroupsTheirTables(const StoragePaths& paths, const Settings& settings, 
 
     QStringList semesters;
     std::map<QString, QList<QStringList>> rows;
-    if (!OtherSemestersMostRecentFirst(paths, semester, semesters, error)
-        || !FindMostRecentRows(missing, semesters, rows, error))
+    if (!OtherSemestersMostRecentFirst(files, semesters, error) || !FindMostRecentRows(missing, semesters, rows, error))
         return false;
     for (const QString& group : missing) {
         if (!rows.count(group))
             rows[group] = rowsWhenNoSource;
     }
-    if (const Outcome written = WriteTables(semester.permissionDatabase, missing, rows); !written) {
+    if (const Outcome written = WriteTables(files.permissionDatabase, missing, rows); !written) {
         error = QStringLiteral("无法写入权限文件：%1").arg(written.Error());
         return false;
     }

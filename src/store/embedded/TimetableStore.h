@@ -27,6 +27,10 @@ inline constexpr int kAfternoonSeparatorRow = 9;
 QStringList ColumnTitles();
 // The columns of a timetable table as its create statement gives them: "节次 TEXT,星期一 TEXT,...".
 QString ColumnDefinitions();
+// The create statements of a timetable table and of a parameter table, for the programs' fixed
+// table names.
+QString CreateStatement(const QString& table);
+QString CreateParameterStatement(const QString& table);
 // The 14 rows shown for a table without rows: the period labels " 01 " … " 12 " in column 0 (one
 // space on each side), three spaces in row 4, empty text in row 9, every other cell empty.
 QList<QStringList> EmptyTimetable();
@@ -41,9 +45,9 @@ bool WriteTimetable(const QString& databasePath, const QString& table, const QLi
 QStringList ReadParameters(const QString& databasePath, const QString& table);
 // Replaces the entries of a parameter table, all or nothing.
 bool WriteParameters(const QString& databasePath, const QString& table, const QStringList& values, QString& error);
-// Runs the fixed seed statements, in order, when the parameter table holds no row. Answers true
-// when the table already had rows or the statements ran.
-bool SeedParametersWhenEmpty(const QString& databasePath, const QString& table, const QStringList& seedStatements,
+// Adds the seed entries, in order, when the parameter table holds no row. Answers true when the
+// table already had rows or the entries were added.
+bool SeedParametersWhenEmpty(const QString& databasePath, const QString& table, const QStringList& seeds,
                              QString& error);
 
 // The rows whose entry is value (an empty value also finds entries stored without a value); -1

@@ -37,7 +37,8 @@ bool BooksDatabase::EnsureExists(QString* error) const
 {
     if (QFileInfo::exists(m_path))
         return true;
-    FileServices::CreateDirectoryPath(QFileInfo(m_path).absolutePath());
+    // A folder that cannot be made fails the build below, which says why.
+    (void)FileServices::CreateDirectoryPath(QFileInfo(m_path).absolutePath());
     const Outcome built = BuildDatabaseFile(m_path, QString(), [](DbConnection& connection) -> Outcome {
         for (const QString& create :
              {QStringLiteral("create table 树型框同步(") + kTreeColumns + u')',

@@ -41,9 +41,10 @@ Outcome Opened(const DbSession& session)
 
 // Runs statements that give no rows, made for the checked table, in one transaction: all of them
 // or none.
-bool RunChanges(const QString& databasePath, const QString& table,
-                const std::function<QList<std::pair<QString, QVariantList>>(const QString& bracketed)>& statements,
-                QString& error)
+bool RunChanges(
+    const QString& databasePath, const QString& table,
+    const std::function<QList<std::pair<QString, QVariantList>>(const QString& tableInStatement)>& statements,
+    QString& error)
 {
     const Result<SqlName> name = TableName(table);
     if (!name) {
@@ -95,6 +96,16 @@ QString ColumnDefinitions()
     return ColumnTitles().join(QStringLiteral(" TEXT,")) + QStringLiteral(" TEXT");
 }
 
+QString CreateStatement(const QString& table)
+{
+    return QStringLiteral("create table %1 (%2)").arg(table, ColumnDefinitions());
+}
+
+QString CreateParameterStatement(const QString& table)
+{
+    return QStringLiteral("create table %1 (参数 TEXT)").arg(table);
+}
+
 QList<QStringList> EmptyTimetable()
 {
     QList<QStringList> rows;
@@ -135,10 +146,12 @@ bool WriteTimetable(const QString& databasePath, const QString& table, const QLi
     }
     return RunChanges(
         databasePath, table,
-        [&](const QString& bracketed) {
-            QList<std::pair<QString, QVariantList>> statements = {{QStringLiteral("delete from ") + bracketed, {}}};
-            const QString insert = QStringLiteral("insert into %1 values (%2)")
-                                       .arg(bracketed, QStringList(kColumnCount, QStringLiteral("?")).join(u','));
+        [&](const QString& tableInStatement) {
+            QList<std::pair<QString, QVariantList>> statements
+                = {{QStringLiteral("delete from ") + tableInStatement, {}}};
+            const QString insert
+                = QStringLiteral("insert into %1 values (%2)")
+                      .arg(tableInStatement, QStringList(kColumnCount, QStringLiteral("?")).join(u','));
             for (const QStringList& row : rows)
                 statements.append({insert, QVariantList(row.cbegin(), row.cend())});
             return statements;
@@ -159,16 +172,18 @@ bool WriteParameters(const QString& databasePath, const QString& table, const QS
 {
     return RunChanges(
         databasePath, table,
-        [&](const QString& bracketed) {
-            QList<std::pair<QString, QVariantList>> statements = {{QStringLiteral("delete from ") + bracketed, {}}};
+        [&](const QString& tableInStatement) {
+            QList<std::pair<QString, QVariantList>> statements
+                = {{QStringLiteral("delete from ") + tableInStatement, {}}};
             for (const QString& value : values)
-                statements.append({QStringLiteral("insert into %1 ([参数]) values (?)").arg(bracketed), {value}});
+                statements.append(
+                    {QStringLiteral("insert into %1 ([参数]) values (?)").arg(tableInStatement), {value}});
             return statements;
         },
         error);
 }
 
-bool SeedParametersWhenEmpty(const QString& databasePath, const QString& table, const QStringList& seedStatements,
+bool SeedParametersWhenEmpty(const QString& databasePath, const QString& table, const QStringList& seeds,
                              QString& error)
 {
     int rows = 0;
@@ -180,10 +195,11 @@ bool SeedParametersWhenEmpty(const QString& databasePath, const QString& table, 
         return true;
     return RunChanges(
         databasePath, table,
-        [&](const QString&) {
+        [&](const QString& tableInStatement) {
             QList<std::pair<QString, QVariantList>> statements;
-            for (const QString& statement : seedStatements)
-                statements.append({statement, {}});
+            for (const QString& value : seeds)
+                statements.append(
+                    {QStringLiteral("insert into %1 ([参数]) values (?)").arg(tableInStatement), {value}});
             return statements;
         },
         error);
@@ -202,9 +218,9 @@ bool AddParameter(const QString& databasePath, const QString& table, const QStri
 {
     return RunChanges(
         databasePath, table,
-        [&](const QString& bracketed) {
+        [&](const QString& tableInStatement) {
             return QList<std::pair<QString, QVariantList>> {
-                {QStringLiteral("insert into %1 ([参数]) values (?)").arg(bracketed), {value}}};
+                {QStringLiteral("insert into %1 ([参数]) values (?)").arg(tableInStatement), {value}}};
         },
         error);
 }
@@ -214,9 +230,9 @@ bool RenameParameter(const QString& databasePath, const QString& table, const QS
 {
     return RunChanges(
         databasePath, table,
-        [&](const QString& bracketed) {
+        [&](const QString& tableInStatement) {
             return QList<std::pair<QString, QVariantList>> {
-                {QStringLiteral("update %1 set [参数] = ? where %2").arg(bracketed, EqualsCondition(oldValue)),
+                {QStringLiteral("update %1 set [参数] = ? where %2").arg(tableInStatement, EqualsCondition(oldValue)),
                  {newValue, oldValue}}};
         },
         error);
@@ -226,9 +242,9 @@ bool DeleteParameter(const QString& databasePath, const QString& table, const QS
 {
     return RunChanges(
         databasePath, table,
-        [&](const QString& bracketed) {
+        [&](const QString& tableInStatement) {
             return QList<std::pair<QString, QVariantList>> {
-                {QStringLiteral("delete from %1 where %2").arg(bracketed, EqualsCondition(value)), {value}}};
+                {QStringLiteral("delete from %1 where %2").arg(tableInStatement, EqualsCondition(value)), {value}}};
         },
         error);
 }
@@ -237,8 +253,8 @@ bool ClearParameters(const QString& databasePath, const QString& table, QString&
 {
     return RunChanges(
         databasePath, table,
-        [&](const QString& bracketed) {
-            return QList<std::pair<QString, QVariantList>> {{QStringLiteral("delete from ") + bracketed, {}}};
+        [&](const QString& tableInStatement) {
+            return QList<std::pair<QString, QVariantList>> {{QStringLiteral("delete from ") + tableInStatement, {}}};
         },
         error);
 }
