@@ -687,6 +687,20 @@ RecordExchange::Result ServerRecordStore::ImportWithChange(const QString&, const
     return ExchangeNotYet(QStringLiteral("导入"));
 }
 
+// A paste is checked by the exchange's rules, which still write to a database file.
+RecordExchange::Result ServerRecordStore::Paste(const QString&, const RecordExchange::SheetRows&,
+                                                const RecordExchange::ConfirmIdentical&)
+{
+    return ExchangeNotYet(QStringLiteral("粘贴"));
+}
+
+RecordExchange::Result ServerRecordStore::PasteWithChange(const QString&, const RecordExchange::SheetRows&,
+                                                          const RecordExchange::ConfirmIdentical&, RecordChange& change)
+{
+    change = {};
+    return ExchangeNotYet(QStringLiteral("粘贴"));
+}
+
 namespace {
 
 QString SqlType(ColumnType type)

@@ -49,6 +49,8 @@ public:
                                   const RecordExchange::Progress& progress) override;
     RecordExchange::Result Export(const QString& kind, const RecordQuery& query, const QString& workbookPath,
                                   const RecordExchange::Progress& progress) override;
+    RecordExchange::Result Paste(const QString& kind, const RecordExchange::SheetRows& rows,
+                                 const RecordExchange::ConfirmIdentical& confirmIdentical) override;
 
     Result<RecordChange> InsertWithChange(const QString& kind, const QList<QVariantList>& rows) override;
     Result<RecordChange> UpdateCellWithChange(const QString& kind, const QStringList& keyTexts, const QString& column,
@@ -61,6 +63,9 @@ public:
                                             const RecordExchange::Progress& progress,
                                             const RecordExchange::ConfirmIdentical& confirmIdentical,
                                             const Workbook::ReadProgress& reading, RecordChange& change) override;
+    RecordExchange::Result PasteWithChange(const QString& kind, const RecordExchange::SheetRows& rows,
+                                           const RecordExchange::ConfirmIdentical& confirmIdentical,
+                                           RecordChange& change) override;
     Outcome Apply(const RecordChange& change, RecordChange::Side side) override;
     Result<QList<RecycledRecord>> Recycled(const QString& kind) override;
     Result<RecordChange> Restore(const QString& kind, const QList<qint64>& ids) override;

@@ -96,6 +96,11 @@ Result<StatisticTable> ServerStatisticsStore::FundLedger(const StatisticRange&)
     return NotYet();
 }
 
+Result<StatisticTable> ServerStatisticsStore::DutyLogByWeekday(const StatisticRange&)
+{
+    return NotYet();
+}
+
 Result<StatisticTable> ServerStatisticsStore::FundByMonth(const StatisticRange&)
 {
     return NotYet();

@@ -22,6 +22,7 @@ public:
     Result<StatisticTable> FundByMonth(const StatisticRange& range) override;
     Result<qint64> FundBalance(std::optional<int> classNumber, const QDate& day) override;
     Result<StatisticTable> DutyWeek(std::optional<int> classNumber) override;
+    Result<StatisticTable> DutyLogByWeekday(const StatisticRange& range) override;
     Result<StatisticTable> RecordsOn(const QString& kind, const QDate& day, const QStringList& columns,
                                      std::optional<int> classNumber) override;
     Result<StatisticTable> RecordsPerKind(const StatisticRange& range) override;
