@@ -34,7 +34,7 @@ QString ServerType(ColumnType type)
     switch (type) {
     case ColumnType::Integer:
         return QStringLiteral("integer");
-    // The school server's first schema keeps whole 元; its fund column is not widened yet.
+    // Step 1 made the fund column whole 元; step 3 widens it (steps are history).
     case ColumnType::Amount:
         return QStringLiteral("integer");
     case ColumnType::Date:
@@ -74,6 +74,10 @@ std::vector<SchemaStep> MakeSteps()
          }},
         {2, QStringLiteral("每位老师的备课笔记和课表"),
          [](ServerConnection& connection) { return RunScript(connection, QStringLiteral("2-teacher-data.sql")); }},
+        {3, QStringLiteral("收支金额保留角和分"),
+         [](ServerConnection& connection) { return RunScript(connection, QStringLiteral("3-fund-amounts.sql")); }},
+        {4, QStringLiteral("老师把本机的学期上传到学校服务器"),
+         [](ServerConnection& connection) { return RunScript(connection, QStringLiteral("4-upload.sql")); }},
     };
 }
 
