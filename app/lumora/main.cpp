@@ -3,6 +3,7 @@
 
 #include "BackupCommands.h"
 #include "DataFolderChoice.h"
+#include "DataSource.h"
 #include "InstanceLock.h"
 #include "LegacyConversionStep.h"
 #include "LoginStep.h"
@@ -110,6 +111,11 @@ int main(int argc, char* argv[])
     // Before anything opens them: the database files of the earlier Windows version become ours.
     ConvertLegacyFilesAtStart(prompter, root, Storage::DatabaseFiles(paths, settings));
     ProgramState state(paths, settings);
+    // The school server's records come with its stores; until then a login there reaches the
+    // semester list and no further.
+    state.SetServerDataFactory([](ServerConnection&) -> Result<std::unique_ptr<DataSource>> {
+        return Failure {QStringLiteral("学校服务器暂不可用于记录")};
+    });
     // Problems preparing the folder are told before the login, and the program goes on: the
     // files that could be made serve, and each window says again what it cannot read.
     if (const QStringList unprepared = Storage::PrepareStorage(state, QDate::currentDate()); !unprepared.isEmpty())

@@ -22,6 +22,7 @@
 #include "StatisticsPage.h"
 #include "TimetableWindow.h"
 #include "TodayPage.h"
+#include "UploadCommand.h"
 #include "UserManagerWindow.h"
 
 #include <QAction>
@@ -83,6 +84,7 @@ MainWindow::MainWindow(ProgramState& state, Prompter& prompter, ModalRunner& run
     , m_prompter(prompter)
     , m_runner(runner)
     , m_backups(std::make_unique<BackupCommands>(state, prompter, runner))
+    , m_upload(std::make_unique<UploadCommand>(state, prompter))
 {
     setWindowTitle(QStringLiteral("Lumora"));
     setObjectName(QStringLiteral("主窗口"));
@@ -202,6 +204,11 @@ void MainWindow::BuildMenus()
         if (RequireAdministrator())
             m_backups->ChangeSettings(this);
     });
+    file->addSeparator();
+    // This PC's data goes up as the logged-in account's own: in 本机 mode, with a server named.
+    QAction* upload = file->addAction(QStringLiteral("上传到学校服务器"));
+    connect(upload, &QAction::triggered, this, [this] { m_upload->Run(this); });
+    connect(file, &QMenu::aboutToShow, this, [this, upload] { upload->setEnabled(m_upload->Available()); });
     file->addSeparator();
     QAction* quit = file->addAction(QStringLiteral("退出"));
     connect(quit, &QAction::triggered, this, &MainWindow::EndProgram);

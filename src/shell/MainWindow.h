@@ -18,6 +18,7 @@ class QTreeWidgetItem;
 class RecordBrowser;
 class StatisticsPage;
 class TodayPage;
+class UploadCommand;
 
 // Lumora's main window: the header with its links, the navigation tree, the record browser,
 // the status bar. Selecting a navigation item routes to the record list or to a window; every
@@ -98,6 +99,7 @@ private:
     TodayPage* m_today = nullptr;
     std::map<QString, std::function<void()>> m_routes;
     std::unique_ptr<BackupCommands> m_backups;
+    std::unique_ptr<UploadCommand> m_upload;
     EditCommands* m_edits = nullptr;
     bool m_ending = false;
     bool m_restartRequested = false;
