@@ -26,6 +26,8 @@ TEST_F(SchemaTest, UpgradesFromEveryVersionKeepingTheData)
     EXPECT_EQ(ServerSchema::InstalledVersion(Admin()), 1);
     People();
     const qint64 id = AddAttendance(1, QStringLiteral("甲"));
+    Run(QStringLiteral(
+        "INSERT INTO lumora.\"收支明细\" (semester_id, 班级, 金额) SELECT id, 1, 200 FROM lumora.semesters"));
 
     for (int version = 2; version <= ServerSchema::CurrentVersion(); ++version) {
         ASSERT_TRUE(ServerSchema::Upgrade(Admin(), FirstSteps(version))) << Admin().LastErrorText();
@@ -36,6 +38,9 @@ TEST_F(SchemaTest, UpgradesFromEveryVersionKeepingTheData)
     EXPECT_EQ(ServerSchema::InstalledVersion(Admin()), ServerSchema::CurrentVersion());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT 姓名 FROM lumora.\"考勤管理\" WHERE id = $1"), {id}).toString(),
               QStringLiteral("甲"));
+    // The fund amounts of whole 元 kept their value when the column gained 角 and 分.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT 金额::text FROM lumora.\"收支明细\"")).toString(),
+              QStringLiteral("200.00"));
     auto teacher = Login(QStringLiteral("一班老师"));
     ASSERT_TRUE(teacher);
     EXPECT_TRUE(teacher->Execute(QStringLiteral("INSERT INTO lumora.lesson_notes (项目内容) VALUES ('第一章')")))
@@ -86,6 +91,7 @@ TEST_F(SchemaTest, RecordTablesFollowTheTableOfKinds)
         for (int i = 0; i < rows.RowCount(); ++i) {
             const RecordColumn& column = kind.columns[static_cast<size_t>(i)];
             EXPECT_EQ(rows.Value(i, 0).toString(), column.name);
+            // Fund amounts keep 角 and 分 (two decimals), as the desktop files do.
             const char* type = column.type == ColumnType::Integer ? "integer"
                 : column.type == ColumnType::Amount               ? "numeric"
                 : column.type == ColumnType::Date                 ? "date"
