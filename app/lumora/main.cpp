@@ -14,6 +14,7 @@
 #include "QtModalRunner.h"
 #include "QtPrompter.h"
 #include "ReportFailure.h"
+#include "ServerConnection.h"
 #include "ServerDataSource.h"
 #include "Skin.h"
 #include "Storage.h"

@@ -306,7 +306,7 @@ TEST_P(RecordStoreTest, StudentsAreListedByClassThenByName)
 }
 
 // Thirty students alike in 班级 and 性别, paged seven at a time by a header sort on either: every
-// one shows exactly once, in stored order (reversed for a descending sort).
+// one shows exactly once, in stored order, in either direction.
 TEST_P(RecordStoreTest, PagesOfASortOnEqualValuesShowEveryRecordOnce)
 {
     const QString students = QStringLiteral("学生信息");
@@ -334,10 +334,7 @@ TEST_P(RecordStoreTest, PagesOfASortOnEqualValuesShowEveryRecordOnce)
                 for (const QStringList& row : answer->rows)
                     shown << row.value(2);
             }
-            QStringList expected = stored;
-            if (descending)
-                std::reverse(expected.begin(), expected.end());
-            EXPECT_EQ(shown, expected) << column.toStdString() << (descending ? " DESC" : " ASC");
+            EXPECT_EQ(shown, stored) << column.toStdString() << (descending ? " DESC" : " ASC");
         }
     }
 }

@@ -36,10 +36,6 @@ QString ServerType(ColumnType type)
         return QStringLiteral("integer");
     // The first schema kept whole 元; step 3 makes amounts exact decimals (WidenAmounts). Step 1
     // stays as it was released.
-        {5, QStringLiteral("金额的文字按列检查"),
-         [](ServerConnection& connection) { return RunScript(connection, QStringLiteral("5-amount-values.sql")); }},
-        {6, QStringLiteral("老师把本机的学期上传到学校服务器"),
-         [](ServerConnection& connection) { return RunScript(connection, QStringLiteral("6-upload.sql")); }},
     case ColumnType::Amount:
         return QStringLiteral("integer");
     case ColumnType::Date:
