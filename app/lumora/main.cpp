@@ -3,6 +3,7 @@
 
 #include "BackupCommands.h"
 #include "DataFolderChoice.h"
+#include "DataSource.h"
 #include "InstanceLock.h"
 #include "LegacyConversionStep.h"
 #include "LoginStep.h"
@@ -13,6 +14,8 @@
 #include "QtModalRunner.h"
 #include "QtPrompter.h"
 #include "ReportFailure.h"
+#include "ServerConnection.h"
+#include "ServerDataSource.h"
 #include "Skin.h"
 #include "Storage.h"
 
@@ -110,6 +113,12 @@ int main(int argc, char* argv[])
     // Before anything opens them: the database files of the earlier Windows version become ours.
     ConvertLegacyFilesAtStart(prompter, root, Storage::DatabaseFiles(paths, settings));
     ProgramState state(paths, settings);
+    // A login on the school server: its stores work on the login's connection.
+    state.SetServerDataFactory(
+        [&state](std::unique_ptr<ServerConnection> connection) -> Result<std::unique_ptr<DataSource>> {
+            return std::unique_ptr<DataSource>(
+                std::make_unique<ServerDataSource>(std::move(connection), state.settings.server));
+        });
     // Problems preparing the folder are told before the login, and the program goes on: the
     // files that could be made serve, and each window says again what it cannot read.
     if (const QStringList unprepared = Storage::PrepareStorage(state, QDate::currentDate()); !unprepared.isEmpty())

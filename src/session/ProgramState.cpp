@@ -4,12 +4,20 @@
 #include "RecordHistory.h"
 #include "RecordKinds.h"
 #include "RecordingRecordStore.h"
+#include "ServerConnection.h"
+#include "ServerSemesterList.h"
 
 namespace {
 
 SemesterFiles FilesOf(const SemesterStore& semester)
 {
     return {semester.directory, semester.database, semester.permissionDatabase};
+}
+
+// Which semester the semester stores serve: a semester on the server has no files.
+QString KeyOf(const SemesterStore& semester)
+{
+    return semester.directory + u'\n' + semester.database + u'\n' + semester.permissionDatabase;
 }
 
 } // namespace
@@ -35,40 +43,94 @@ PageState* ProgramState::Page(const QString& kind)
     return nullptr;
 }
 
+DataSource& ProgramState::Data()
+{
+    return m_serverData ? *m_serverData : *m_data;
+}
+
 AccountStore& ProgramState::Accounts()
 {
-    return m_data->Accounts();
+    return Data().Accounts();
 }
 
 SemesterCatalog& ProgramState::Semesters()
 {
-    return m_data->Semesters();
+    if (m_serverSemesters)
+        return *m_serverSemesters;
+    return Data().Semesters();
+}
+
+void ProgramState::SetServerDataFactory(ServerDataFactory factory)
+{
+    m_serverDataFactory = std::move(factory);
+}
+
+void ProgramState::UseServer(std::unique_ptr<ServerConnection> connection)
+{
+    ForgetSemesterStores();
+    m_serverData.reset();
+    m_serverSemesters = std::make_unique<ServerSemesterList>(*connection);
+    m_server = std::move(connection);
+}
+
+void ProgramState::UseDesktop()
+{
+    ForgetSemesterStores();
+    m_serverData.reset();
+    m_serverSemesters.reset();
+    m_server.reset();
+}
+
+Result<DataSource*> ProgramState::ServerData()
+{
+    if (!m_serverData) {
+        if (!m_server)
+            return Failure {QStringLiteral("没有登录学校服务器")};
+        if (!m_serverDataFactory)
+            return Failure {QStringLiteral("学校服务器暂不可用于记录")};
+        // The stores take the login's connection over; its semester list goes with it.
+        m_serverSemesters.reset();
+        Result<std::unique_ptr<DataSource>> made = m_serverDataFactory(std::move(m_server));
+        if (!made)
+            return Failure {made.Error()};
+        ForgetSemesterStores();
+        m_serverData = std::move(made).Value();
+    }
+    return m_serverData.get();
+}
+
+// The semester stores belong to the engine that made them.
+void ProgramState::ForgetSemesterStores()
+{
+    m_records.reset();
+    m_permissions.reset();
+    m_statistics.reset();
 }
 
 RecordStore& ProgramState::Records()
 {
-    if (!m_records || m_recordsOf != user.semester.database) {
-        m_records = std::make_unique<RecordingRecordStore>(m_data->Records(FilesOf(user.semester)),
+    if (!m_records || m_recordsOf != KeyOf(user.semester)) {
+        m_records = std::make_unique<RecordingRecordStore>(Data().Records(FilesOf(user.semester)),
                                                            user.semester.database, user, *m_history);
-        m_recordsOf = user.semester.database;
+        m_recordsOf = KeyOf(user.semester);
     }
     return *m_records;
 }
 
 StatisticsStore& ProgramState::Statistics()
 {
-    if (!m_statistics || m_statisticsOf != user.semester.database) {
-        m_statistics = m_data->Statistics(FilesOf(user.semester));
-        m_statisticsOf = user.semester.database;
+    if (!m_statistics || m_statisticsOf != KeyOf(user.semester)) {
+        m_statistics = Data().Statistics(FilesOf(user.semester));
+        m_statisticsOf = KeyOf(user.semester);
     }
     return *m_statistics;
 }
 
 PermissionStore& ProgramState::Permissions()
 {
-    if (!m_permissions || m_permissionsOf != user.semester.permissionDatabase) {
-        m_permissions = m_data->Permissions(FilesOf(user.semester));
-        m_permissionsOf = user.semester.permissionDatabase;
+    if (!m_permissions || m_permissionsOf != KeyOf(user.semester)) {
+        m_permissions = Data().Permissions(FilesOf(user.semester));
+        m_permissionsOf = KeyOf(user.semester);
     }
     return *m_permissions;
 }

@@ -5,6 +5,7 @@
 namespace {
 
 const QString kUserNameKey = QStringLiteral("start/lastUserName");
+const QString kOnServerKey = QStringLiteral("start/loginOnServer");
 const QString kEntersKey = QStringLiteral("start/entersLastSemester");
 
 // A user name may hold "/" or "\", which the settings file reads as a path of groups: the key is
@@ -39,6 +40,16 @@ QString StartMemory::LastSemester(const QString& userName) const
 void StartMemory::RememberSemester(const QString& userName, const QString& semester)
 {
     QSettings(m_settingsPath, QSettings::IniFormat).setValue(SemesterKey(userName), semester);
+}
+
+bool StartMemory::LastLoginOnServer() const
+{
+    return QSettings(m_settingsPath, QSettings::IniFormat).value(kOnServerKey, false).toBool();
+}
+
+void StartMemory::RememberLoginOnServer(bool onServer)
+{
+    QSettings(m_settingsPath, QSettings::IniFormat).setValue(kOnServerKey, onServer);
 }
 
 bool StartMemory::EntersLastSemester() const

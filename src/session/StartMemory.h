@@ -3,8 +3,8 @@
 #include <QString>
 
 // What the start remembers from one run to the next, kept in settings.ini beside the program's
-// settings: the name the last login was made with, the semester each user entered last, and
-// whether that semester is entered straight after the login.
+// settings: the name the last login was made with and where (本机 or 学校服务器), the semester
+// each user entered last, and whether that semester is entered straight after the login.
 //
 // A choice that cannot be written costs the person one choice at the next start and nothing
 // else: the writers answer nothing.
@@ -21,6 +21,10 @@ public:
     // accounts compare them: "admin" and "ADMIN" are one user.
     QString LastSemester(const QString& userName) const;
     void RememberSemester(const QString& userName, const QString& semester);
+
+    // Whether the last successful login chose 学校服务器 rather than 本机.
+    bool LastLoginOnServer() const;
+    void RememberLoginOnServer(bool onServer);
 
     // Whether the login goes straight into the user's last semester; on unless turned off.
     bool EntersLastSemester() const;

@@ -5,13 +5,17 @@
 #include "ProgramState.h"
 #include "Prompter.h"
 #include "ReportFailure.h"
+#include "ServerConnection.h"
+#include "ServerLogin.h"
 #include "StartMemory.h"
 
+#include <QButtonGroup>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -38,7 +42,8 @@ LoginDialog::LoginDialog(ProgramState& state, Prompter& prompter, QWidget* paren
     headingFont.setPointSizeF(headingFont.pointSizeF() * 1.6);
     heading->setFont(headingFont);
 
-    const QString lastUserName = StartMemory(m_state.paths.settingsIni).LastUserName();
+    const StartMemory memory(m_state.paths.settingsIni);
+    const QString lastUserName = memory.LastUserName();
     m_account = new QLineEdit(lastUserName.isEmpty() ? QStringLiteral("admin") : lastUserName, this);
     m_account->setObjectName(QStringLiteral("编辑框_账号"));
     m_password = new QLineEdit(this);
@@ -51,6 +56,31 @@ LoginDialog::LoginDialog(ProgramState& state, Prompter& prompter, QWidget* paren
     accountLabel->setBuddy(m_account);
     auto* passwordLabel = new QLabel(QStringLiteral("登录密码："), this);
     passwordLabel->setBuddy(m_password);
+
+    m_desktop = new QRadioButton(QStringLiteral("本机"), this);
+    m_desktop->setObjectName(QStringLiteral("单选框_本机"));
+    m_server = new QRadioButton(QStringLiteral("学校服务器"), this);
+    m_server->setObjectName(QStringLiteral("单选框_学校服务器"));
+    auto* where = new QButtonGroup(this);
+    where->addButton(m_desktop);
+    where->addButton(m_server);
+    const bool serverNamed = !m_state.settings.server.host.trimmed().isEmpty();
+    if (serverNamed) {
+        m_server->setToolTip(QStringLiteral("以你在学校服务器上的账号登录 %1:%2")
+                                 .arg(m_state.settings.server.host)
+                                 .arg(m_state.settings.server.port));
+    } else {
+        m_server->setEnabled(false);
+        m_server->setToolTip(QStringLiteral("settings.ini 里没有学校服务器的地址。请在数据文件夹的 settings.ini 的 "
+                                            "[server] 一节写上 host（以及 port、database、rootCertificate），"
+                                            "再启动 Lumora。"));
+    }
+    (serverNamed && memory.LastLoginOnServer() ? m_server : m_desktop)->setChecked(true);
+    auto* whereLabel = new QLabel(QStringLiteral("登录到："), this);
+    auto* whereRow = new QHBoxLayout;
+    whereRow->addWidget(m_desktop);
+    whereRow->addWidget(m_server);
+    whereRow->addStretch();
 
     m_loginButton = new QPushButton(QStringLiteral("授  权  登  录"), this);
     m_loginButton->setObjectName(QStringLiteral("按钮_登录"));
@@ -70,6 +100,7 @@ LoginDialog::LoginDialog(ProgramState& state, Prompter& prompter, QWidget* paren
     auto* form = new QFormLayout;
     form->addRow(accountLabel, m_account);
     form->addRow(passwordLabel, m_password);
+    form->addRow(whereLabel, whereRow);
 
     auto* links = new QHBoxLayout;
     links->addStretch();
@@ -88,7 +119,9 @@ LoginDialog::LoginDialog(ProgramState& state, Prompter& prompter, QWidget* paren
     m_account->setMinimumWidth(220);
 
     setTabOrder(m_account, m_password);
-    setTabOrder(m_password, m_loginButton);
+    setTabOrder(m_password, m_desktop);
+    setTabOrder(m_desktop, m_server);
+    setTabOrder(m_server, m_loginButton);
     setTabOrder(m_loginButton, registerLink);
     setTabOrder(registerLink, recoveryLink);
     // A remembered name leaves only the password to type.
@@ -103,33 +136,61 @@ LoginDialog::LoginDialog(ProgramState& state, Prompter& prompter, QWidget* paren
     connect(recoveryLink, &LinkLabel::activated, this, &LoginDialog::ShowRecoveryHint);
 }
 
+bool LoginDialog::ServerChosen() const
+{
+    return m_server->isChecked();
+}
+
 void LoginDialog::Login()
 {
     const QString name = m_account->text();
     const QString typed = m_password->text();
+    const bool onServer = ServerChosen();
 
-    const Result<std::optional<QString>> verified = m_state.Accounts().Verify(name, typed);
-    // A file that cannot be read is no wrong password: the person needs to know which it is.
-    if (!verified) {
-        m_state.user.loggedIn = false;
-        ReportFailure(m_prompter, this, QStringLiteral("无法登录，账号文件读不出。"), verified.Error());
+    QString group;
+    m_state.user.loggedIn = false;
+    if (!(onServer ? LogInOnServer(name, typed, group) : LogInOnDesktop(name, typed, group)))
         return;
-    }
-    const std::optional<QString> group = verified.Value();
-    if (!group) {
-        m_state.user.loggedIn = false;
-        m_prompter.ShowMessage(this, QStringLiteral("出错啦"), QStringLiteral("登录失败，请重新检查用户名和密码！"),
-                               MessageIcon::Warning);
-        return;
-    }
 
     UserContext& user = m_state.user;
     user.loggedIn = true;
     user.userName = name;
     user.password = typed;
-    user.group = *group;
-    StartMemory(m_state.paths.settingsIni).RememberUserName(name);
+    user.group = group;
+    StartMemory memory(m_state.paths.settingsIni);
+    memory.RememberUserName(name);
+    memory.RememberLoginOnServer(onServer);
     accept();
+}
+
+bool LoginDialog::LogInOnDesktop(const QString& name, const QString& typed, QString& group)
+{
+    m_state.UseDesktop();
+    const Result<std::optional<QString>> verified = m_state.Accounts().Verify(name, typed);
+    // A file that cannot be read is no wrong password: the person needs to know which it is.
+    if (!verified) {
+        ReportFailure(m_prompter, this, QStringLiteral("无法登录，账号文件读不出。"), verified.Error());
+        return false;
+    }
+    if (!verified.Value()) {
+        m_prompter.ShowMessage(this, QStringLiteral("出错啦"), QStringLiteral("登录失败，请重新检查用户名和密码！"),
+                               MessageIcon::Warning);
+        return false;
+    }
+    group = *verified.Value();
+    return true;
+}
+
+bool LoginDialog::LogInOnServer(const QString& name, const QString& typed, QString& group)
+{
+    Result<ServerSession> session = ServerLogin::LogIn(m_state.settings.server, name, typed);
+    if (!session) {
+        m_prompter.ShowMessage(this, QStringLiteral("出错啦"), session.Error(), MessageIcon::Warning);
+        return false;
+    }
+    group = session->group;
+    m_state.UseServer(std::move(session.Value().connection));
+    return true;
 }
 
 void LoginDialog::showEvent(QShowEvent* event)

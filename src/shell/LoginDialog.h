@@ -7,11 +7,16 @@ class Prompter;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 
 // The login dialog "登录系统": checks the typed account against 用户列表 in user.mdb and, on
 // success, fills the logged-in part of the user context, remembers the name for the next start
 // and accepts. It never ends the program itself: whoever runs it decides what closing it without
 // a login means.
+//
+// The login goes to 本机 (the accounts file of this PC) or to 学校服务器 (the school server named in
+// settings.ini, as the account's own role there); the choice is remembered like the name. Without a
+// server in settings.ini only 本机 can be chosen.
 //
 // While the seeded administrator still has the initial password, the dialog says what that
 // password is: on a first start nobody else could tell the teacher.
@@ -27,10 +32,15 @@ public:
     // one shows the failure and leaves the dialog open with its texts as they were.
     void Login();
 
+    // Whether 学校服务器 is chosen.
+    bool ServerChosen() const;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    bool LogInOnDesktop(const QString& name, const QString& typed, QString& group);
+    bool LogInOnServer(const QString& name, const QString& typed, QString& group);
     void ShowInitialPasswordHint();
     void ShowRegisterHint();
     void ShowRecoveryHint();
@@ -40,6 +50,8 @@ private:
     QLineEdit* m_account = nullptr;
     QLineEdit* m_password = nullptr;
     QPushButton* m_loginButton = nullptr;
+    QRadioButton* m_desktop = nullptr;
+    QRadioButton* m_server = nullptr;
     QLabel* m_initialPasswordHint = nullptr;
     bool m_hintChecked = false;
 };

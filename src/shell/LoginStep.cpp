@@ -15,7 +15,8 @@ bool Run(ProgramState& state, Prompter& prompter, ModalRunner& runner, QWidget* 
     }
     if (!state.user.loggedIn)
         return false;
-    if (state.user.password == state.settings.initialAdministratorPassword) {
+    // The initial password is that of this PC's seeded account; the server's accounts have their own.
+    if (!state.OnServer() && state.user.password == state.settings.initialAdministratorPassword) {
         InitialPasswordDialog dialog(state, prompter, parent);
         runner.Run(dialog);
     }

@@ -6,6 +6,7 @@
 #include "ProgramState.h"
 #include "Prompter.h"
 #include "RecordToolbar.h"
+#include "UploadCommand.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -20,6 +21,7 @@ MainMenus::MainMenus(ProgramState& state, Prompter& prompter, ModalRunner& runne
     , m_prompter(prompter)
     , m_window(window)
     , m_backups(std::make_unique<BackupCommands>(state, prompter, runner))
+    , m_upload(std::make_unique<UploadCommand>(state, prompter))
 {
     AddFileMenu();
     m_edits = new EditCommands(state, prompter, runner, &window, std::move(reload));
@@ -47,6 +49,11 @@ void MainMenus::AddFileMenu()
         if (AdministratorOnly::Allowed(m_state.user, m_prompter, &m_window))
             m_backups->ChangeSettings(&m_window);
     });
+    file->addSeparator();
+    // This PC's data goes up as the logged-in account's own: in 本机 mode, with a server named.
+    QAction* upload = file->addAction(QStringLiteral("上传到学校服务器"));
+    connect(upload, &QAction::triggered, this, [this] { m_upload->Run(&m_window); });
+    connect(file, &QMenu::aboutToShow, this, [this, upload] { upload->setEnabled(m_upload->Available()); });
     file->addSeparator();
     connect(file->addAction(QStringLiteral("退出")), &QAction::triggered, this, &MainMenus::quitChosen);
 }

@@ -12,8 +12,10 @@ class ModalRunner;
 class ProgramState;
 class Prompter;
 class QMainWindow;
+class UploadCommand;
 
-// The main window's menus: 文件 (the backups, kept to administrators, and 退出), 编辑 (撤销, 重做,
+// The main window's menus: 文件 (the backups, kept to administrators, the upload to the school
+// server, and 退出), 编辑 (撤销, 重做,
 // 回收站) and 帮助 (快捷键, 关于).
 class MainMenus : public QObject
 {
@@ -41,5 +43,6 @@ private:
     Prompter& m_prompter;
     QMainWindow& m_window;
     std::unique_ptr<BackupCommands> m_backups;
+    std::unique_ptr<UploadCommand> m_upload;
     EditCommands* m_edits = nullptr;
 };

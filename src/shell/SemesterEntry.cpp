@@ -9,6 +9,17 @@ namespace SemesterEntry {
 
 QStringList Enter(ProgramState& state, const QString& name)
 {
+    // A semester of the school server has no folder on this PC: its records are the server's.
+    if (state.OnServer()) {
+        const Result<DataSource*> data = state.ServerData();
+        if (!data)
+            return {data.Error()};
+        state.user.semester = SemesterStore {};
+        state.user.semester.directory = name;
+        state.user.guideMode = false;
+        StartMemory(state.paths.settingsIni).RememberSemester(state.user.userName, name);
+        return {};
+    }
     // Rows written by other programs, or a remembered name, may not stay inside ePack.
     if (!SemesterRules::IsUsableName(name))
         return {QStringLiteral("“%1”不能用作学期目录的名称").arg(name)};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RowStamp.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -13,4 +15,6 @@ struct RecordPage
     int recordCount = 0;
     int pageCount = 0;
     int page = 0;
+    // One per row, on an engine that tells versions apart (the school server); empty otherwise.
+    QList<RowStamp> stamps;
 };

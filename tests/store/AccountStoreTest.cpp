@@ -1,12 +1,31 @@
 #include "EmbeddedAccountStore.h"
 #include "PasswordHash.h"
+#include "StoreEngine.h"
 #include "StoreTest.h"
 
 namespace {
 
 const QString kKey = QStringLiteral("wqx");
 
-class AccountStoreTest : public StoreTest
+// The rules every engine keeps.
+class AccountStoreTest : public ::testing::TestWithParam<EngineParameter>
+{
+protected:
+    void SetUp() override
+    {
+        m_engine = GetParam().make();
+        m_store = m_engine->NewAccounts();
+        ASSERT_TRUE(m_store);
+    }
+
+    std::unique_ptr<StoreEngine> m_engine;
+    std::unique_ptr<AccountStore> m_store;
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, AccountStoreTest, ::testing::ValuesIn(Engines()), EngineName);
+
+// The stored forms of user.mdb.
+class EmbeddedAccountStoreTest : public StoreTest
 {
 protected:
     void SetUp() override
@@ -29,12 +48,12 @@ protected:
     std::unique_ptr<AccountStore> m_store;
 };
 
-TEST_F(AccountStoreTest, AddListVerifyAndDelete)
+TEST_P(AccountStoreTest, AddListVerifyAndDelete)
 {
     const Account teacher {QStringLiteral("班主任"), QStringLiteral("Wang"), QStringLiteral("2015-3-1")};
     ASSERT_TRUE(m_store->Add(teacher, QStringLiteral("秘密")).Ok());
     EXPECT_EQ(*m_store->Accounts(), QList<Account> {teacher});
-    EXPECT_TRUE(PasswordHash::IsStoredForm(StoredPassword(teacher.name)));
+    EXPECT_TRUE(m_engine->KeepsOnlyTheStoredForm(teacher.name));
     // Names compare without regard to letter case; a taken one is refused.
     EXPECT_TRUE(*m_store->Exists(QStringLiteral("wang")));
     EXPECT_FALSE(m_store->Add({QStringLiteral("管理员"), QStringLiteral("WANG"), {}}, QStringLiteral("x")).Ok());
@@ -53,7 +72,7 @@ TEST_F(AccountStoreTest, AddListVerifyAndDelete)
     EXPECT_FALSE(m_store->SetPassword(teacher.name, QStringLiteral("再来")).Ok());
 }
 
-TEST_F(AccountStoreTest, APlainPasswordOfAnEarlierVersionIsUpgradedAtLogin)
+TEST_F(EmbeddedAccountStoreTest, APlainPasswordOfAnEarlierVersionIsUpgradedAtLogin)
 {
     {
         DbSession session(m_path, kKey);
@@ -68,7 +87,7 @@ TEST_F(AccountStoreTest, APlainPasswordOfAnEarlierVersionIsUpgradedAtLogin)
     EXPECT_TRUE(m_store->Verify(QStringLiteral("ADMIN"), QStringLiteral("Plain123"))->has_value());
 }
 
-TEST_F(AccountStoreTest, AskingWhetherAPasswordIsInUseChangesNothing)
+TEST_F(EmbeddedAccountStoreTest, AskingWhetherAPasswordIsInUseChangesNothing)
 {
     ASSERT_TRUE(m_store->Add({QStringLiteral("班主任"), QStringLiteral("Wang"), {}}, QStringLiteral("秘密")).Ok());
     {
@@ -87,7 +106,7 @@ TEST_F(AccountStoreTest, AskingWhetherAPasswordIsInUseChangesNothing)
     EXPECT_FALSE(EmbeddedAccountStore(m_path, QStringLiteral("not-the-key")).HasPassword("ADMIN", "KVOTE").Ok());
 }
 
-TEST_F(AccountStoreTest, TwoAccountsMatchingTheLoginFailIt)
+TEST_F(EmbeddedAccountStoreTest, TwoAccountsMatchingTheLoginFailIt)
 {
     ASSERT_TRUE(m_store->Add({QStringLiteral("甲组"), QStringLiteral("同名"), {}}, QStringLiteral("pw")).Ok());
     {
@@ -100,7 +119,7 @@ TEST_F(AccountStoreTest, TwoAccountsMatchingTheLoginFailIt)
     EXPECT_FALSE(m_store->Verify(QStringLiteral("同名"), QStringLiteral("pw"))->has_value());
 }
 
-TEST_F(AccountStoreTest, AFileThatCannotBeReadIsNoWrongPassword)
+TEST_F(EmbeddedAccountStoreTest, AFileThatCannotBeReadIsNoWrongPassword)
 {
     EmbeddedAccountStore wrongKey(m_path, QStringLiteral("别的"));
     const Result<std::optional<QString>> answer = wrongKey.Verify(QStringLiteral("ADMIN"), QStringLiteral("KVOTE"));

@@ -1,5 +1,6 @@
 #include "EmbeddedPermissionStore.h"
 #include "PermissionTable.h"
+#include "StoreEngine.h"
 #include "StoreTest.h"
 
 namespace {
@@ -7,7 +8,37 @@ namespace {
 const QString kGroup = QStringLiteral("班主任");
 const QString kStudents = QStringLiteral("学生信息");
 
-class PermissionStoreTest : public StoreTest
+// The table allowing everything but the action on the kind.
+QList<QStringList> DenyingOne(const QString& action, const QString& kind)
+{
+    QList<QStringList> rows = PermissionTable::AllAllowedRows();
+    const auto column = PermissionTable::ProtectedKinds().indexOf(kind) + 1;
+    for (QStringList& row : rows) {
+        if (row.front() == action)
+            row[column] = QStringLiteral("禁止");
+    }
+    return rows;
+}
+
+// The rules every engine keeps, in a new semester where the group 班主任 has its table.
+class PermissionStoreTest : public ::testing::TestWithParam<EngineParameter>
+{
+protected:
+    void SetUp() override
+    {
+        m_engine = GetParam().make();
+        m_store = m_engine->NewPermissions(kGroup);
+        ASSERT_TRUE(m_store);
+    }
+
+    std::unique_ptr<StoreEngine> m_engine;
+    std::unique_ptr<PermissionStore> m_store;
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, PermissionStoreTest, ::testing::ValuesIn(Engines()), EngineName);
+
+// A permission file that cannot be read.
+class EmbeddedPermissionStoreTest : public StoreTest
 {
 protected:
     void SetUp() override
@@ -17,23 +48,11 @@ protected:
         m_store = std::make_unique<EmbeddedPermissionStore>(m_path);
     }
 
-    // The table allowing everything but the action on the kind.
-    QList<QStringList> DenyingOne(const QString& action, const QString& kind)
-    {
-        QList<QStringList> rows = PermissionTable::AllAllowedRows();
-        const auto column = PermissionTable::ProtectedKinds().indexOf(kind) + 1;
-        for (QStringList& row : rows) {
-            if (row.front() == action)
-                row[column] = QStringLiteral("禁止");
-        }
-        return rows;
-    }
-
     QString m_path;
     std::unique_ptr<PermissionStore> m_store;
 };
 
-TEST_F(PermissionStoreTest, WritesAndReadsAGroupsMatrix)
+TEST_P(PermissionStoreTest, WritesAndReadsAGroupsMatrix)
 {
     const QList<QStringList> rows = DenyingOne(QStringLiteral("删除"), kStudents);
     ASSERT_TRUE(m_store->WriteMatrix(kGroup, rows).Ok());
@@ -51,7 +70,7 @@ TEST_F(PermissionStoreTest, WritesAndReadsAGroupsMatrix)
     }
 }
 
-TEST_F(PermissionStoreTest, TheCheckDeniesOnlyWhatTheTableForbids)
+TEST_P(PermissionStoreTest, TheCheckDeniesOnlyWhatTheTableForbids)
 {
     ASSERT_TRUE(m_store->WriteMatrix(kGroup, DenyingOne(QStringLiteral("删除"), kStudents)).Ok());
     using Verdict = PermissionAnswer::Verdict;
@@ -75,7 +94,7 @@ TEST_F(PermissionStoreTest, TheCheckDeniesOnlyWhatTheTableForbids)
         EXPECT_EQ(m_store->Check(c.group, c.kind, c.action).verdict, c.verdict) << c.group.toStdString();
 }
 
-TEST_F(PermissionStoreTest, AFileThatCannotBeReadAllowsNothing)
+TEST_F(EmbeddedPermissionStoreTest, AFileThatCannotBeReadAllowsNothing)
 {
     DbSession holder(m_path);
     const PermissionAnswer answer = m_store->Check(kGroup, kStudents, QStringLiteral("查看"));

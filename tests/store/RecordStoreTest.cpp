@@ -1,5 +1,6 @@
 #include "EmbeddedRecordStore.h"
 #include "RecordKinds.h"
+#include "StoreEngine.h"
 #include "StoreTest.h"
 
 #include <QFile>
@@ -10,22 +11,35 @@ namespace {
 
 const QString kAttendance = QStringLiteral("考勤管理");
 
-class RecordStoreTest : public StoreTest
+QList<QVariantList> SevenAbsences()
+{
+    QList<QVariantList> rows;
+    // Classes 1 and 2; numbers 1..7; days from 2015-03-01.
+    for (int i = 1; i <= 7; ++i) {
+        rows << QVariantList {1 + i % 2,         QStringLiteral("学生%1").arg(i), i,
+                              QDate(2015, 3, i), QStringLiteral("病假"),          QStringLiteral("原因%1").arg(i)};
+    }
+    return rows;
+}
+
+QVariantList Student(int classNumber, const QString& name, int number)
+{
+    QVariantList row {classNumber, name, number, QStringLiteral("男"), QDate(2001, 5, 6)};
+    while (row.size() < 14)
+        row << QString();
+    return row;
+}
+
+// The rules every engine keeps, run on each (a new semester per test).
+class RecordStoreTest : public ::testing::TestWithParam<EngineParameter>
 {
 protected:
     void SetUp() override
     {
-        m_path = NewDatabase(QStringLiteral("default.mdb"),
-                             {FindRecordKind(QStringLiteral("学生信息"))->CreateStatement(),
-                              FindRecordKind(kAttendance)->CreateStatement()});
-        m_store = std::make_unique<EmbeddedRecordStore>(m_path);
-        QList<QVariantList> rows;
-        // Classes 1 and 2; numbers 1..7; days from 2015-03-01.
-        for (int i = 1; i <= 7; ++i) {
-            rows << QVariantList {1 + i % 2,         QStringLiteral("学生%1").arg(i), i,
-                                  QDate(2015, 3, i), QStringLiteral("病假"),          QStringLiteral("原因%1").arg(i)};
-        }
-        const Outcome inserted = m_store->Insert(kAttendance, rows);
+        m_engine = GetParam().make();
+        m_store = m_engine->NewSemester();
+        ASSERT_TRUE(m_store);
+        const Outcome inserted = m_store->Insert(kAttendance, SevenAbsences());
         ASSERT_TRUE(inserted.Ok()) << inserted.Error().toStdString();
     }
 
@@ -44,11 +58,31 @@ protected:
         return numbers;
     }
 
+    std::unique_ptr<StoreEngine> m_engine;
+    std::unique_ptr<RecordStore> m_store;
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, RecordStoreTest, ::testing::ValuesIn(Engines()), EngineName);
+
+// What only the embedded engine's files can do: be held by another program, or be damaged.
+class EmbeddedRecordStoreTest : public StoreTest
+{
+protected:
+    void SetUp() override
+    {
+        m_path = NewDatabase(QStringLiteral("default.mdb"),
+                             {FindRecordKind(QStringLiteral("学生信息"))->CreateStatement(),
+                              FindRecordKind(kAttendance)->CreateStatement()});
+        m_store = std::make_unique<EmbeddedRecordStore>(m_path);
+        const Outcome inserted = m_store->Insert(kAttendance, SevenAbsences());
+        ASSERT_TRUE(inserted.Ok()) << inserted.Error().toStdString();
+    }
+
     QString m_path;
     std::unique_ptr<RecordStore> m_store;
 };
 
-TEST_F(RecordStoreTest, PagesCountTheWholeQueryAndShowOnlyThePage)
+TEST_P(RecordStoreTest, PagesCountTheWholeQueryAndShowOnlyThePage)
 {
     const RecordPage first = Page({}, 1, 3);
     EXPECT_EQ(first.columns, FindRecordKind(kAttendance)->ColumnNames());
@@ -65,7 +99,7 @@ TEST_F(RecordStoreTest, PagesCountTheWholeQueryAndShowOnlyThePage)
     EXPECT_EQ(Page({}, 9, 3).page, 3);
 }
 
-TEST_F(RecordStoreTest, QueriesFilterByClassCompareAndOrder)
+TEST_P(RecordStoreTest, QueriesFilterByClassCompareAndOrder)
 {
     RecordQuery query;
     query.classNumber = 1;
@@ -86,7 +120,7 @@ TEST_F(RecordStoreTest, QueriesFilterByClassCompareAndOrder)
     EXPECT_TRUE(none.rows.isEmpty());
 }
 
-TEST_F(RecordStoreTest, RefusesWhatIsNoKindOrColumn)
+TEST_P(RecordStoreTest, RefusesWhatIsNoKindOrColumn)
 {
     RecordQuery query;
     query.order = RecordQuery::Order {QStringLiteral("学号] desc; drop table 考勤管理 --"), false};
@@ -99,7 +133,7 @@ TEST_F(RecordStoreTest, RefusesWhatIsNoKindOrColumn)
     EXPECT_EQ(Page({}, 1, 10).recordCount, 7);
 }
 
-TEST_F(RecordStoreTest, ChangesByKeyAffectEveryMatchingRecordAndNoOther)
+TEST_P(RecordStoreTest, ChangesByKeyAffectEveryMatchingRecordAndNoOther)
 {
     // A second record with the key of 学号 3 on 2015-3-3.
     ASSERT_TRUE(m_store
@@ -125,57 +159,155 @@ TEST_F(RecordStoreTest, ChangesByKeyAffectEveryMatchingRecordAndNoOther)
     EXPECT_EQ(*m_store->CountOnDate(kAttendance, QDate(2015, 3, 3)), 0);
 }
 
-TEST_F(RecordStoreTest, AStudentIsFoundAndRewrittenByNumber)
+TEST_P(RecordStoreTest, AStudentIsFoundAndRewrittenByNumber)
 {
     const QString students = QStringLiteral("学生信息");
-    const auto student = [](int classNumber, const QString& name, int number) {
-        QVariantList row {classNumber, name, number, QStringLiteral("男"), QDate(2001, 5, 6)};
-        while (row.size() < 14)
-            row << QString();
-        return row;
-    };
-    ASSERT_TRUE(m_store->Insert(students, {student(3, QStringLiteral("王五"), 12)}).Ok());
+    ASSERT_TRUE(m_store->Insert(students, {Student(3, QStringLiteral("王五"), 12)}).Ok());
     EXPECT_EQ(*m_store->UniqueHolder(students, 12), QStringLiteral("3 班的王五"));
     EXPECT_EQ(*m_store->UniqueHolder(students, 13), QString());
     // Only a kind with a unique column answers.
     EXPECT_FALSE(m_store->UniqueHolder(kAttendance, 12).Ok());
 
-    EXPECT_EQ(*m_store->ReplaceByKey(students, {QStringLiteral("12")}, student(4, QStringLiteral("王五"), 12)), 1);
+    EXPECT_EQ(*m_store->ReplaceByKey(students, {QStringLiteral("12")}, Student(4, QStringLiteral("王五"), 12)), 1);
     EXPECT_EQ(*m_store->UniqueHolder(students, 12), QStringLiteral("4 班的王五"));
-    EXPECT_EQ(*m_store->ReplaceByKey(students, {QStringLiteral("99")}, student(4, QStringLiteral("无人"), 99)), 0);
+    EXPECT_EQ(*m_store->ReplaceByKey(students, {QStringLiteral("99")}, Student(4, QStringLiteral("无人"), 99)), 0);
     EXPECT_FALSE(m_store->ReplaceByKey(students, {QStringLiteral("12")}, {1, 2}).Ok());
 }
 
+// The quick search reads the typed text as each column allows: a part of a text in any case, a
+// whole number, a date, and a name by its pinyin (initials, full, a surname's own reading).
+TEST_P(RecordStoreTest, QuickSearchReadsTheTextAsEachColumnAllows)
+{
+    ASSERT_TRUE(m_store
+                    ->Insert(kAttendance,
+                             {{1, QStringLiteral("张梓轩"), 20, QDate(2015, 4, 1), QStringLiteral("事假"),
+                               QStringLiteral("Wang")},
+                              {2, QStringLiteral("曾小明"), 21, QDate(2015, 4, 2), QStringLiteral("病假"), QString()}})
+                    .Ok());
+    const struct
+    {
+        const char* typed;
+        QStringList numbers;
+    } cases[] = {
+        {"zzx", {"20"}},      {"zhangzixuan", {"20"}}, {"zxm", {"21"}}, {"wANG", {"20"}}, {"原因3", {"3"}},
+        {"2015-4-2", {"21"}}, {" 5 ", {"5"}},          {"-", {}},       {"事假", {"20"}},
+    };
+    for (const auto& c : cases) {
+        RecordQuery query;
+        query.quickText = QString::fromUtf8(c.typed);
+        query.order = RecordQuery::Order {QStringLiteral("学号"), false};
+        EXPECT_EQ(Numbers(Page(query, 1, 20)), c.numbers) << c.typed;
+    }
+    // With the class filter too.
+    RecordQuery query;
+    query.quickText = QStringLiteral("zxm");
+    query.classNumber = 1;
+    EXPECT_EQ(Page(query, 1, 20).recordCount, 0);
+}
+
+// Names sort as the person reads them: Latin ones first, Chinese ones by pinyin; ties keep their
+// stored order, in either direction, on every page.
+TEST_P(RecordStoreTest, PagesSortByPinyinWithTiesInStoredOrder)
+{
+    ASSERT_TRUE(m_store
+                    ->Insert(kAttendance,
+                             {{1, QStringLiteral("张梓轩"), 20, QDate(2015, 4, 1), QString(), QString()},
+                              {1, QStringLiteral("alice"), 21, QDate(2015, 4, 1), QString(), QString()},
+                              {1, QStringLiteral("曾小明"), 22, QDate(2015, 4, 1), QString(), QString()},
+                              {2, QStringLiteral("张梓轩"), 23, QDate(2015, 4, 2), QString(), QString()}})
+                    .Ok());
+    RecordQuery query;
+    query.order = RecordQuery::Order {QStringLiteral("姓名"), false};
+    QStringList pages;
+    for (int page = 1; page <= 4; ++page)
+        pages += Numbers(Page(query, page, 3));
+    // 曾 reads ceng here (ICU), before 学 (xue).
+    EXPECT_EQ(pages, (QStringList {"21", "22", "1", "2", "3", "4", "5", "6", "7", "20", "23"}));
+    query.order->descending = true;
+    EXPECT_EQ(Numbers(Page(query, 1, 4)), (QStringList {"20", "23", "7", "6"}));
+}
+
+// A delete keeps the records in the semester's recycle bin, with who deleted them; restored, they
+// come back at their old positions; emptied, the bin keeps nothing.
+TEST_P(RecordStoreTest, DeletedRecordsWaitInTheBinAndComeBackInPlace)
+{
+    const QStringList key {QStringLiteral("3"), QStringLiteral("2015-3-3")};
+    const Result<RecordChange> deleted = m_store->DeleteByKeyWithChange(kAttendance, key, QStringLiteral("王老师"));
+    ASSERT_TRUE(deleted.Ok()) << deleted.Error().toStdString();
+    ASSERT_EQ(deleted->before.size(), 1);
+    const Result<QList<RecycledRecord>> bin = m_store->Recycled(kAttendance);
+    ASSERT_TRUE(bin.Ok()) << bin.Error().toStdString();
+    EXPECT_EQ(*bin, deleted->recycledAfter);
+    ASSERT_EQ(bin->size(), 1);
+    EXPECT_EQ(bin->front().deletedBy, QStringLiteral("王老师"));
+    EXPECT_EQ(bin->front().record, deleted->before.front());
+    EXPECT_EQ(Page({}, 1, 10).recordCount, 6);
+
+    const Result<RecordChange> restored = m_store->Restore(kAttendance, {bin->front().id});
+    ASSERT_TRUE(restored.Ok()) << restored.Error().toStdString();
+    EXPECT_EQ(restored->after, deleted->before);
+    EXPECT_TRUE(m_store->Recycled(kAttendance)->isEmpty());
+    EXPECT_EQ(Numbers(Page({}, 1, 10)), (QStringList {"1", "2", "3", "4", "5", "6", "7"}));
+
+    ASSERT_EQ(*m_store->DeleteByKey(kAttendance, key), 1);
+    ASSERT_TRUE(m_store->EmptyRecycleBin().Ok());
+    EXPECT_TRUE(m_store->Recycled(kAttendance)->isEmpty());
+    EXPECT_EQ(Page({}, 1, 10).recordCount, 6);
+}
+
+// Changes taken back and made again put exactly their records back, the recycle bin's entries
+// included; a change whose records were changed otherwise since is refused and changes nothing.
+TEST_P(RecordStoreTest, ChangesAreTakenBackAndMadeAgain)
+{
+    const QList<QStringList> original = Page({}, 1, 20).rows;
+    const Result<RecordChange> added = m_store->InsertWithChange(
+        kAttendance, {{1, QStringLiteral("甲"), 8, QDate(2015, 3, 8), QStringLiteral("事假"), QString()}});
+    const Result<RecordChange> edited = m_store->UpdateCellWithChange(
+        kAttendance, {QStringLiteral("2"), QStringLiteral("2015-3-2")}, QStringLiteral("原因"), QStringLiteral("改过"));
+    const Result<RecordChange> deleted = m_store->DeleteByKeyWithChange(
+        kAttendance, {QStringLiteral("3"), QStringLiteral("2015-3-3")}, QStringLiteral("王老师"));
+    ASSERT_TRUE(added.Ok() && edited.Ok() && deleted.Ok());
+    const QList<QStringList> changed = Page({}, 1, 20).rows;
+    ASSERT_NE(changed, original);
+
+    for (const RecordChange* change : {&*deleted, &*edited, &*added}) {
+        const Outcome undone = m_store->Apply(*change, RecordChange::Side::Before);
+        ASSERT_TRUE(undone.Ok()) << undone.Error().toStdString();
+    }
+    EXPECT_EQ(Page({}, 1, 20).rows, original);
+    EXPECT_TRUE(m_store->Recycled(kAttendance)->isEmpty());
+    for (const RecordChange* change : {&*added, &*edited, &*deleted}) {
+        const Outcome redone = m_store->Apply(*change, RecordChange::Side::After);
+        ASSERT_TRUE(redone.Ok()) << redone.Error().toStdString();
+    }
+    EXPECT_EQ(Page({}, 1, 20).rows, changed);
+    EXPECT_EQ(*m_store->Recycled(kAttendance), deleted->recycledAfter);
+
+    ASSERT_EQ(*m_store->UpdateCell(kAttendance, {QStringLiteral("2"), QStringLiteral("2015-3-2")},
+                                   QStringLiteral("原因"), QStringLiteral("又改")),
+              1);
+    EXPECT_FALSE(m_store->Apply(*edited, RecordChange::Side::Before).Ok());
+    EXPECT_EQ(Page({}, 1, 20).rows.value(1).value(5), QStringLiteral("又改"));
+}
+
 // What a form offers to choose a student by: the names of a class, then the numbers of a name.
-TEST_F(RecordStoreTest, StudentsAreListedByClassThenByName)
+TEST_P(RecordStoreTest, StudentsAreListedByClassThenByName)
 {
     const QString students = QStringLiteral("学生信息");
-    const auto student = [](int classNumber, const QString& name, int number) {
-        QVariantList row {classNumber, name, number, QStringLiteral("男"), QDate(2001, 5, 6)};
-        while (row.size() < 14)
-            row << QString();
-        return row;
-    };
     ASSERT_TRUE(m_store
                     ->Insert(students,
-                             {student(3, QStringLiteral("王五"), 12), student(3, QStringLiteral("李四"), 3),
-                              student(3, QStringLiteral("王五"), 14), student(4, QStringLiteral("王五"), 20)})
+                             {Student(3, QStringLiteral("王五"), 12), Student(3, QStringLiteral("李四"), 3),
+                              Student(3, QStringLiteral("王五"), 14), Student(4, QStringLiteral("王五"), 20)})
                     .Ok());
     EXPECT_EQ(*m_store->StudentNames(3), (QStringList {"王五", "李四", "王五"}));
     EXPECT_EQ(*m_store->StudentNames(5), QStringList());
     EXPECT_EQ(*m_store->StudentNumbers(3, QStringLiteral("王五")), (QList<int> {12, 14}));
     EXPECT_EQ(*m_store->StudentNumbers(4, QStringLiteral("李四")), QList<int>());
-    {
-        DbSession holder(m_path);
-        ASSERT_TRUE(holder.IsOpen());
-        EXPECT_FALSE(m_store->StudentNames(3).Ok());
-        EXPECT_FALSE(m_store->StudentNumbers(3, QStringLiteral("王五")).Ok());
-    }
 }
 
 // Thirty students alike in 班级 and 性别, paged seven at a time by a header sort on either: every
-// one shows exactly once, in stored order (reversed for a descending sort).
-TEST_F(RecordStoreTest, PagesOfASortOnEqualValuesShowEveryRecordOnce)
+// one shows exactly once, in stored order, in either direction.
+TEST_P(RecordStoreTest, PagesOfASortOnEqualValuesShowEveryRecordOnce)
 {
     const QString students = QStringLiteral("学生信息");
     QList<QVariantList> rows;
@@ -202,15 +334,12 @@ TEST_F(RecordStoreTest, PagesOfASortOnEqualValuesShowEveryRecordOnce)
                 for (const QStringList& row : answer->rows)
                     shown << row.value(2);
             }
-            QStringList expected = stored;
-            if (descending)
-                std::reverse(expected.begin(), expected.end());
-            EXPECT_EQ(shown, expected) << column.toStdString() << (descending ? " DESC" : " ASC");
+            EXPECT_EQ(shown, stored) << column.toStdString() << (descending ? " DESC" : " ASC");
         }
     }
 }
 
-TEST_F(RecordStoreTest, ClassesAreListedOnceEach)
+TEST_P(RecordStoreTest, ClassesAreListedOnceEach)
 {
     const Result<QList<int>> classes = m_store->Classes(kAttendance);
     ASSERT_TRUE(classes.Ok()) << classes.Error().toStdString();
@@ -218,7 +347,7 @@ TEST_F(RecordStoreTest, ClassesAreListedOnceEach)
     EXPECT_TRUE(classes->contains(1) && classes->contains(2));
 }
 
-TEST_F(RecordStoreTest, AnInsertIsAllOrNothing)
+TEST_P(RecordStoreTest, AnInsertIsAllOrNothing)
 {
     const Outcome refused = m_store->Insert(
         kAttendance,
@@ -228,7 +357,7 @@ TEST_F(RecordStoreTest, AnInsertIsAllOrNothing)
     EXPECT_EQ(Page({}, 1, 10).recordCount, 7);
 }
 
-TEST_F(RecordStoreTest, ADatabaseThatCannotBeReadSaysWhy)
+TEST_F(EmbeddedRecordStoreTest, ADatabaseThatCannotBeReadSaysWhy)
 {
     {
         DbSession holder(m_path);
@@ -237,6 +366,8 @@ TEST_F(RecordStoreTest, ADatabaseThatCannotBeReadSaysWhy)
         ASSERT_FALSE(held.Ok());
         EXPECT_TRUE(held.Error().startsWith(QStringLiteral("记录数据库无法打开："))) << held.Error().toStdString();
         EXPECT_FALSE(m_store->DeleteByKey(kAttendance, {"1", "2015-3-1"}).Ok());
+        EXPECT_FALSE(m_store->StudentNames(3).Ok());
+        EXPECT_FALSE(m_store->StudentNumbers(3, QStringLiteral("王五")).Ok());
     }
     QFile damaged(m_path);
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -252,11 +383,10 @@ namespace {
 
 // Amounts with 角 and 分 are stored, listed as amounts, found by the amount the grid shows, and
 // mended in place; a third decimal is refused with the reason and changes nothing.
-TEST_F(RecordStoreTest, FundAmountsKeepJiaoAndFen)
+TEST_P(RecordStoreTest, FundAmountsKeepJiaoAndFen)
 {
     const QString funds = QStringLiteral("收支明细");
-    const QString path = NewDatabase(QStringLiteral("funds.mdb"), {FindRecordKind(funds)->CreateStatement()});
-    EmbeddedRecordStore store(path);
+    RecordStore& store = *m_store;
     ASSERT_TRUE(store
                     .Insert(funds,
                             {{1, QDate(2015, 3, 1), 12.5, QStringLiteral("收入"), QStringLiteral("a")},
@@ -275,6 +405,61 @@ TEST_F(RecordStoreTest, FundAmountsKeepJiaoAndFen)
     EXPECT_EQ(*store.UpdateCell(funds, key, QStringLiteral("金额"), QStringLiteral(" 13.05 ")), 1);
     EXPECT_EQ(store.Page({funds, {}, 1, 10})->rows.value(0).value(2), QStringLiteral("13.05"));
     EXPECT_EQ(*store.CountByKey(funds, key), 0);
+}
+
+} // namespace
+
+namespace {
+
+// What the today page sums up, the same on every engine for the same records: the days with
+// records, the kinds' counts, the fund's balance to the 分, one day's records, the duty week.
+TEST_P(RecordStoreTest, TheDaysSumsAreTheSameOnEveryEngine)
+{
+    ASSERT_TRUE(m_store
+                    ->Insert(QStringLiteral("收支明细"),
+                             {{1, QDate(2015, 3, 1), 100, QStringLiteral("收入"), QStringLiteral("班费")},
+                              {1, QDate(2015, 3, 10), 12.35, QStringLiteral("支出"), QStringLiteral("文具")},
+                              {2, QDate(2015, 3, 3), 0.1, QStringLiteral("收入"), QStringLiteral("捐款")},
+                              {1, QDate(2015, 5, 2), 0.5, QStringLiteral("支出"), QStringLiteral("胶水")}})
+                    .Ok());
+    ASSERT_TRUE(m_store
+                    ->Insert(QStringLiteral("值日卫生"),
+                             {{1, QStringLiteral("甲"), 1, QStringLiteral("星期二"), QStringLiteral("扫地")},
+                              {1, QStringLiteral("乙"), 2, QStringLiteral("星期一"), QString()},
+                              {1, QStringLiteral("丙"), 3, QStringLiteral("星期二"), QStringLiteral("擦窗")}})
+                    .Ok());
+    const std::unique_ptr<StatisticsStore> statistics = m_engine->StatisticsOfLastSemester();
+    ASSERT_TRUE(statistics);
+
+    const Result<StatisticTable> days
+        = statistics->RecordsByDay(kAttendance, {1, QDate(2015, 3, 2), QDate(2015, 3, 6)});
+    ASSERT_TRUE(days.Ok()) << days.Error().toStdString();
+    EXPECT_EQ(days->rows,
+              (QList<QVariantList> {{QDate(2015, 3, 2), 1}, {QDate(2015, 3, 4), 1}, {QDate(2015, 3, 6), 1}}));
+
+    const Result<StatisticTable> kinds
+        = statistics->RecordsPerKind({std::nullopt, QDate(2015, 3, 1), QDate(2015, 3, 31)});
+    ASSERT_TRUE(kinds.Ok()) << kinds.Error().toStdString();
+    for (const QVariantList& row : kinds->rows) {
+        const qint64 expected = row.value(0) == kAttendance ? 7 : row.value(0) == QStringLiteral("收支明细") ? 3 : 0;
+        EXPECT_EQ(row.value(1).toLongLong(), expected) << row.value(0).toString().toStdString();
+    }
+
+    EXPECT_EQ(*statistics->FundBalance(std::nullopt, QDate()), 8725);
+    EXPECT_EQ(*statistics->FundBalance(1, QDate(2015, 3, 31)), 8765);
+    EXPECT_EQ(*statistics->FundBalance(2, QDate(2015, 3, 2)), 0);
+
+    const Result<StatisticTable> onDay = statistics->RecordsOn(
+        kAttendance, QDate(2015, 3, 3), {QStringLiteral("状态"), QStringLiteral("原因")}, std::nullopt);
+    ASSERT_TRUE(onDay.Ok()) << onDay.Error().toStdString();
+    EXPECT_EQ(onDay->rows,
+              (QList<QVariantList> {{2, QStringLiteral("学生3"), QStringLiteral("病假"), QStringLiteral("原因3")}}));
+
+    const Result<StatisticTable> week = statistics->DutyWeek(1);
+    ASSERT_TRUE(week.Ok()) << week.Error().toStdString();
+    EXPECT_EQ(week->rows,
+              (QList<QVariantList> {{QStringLiteral("星期一"), QStringLiteral("乙（）"), 1},
+                                    {QStringLiteral("星期二"), QStringLiteral("甲（扫地）、丙（擦窗）"), 2}}));
 }
 
 } // namespace

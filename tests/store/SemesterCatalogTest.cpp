@@ -1,9 +1,26 @@
 #include "EmbeddedSemesterCatalog.h"
+#include "StoreEngine.h"
 #include "StoreTest.h"
 
 namespace {
 
-class SemesterCatalogTest : public StoreTest
+class SemesterCatalogTest : public ::testing::TestWithParam<EngineParameter>
+{
+protected:
+    void SetUp() override
+    {
+        m_engine = GetParam().make();
+        m_catalog = m_engine->NewCatalog();
+        ASSERT_TRUE(m_catalog);
+    }
+
+    std::unique_ptr<StoreEngine> m_engine;
+    std::unique_ptr<SemesterCatalog> m_catalog;
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, SemesterCatalogTest, ::testing::ValuesIn(Engines()), EngineName);
+
+class EmbeddedSemesterCatalogTest : public StoreTest
 {
 protected:
     void SetUp() override
@@ -19,7 +36,7 @@ protected:
     std::unique_ptr<SemesterCatalog> m_catalog;
 };
 
-TEST_F(SemesterCatalogTest, AddsListsAndRefusesATakenName)
+TEST_P(SemesterCatalogTest, AddsListsAndRefusesATakenName)
 {
     const Semester autumn {3, QStringLiteral("2015秋"), QStringLiteral("王老师"), QDate(2015, 9, 1), QDate(2016, 1, 20),
                            20};
@@ -39,7 +56,7 @@ TEST_F(SemesterCatalogTest, AddsListsAndRefusesATakenName)
     EXPECT_EQ(m_catalog->Semesters()->size(), 2);
 }
 
-TEST_F(SemesterCatalogTest, ADamagedCatalogSaysSo)
+TEST_F(EmbeddedSemesterCatalogTest, ADamagedCatalogSaysSo)
 {
     EmbeddedSemesterCatalog missing(PathOf(QStringLiteral("none/term.mdb")));
     EXPECT_FALSE(missing.Semesters().Ok());

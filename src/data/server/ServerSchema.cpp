@@ -34,7 +34,8 @@ QString ServerType(ColumnType type)
     switch (type) {
     case ColumnType::Integer:
         return QStringLiteral("integer");
-    // The school server's first schema keeps whole 元; its fund column is not widened yet.
+    // The first schema kept whole 元; step 3 makes amounts exact decimals (WidenAmounts). Step 1
+    // stays as it was released.
     case ColumnType::Amount:
         return QStringLiteral("integer");
     case ColumnType::Date:
@@ -65,6 +66,22 @@ bool CreateRecordTables(ServerConnection& connection)
     return true;
 }
 
+// Amounts in 元 with 角 and 分: numeric(14,2) holds them exactly (a binary fraction would not),
+// up to a trillion 元. Whole 元 stored before convert as they are.
+bool WidenAmounts(ServerConnection& connection)
+{
+    for (const RecordKind& kind : RecordKinds()) {
+        for (const RecordColumn& column : kind.columns) {
+            if (column.type != ColumnType::Amount)
+                continue;
+            if (!connection.Execute(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE numeric(14,2)")
+                                        .arg(RecordTable(kind), QuoteIdentifier(column.name))))
+                return false;
+        }
+    }
+    return true;
+}
+
 std::vector<SchemaStep> MakeSteps()
 {
     return {
@@ -74,6 +91,13 @@ std::vector<SchemaStep> MakeSteps()
          }},
         {2, QStringLiteral("每位老师的备课笔记和课表"),
          [](ServerConnection& connection) { return RunScript(connection, QStringLiteral("2-teacher-data.sql")); }},
+        {3, QStringLiteral("班费金额精确到分"), WidenAmounts},
+        {4, QStringLiteral("每个学期的回收站"),
+         [](ServerConnection& connection) { return RunScript(connection, QStringLiteral("4-recycle-bin.sql")); }},
+        {5, QStringLiteral("金额的文字按列检查"),
+         [](ServerConnection& connection) { return RunScript(connection, QStringLiteral("5-amount-values.sql")); }},
+        {6, QStringLiteral("老师把本机的学期上传到学校服务器"),
+         [](ServerConnection& connection) { return RunScript(connection, QStringLiteral("6-upload.sql")); }},
     };
 }
 

@@ -13,7 +13,9 @@ QString ServerStatement::BindFor(const RecordColumn& column, const QVariant& val
     const bool text = value.typeId() == QMetaType::QString;
     if (!text || column.type == ColumnType::Text)
         return Bind(value);
-    const char* function = column.type == ColumnType::Date ? "lumora.date_value" : "lumora.integer_value";
+    const char* function = column.type == ColumnType::Date ? "lumora.date_value"
+        : column.type == ColumnType::Amount                ? "lumora.amount_value"
+                                                           : "lumora.integer_value";
     const QString valuePlaceholder = Bind(value);
     return QLatin1String(function) + u'(' + valuePlaceholder + QStringLiteral(", ") + Bind(column.name) + u')';
 }

@@ -23,8 +23,9 @@ public:
         return *this;
     }
     QString Bind(const QVariant& value);
-    // A value for a column of a record kind. A text for an INTEGER or DATE column is converted by
-    // the server, which refuses a wrong one naming the column, as the desktop engine does.
+    // A value for a column of a record kind. A text for an INTEGER, amount or DATE column is
+    // converted by the server, which refuses a wrong one naming the column, as the desktop engine
+    // does.
     QString BindFor(const RecordColumn& column, const QVariant& value);
 
     const QString& Text() const { return m_text; }

@@ -112,11 +112,10 @@ Result<RecordExchange::RowSelection> Selection(const RecordKind& kind, const Rec
             return Failure {column.Error()};
         // The stored order breaks ties: records with equal values would otherwise come in any
         // order the engine likes, different from one page's statement to the next, so that paging
-        // repeated some and skipped others. In the same direction, a descending sort is exactly the
-        // ascending one reversed.
+        // repeated some and skipped others. Ties keep the stored order in either direction, as a
+        // spreadsheet's sort keeps the rows it finds equal, and as the school server orders them.
         const QString direction = order->descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
-        selection.order
-            = SqlName::Known(order->column).InStatement() + direction + QStringLiteral(", _rowid_") + direction;
+        selection.order = SqlName::Known(order->column).InStatement() + direction + QStringLiteral(", _rowid_ ASC");
     }
     return selection;
 }
@@ -126,10 +125,11 @@ Result<RecordExchange::RowSelection> Selection(const RecordKind& kind, const Rec
 // Selection.
 QString PageOrder(const RecordQuery& query, bool reversed)
 {
-    const bool descending = (query.order && query.order->descending) != reversed;
-    const QString direction = descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
-    const QString stored = QStringLiteral("_rowid_") + direction;
-    return query.order ? SqlName::Known(query.order->column).InStatement() + direction + QStringLiteral(", ") + stored
+    const auto direction
+        = [](bool descending) { return descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"); };
+    const QString stored = QStringLiteral("_rowid_") + direction(reversed);
+    return query.order ? SqlName::Known(query.order->column).InStatement()
+            + direction(query.order->descending != reversed) + QStringLiteral(", ") + stored
                        : stored;
 }
 

@@ -26,6 +26,8 @@ TEST_F(SchemaTest, UpgradesFromEveryVersionKeepingTheData)
     EXPECT_EQ(ServerSchema::InstalledVersion(Admin()), 1);
     People();
     const qint64 id = AddAttendance(1, QStringLiteral("甲"));
+    Run(QStringLiteral(
+        "INSERT INTO lumora.\"收支明细\" (semester_id, 班级, 金额) SELECT id, 1, 200 FROM lumora.semesters"));
 
     for (int version = 2; version <= ServerSchema::CurrentVersion(); ++version) {
         ASSERT_TRUE(ServerSchema::Upgrade(Admin(), FirstSteps(version))) << Admin().LastErrorText();
@@ -36,6 +38,9 @@ TEST_F(SchemaTest, UpgradesFromEveryVersionKeepingTheData)
     EXPECT_EQ(ServerSchema::InstalledVersion(Admin()), ServerSchema::CurrentVersion());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT 姓名 FROM lumora.\"考勤管理\" WHERE id = $1"), {id}).toString(),
               QStringLiteral("甲"));
+    // The fund amounts of whole 元 kept their value when the column gained 角 and 分.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT 金额::text FROM lumora.\"收支明细\"")).toString(),
+              QStringLiteral("200.00"));
     auto teacher = Login(QStringLiteral("一班老师"));
     ASSERT_TRUE(teacher);
     EXPECT_TRUE(teacher->Execute(QStringLiteral("INSERT INTO lumora.lesson_notes (项目内容) VALUES ('第一章')")))
@@ -86,15 +91,40 @@ TEST_F(SchemaTest, RecordTablesFollowTheTableOfKinds)
         for (int i = 0; i < rows.RowCount(); ++i) {
             const RecordColumn& column = kind.columns[static_cast<size_t>(i)];
             EXPECT_EQ(rows.Value(i, 0).toString(), column.name);
-            // The school server keeps the fund amounts in whole 元 for now.
-            const char* type = column.type == ColumnType::Integer || column.type == ColumnType::Amount ? "integer"
-                : column.type == ColumnType::Date                                                      ? "date"
-                                                                                                       : "text";
+            // Fund amounts keep 角 and 分 (two decimals), as the desktop files do.
+            const char* type = column.type == ColumnType::Integer ? "integer"
+                : column.type == ColumnType::Amount               ? "numeric"
+                : column.type == ColumnType::Date                 ? "date"
+                                                                  : "text";
             EXPECT_EQ(rows.Value(i, 1).toString(), QString::fromLatin1(type));
             EXPECT_EQ(rows.Value(i, 2).toString(),
                       column.type == ColumnType::Text ? QStringLiteral("pinyin") : QString());
         }
     }
+}
+
+// Step 3: the fund amounts of a school that kept whole 元 become exact decimals; the whole 元
+// stored before stay what they were, and 角 and 分 add up without drifting.
+TEST_F(SchemaTest, FundAmountsBecomeExactKeepingWholeYuan)
+{
+    ASSERT_TRUE(ServerSchema::Upgrade(Admin(), FirstSteps(2))) << Admin().LastErrorText();
+    People();
+    const QString insert = QStringLiteral("INSERT INTO lumora.\"收支明细\" (semester_id, 班级, 日期, 金额, 收支, 原因) "
+                                          "SELECT id, 1, DATE '2025-9-8', $2, '收入', '班费' FROM lumora.semesters "
+                                          "WHERE 学期名称 = $1");
+    Run(insert, {kSemester, 12});
+    EXPECT_FALSE(Admin().Execute(insert, {kSemester, QStringLiteral("0.35")}));
+
+    ASSERT_TRUE(ServerSchema::Upgrade(Admin(), FirstSteps(3))) << Admin().LastErrorText();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT 金额::text FROM lumora.\"收支明细\"")).toString(), QStringLiteral("12.00"));
+    for (const char* amount : {"0.1", "0.2", "12.35"})
+        Run(insert, {kSemester, QString::fromLatin1(amount)});
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT sum(金额)::text FROM lumora.\"收支明细\"")).toString(),
+              QStringLiteral("24.65"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT numeric_precision || ',' || numeric_scale FROM information_schema.columns "
+                                    "WHERE table_name = '收支明细' AND column_name = '金额'"))
+                  .toString(),
+              QStringLiteral("14,2"));
 }
 
 // What the collation gives, and what PostgreSQL 15 refuses with it (the reason the program

@@ -60,3 +60,43 @@ TEST_F(TypedColumnTest, WrongValuesAreRefusedNamingTheColumn)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM lumora.\"考勤管理\" WHERE 日期 = DATE '2015-3-7'")).toInt(),
               3);
 }
+
+// The class funds' 金额 keeps 角 and 分 as the desktop engine does; more decimals, or anything that
+// is no amount, is refused naming the column.
+TEST_F(TypedColumnTest, AmountsKeepJiaoAndFen)
+{
+    People();
+    auto teacher = Login(QStringLiteral("一班老师"));
+    ASSERT_TRUE(teacher);
+    const RecordKind& funds = *FindRecordKind(QStringLiteral("收支明细"));
+    const struct
+    {
+        QVariant amount;
+        const char* stored; // nullptr: refused
+    } cases[] = {
+        {QStringLiteral("12.35"), "12.35"},
+        {QStringLiteral(" 12.5 "), "12.50"},
+        {QStringLiteral("-3.05"), "-3.05"},
+        {QStringLiteral("200"), "200.00"},
+        {12, "12.00"},
+        {QStringLiteral("12.345"), nullptr},
+        {QStringLiteral("1,000"), nullptr},
+        {QStringLiteral("十元"), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.amount.toString().toStdString());
+        ServerStatement statement(QStringLiteral("INSERT INTO ") + RecordTable(funds));
+        statement << QStringLiteral(" (semester_id, 班级, 金额) SELECT id, 1, ")
+                  << statement.BindFor(*funds.FindColumn(QStringLiteral("金额")), c.amount)
+                  << QStringLiteral(" FROM lumora.semesters RETURNING 金额::text");
+        ServerRows rows;
+        if (c.stored) {
+            ASSERT_TRUE(teacher->Execute(statement, &rows)) << teacher->LastErrorText();
+            EXPECT_EQ(rows.Value(0, 0).toString(), QString::fromUtf8(c.stored));
+        } else {
+            EXPECT_FALSE(teacher->Execute(statement, &rows));
+            EXPECT_EQ(teacher->LastErrorText(),
+                      QStringLiteral("数据类型不匹配：字段“金额”不能保存这个值，什么也没有写入"));
+        }
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "StatisticsStore.h"
+
+class ServerLink;
+
+// The sums of a semester's records on the school server, grouped by the server, over the records
+// the teacher reaches. What the today page shows is here (the days, the kinds' counts, the fund's
+// balance, a day's records, the duty week); the statistics tables by student and by month and the
+// fund's ledger are not yet, and say so ("学校服务器暂不支持…"), never answering from part of the
+// records.
+class ServerStatisticsStore : public StatisticsStore
+{
+public:
+    ServerStatisticsStore(ServerLink& link, QString semester);
+
+    Result<StatisticTable> StatusCountsByStudent(const QString& kind, const StatisticRange& range) override;
+    Result<StatisticTable> StatusCountsByMonth(const QString& kind, const StatisticRange& range) override;
+    Result<StatisticTable> RecordsByDay(const QString& kind, const StatisticRange& range) override;
+    Result<StatisticTable> RecordsByStudentAndMonth(const QString& kind, const StatisticRange& range) override;
+    Result<StatisticTable> FundLedger(const StatisticRange& range) override;
+    Result<StatisticTable> FundByMonth(const StatisticRange& range) override;
+    Result<qint64> FundBalance(std::optional<int> classNumber, const QDate& day) override;
+    Result<StatisticTable> DutyWeek(std::optional<int> classNumber) override;
+    Result<StatisticTable> DutyLogByWeekday(const StatisticRange& range) override;
+    Result<StatisticTable> RecordsOn(const QString& kind, const QDate& day, const QStringList& columns,
+                                     std::optional<int> classNumber) override;
+    Result<StatisticTable> RecordsPerKind(const StatisticRange& range) override;
+
+private:
+    ServerLink& m_link;
+    QString m_semester;
+};
