@@ -126,6 +126,21 @@ private slots:
         Screenshot(QStringLiteral("statistics-attendance.png"));
     }
 
+    // The duty log as a week: who was on duty on each weekday, drawn as a bar per weekday.
+    void dutyLogShowsTheWeek()
+    {
+        Insert(QStringLiteral("值班记录"),
+               {{1, "张三", 101, Day(3, 9), "早读", "", ""},
+                {1, "张三", 101, Day(3, 16), "早读", "", ""},
+                {1, "李四", 102, Day(3, 16), "午休", "", ""},
+                {1, "王五", 103, Day(3, 11), "晚自习", "", ""}});
+        Choose(Choice("组合框_统计项目"), QStringLiteral("值班：按星期"));
+        QCOMPARE(Row(0), (QStringList {"星期一", "张三（2次）、李四", "3"}));
+        QCOMPARE(Row(1), (QStringList {"星期三", "王五", "1"}));
+        QCOMPARE(BarSets(), (QStringList {"人次"}));
+        Screenshot(QStringLiteral("statistics-duty-log.png"));
+    }
+
     // A click on a header sorts by that column, both ways; the 合计 row stays last.
     void sortingKeepsTheTotalLast()
     {
