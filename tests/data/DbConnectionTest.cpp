@@ -1,3 +1,4 @@
+#include "DbCompatConnection.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -18,13 +19,13 @@ TEST_F(DbConnectionTest, OpensOnlyKnownDatabaseExtensions)
     NewDatabase("upper.MDB");
     NewDatabase("nodot");
     for (const char* name : {"upper.MDB", "nodot", "missing.mdb"}) {
-        DbConnection connection;
+        DbCompatConnection connection;
         EXPECT_FALSE(connection.OpenDatabaseFile(PathOf(name), "", false)) << name;
         EXPECT_FALSE(connection.IsOpen()) << name;
         EXPECT_FALSE(connection.LastErrorText().isEmpty()) << name;
         EXPECT_EQ(connection.FilePath(), PathOf(name));
     }
-    DbConnection connection;
+    DbCompatConnection connection;
     ASSERT_TRUE(connection.OpenDatabaseFile(NewDatabase("ok.mdb"), "", false));
     EXPECT_TRUE(connection.LastErrorText().isEmpty());
     EXPECT_EQ(connection.Mode(), 12);
@@ -37,7 +38,7 @@ TEST_F(DbConnectionTest, OpensOnlyKnownDatabaseExtensions)
 TEST_F(DbConnectionTest, UnknownProvidersAndWorkbooksDoNotOpen)
 {
     const QString path = NewDatabase();
-    DbConnection connection;
+    DbCompatConnection connection;
     EXPECT_FALSE(connection.OpenWithConnectionString("Provider=SQLOLEDB;Data Source=" + path));
     EXPECT_FALSE(connection.LastErrorText().isEmpty());
     EXPECT_FALSE(connection.OpenSpreadsheet(PathOf("a.xls")));
@@ -204,7 +205,7 @@ TEST_F(DbConnectionTest, TransactionsNestAndRollBack)
 
 TEST_F(DbConnectionTest, TimeoutsAndLastErrorText)
 {
-    DbConnection connection;
+    DbCompatConnection connection;
     EXPECT_TRUE(connection.LastErrorText().isEmpty());
     EXPECT_EQ(connection.Timeout(TimeoutOf::Commands), 30);
     EXPECT_EQ(connection.Timeout(TimeoutOf::Connecting), 15);

@@ -1,4 +1,6 @@
 #include "DateText.h"
+#include "DbCompatConnection.h"
+#include "DbCompatRecordset.h"
 #include "RecordKinds.h"
 #include "TestSupport.h"
 
@@ -49,7 +51,7 @@ protected:
 
     QString m_path;
     DbConnection m_connection;
-    DbRecordset m_records;
+    DbCompatRecordset m_records;
 };
 
 TEST_F(DbRecordsetTest, OpenRunsTheSourceByKind)
@@ -375,7 +377,7 @@ TEST_F(DbRecordsetTest, SavesRowsAsXml)
 TEST_F(DbRecordsetTest, ClosingTheConnectionClosesItsRecordSets)
 {
     ASSERT_TRUE(m_records.Open("考勤管理", OpenAs::Table));
-    DbConnection view = m_records.Connection();
+    DbCompatConnection view(m_records.Connection());
     EXPECT_TRUE(view.IsOpen());
     EXPECT_EQ(view.FilePath(), m_path);
     m_connection.Close();

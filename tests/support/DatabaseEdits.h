@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DbRecordset.h"
+#include "DbCompatRecordset.h"
 #include "DbSession.h"
 #include "DbTransaction.h"
 #include "SqlName.h"
@@ -36,7 +36,7 @@ inline bool RewriteTable(const QString& databasePath, const QString& password, c
     Outcome done = session.IsOpen() ? transaction.Begun() : session.Opened();
     if (done)
         done = session.Run(QStringLiteral("delete from ") + name->InStatement());
-    DbRecordset records;
+    DbCompatRecordset records;
     if (done)
         done = session.Query(records, QStringLiteral("select * from ") + name->InStatement());
     records.MoveLast();
