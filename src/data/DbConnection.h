@@ -21,19 +21,20 @@ public:
     DbConnection(const DbConnection&) = default;
     DbConnection& operator=(const DbConnection&) = default;
 
-    bool OpenWithConnectionString(const QString& connectionString);
+    [[nodiscard]] bool OpenWithConnectionString(const QString& connectionString);
     // The password is the file's key; an empty one opens an unkeyed file. withPassword is used
     // for .accdb paths only, as the connection strings have it.
-    bool OpenDatabaseFile(const QString& filePath, const QString& password, bool withPassword);
+    [[nodiscard]] bool OpenDatabaseFile(const QString& filePath, const QString& password, bool withPassword);
+    // Always leaves the connection closed; answers yes (no failure to look at).
     bool Close();
     // Runs one statement (the shapes the program uses; rows, if any, are discarded).
-    bool Execute(const QString& statement);
+    [[nodiscard]] bool Execute(const QString& statement);
     // Answers the nesting level after the call (1 for the outermost), 0 on failure.
-    int BeginTransaction();
-    bool CommitTransaction();
-    bool RollbackTransaction();
+    [[nodiscard]] int BeginTransaction();
+    [[nodiscard]] bool CommitTransaction();
+    [[nodiscard]] bool RollbackTransaction();
     QString LastErrorText() const;
-    bool IsOpen() const;
+    [[nodiscard]] bool IsOpen() const;
 
     // The shared connection object itself, for a record set's Connection().
     std::shared_ptr<DatabaseSession> ComObject() const;

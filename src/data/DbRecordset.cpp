@@ -79,13 +79,10 @@ bool DbRecordset::Fail(const QString& message) const
     return false;
 }
 
-bool DbRecordset::Bind(const DbConnection& connection)
+void DbRecordset::Bind(const DbConnection& connection)
 {
-    if (m_cursor && m_cursor->IsOpen())
-        m_cursor->Close();
-    m_cursor.reset();
+    Close();
     m_connection = connection;
-    return true;
 }
 
 DbConnection DbRecordset::Connection() const
@@ -129,14 +126,14 @@ bool DbRecordset::OpenStatement(const QString& statement, const QVariantList& va
     return true;
 }
 
-bool DbRecordset::Close()
+void DbRecordset::Close()
 {
-    m_connection.ComObject()->ClearError();
     if (!m_cursor)
-        return Fail(QStringLiteral("记录集没有打开"));
-    const bool ok = m_cursor->Close();
+        return;
+    // Only DbCompatRecordset leaves a row pending, and it stores it before it closes; here the
+    // cursor has nothing to store and so nothing to report.
+    static_cast<void>(m_cursor->Close());
     m_cursor.reset();
-    return ok;
 }
 
 #define LUMORA_CURSOR_OR(result)                                                                                       \

@@ -100,42 +100,43 @@ public:
     DbRecordset(const DbRecordset&) = default;
     DbRecordset& operator=(const DbRecordset&) = default;
 
-    bool Bind(const DbConnection& connection);
+    void Bind(const DbConnection& connection);
     DbConnection Connection() const;
 
     // A table's name is read as "select * from " + source.
-    bool Open(const QString& source, OpenAs as = OpenAs::Statement);
-    bool Open(const QString& statement, const QVariantList& values);
-    bool Close();
+    [[nodiscard]] bool Open(const QString& source, OpenAs as = OpenAs::Statement);
+    [[nodiscard]] bool Open(const QString& statement, const QVariantList& values);
+    // Lets go of the rows; closing what is not open does nothing.
+    void Close();
 
     // Deletes the current record, the only one the cursor knows.
-    bool Delete();
+    [[nodiscard]] bool Delete();
 
     QString GetText(const FieldKey& key) const;
     double GetDouble(const FieldKey& key) const;
     // Truncated toward zero: 2.9 gives 2, -2.9 gives -2.
     int GetInteger(const FieldKey& key) const;
-    bool GetBool(const FieldKey& key) const;
+    [[nodiscard]] bool GetBool(const FieldKey& key) const;
     QDateTime GetDate(const FieldKey& key) const;
     QByteArray GetBytes(const FieldKey& key) const;
     // Whether the field holds no value, where the getters answer 0, "" or an invalid date.
-    bool IsNull(const FieldKey& key) const;
+    [[nodiscard]] bool IsNull(const FieldKey& key) const;
 
-    bool MoveNext();
-    bool Move(int count, MoveFrom from = MoveFrom::First);
+    [[nodiscard]] bool MoveNext();
+    [[nodiscard]] bool Move(int count, MoveFrom from = MoveFrom::First);
 
     QString FieldName(int index) const;
     int FieldType(const FieldKey& key) const;
-    bool FieldMissing(const FieldKey& key) const;
+    [[nodiscard]] bool FieldMissing(const FieldKey& key) const;
 
     // Criteria "column op value", op one of = <> < > <= >= like; value a number, 'text' or
     // #date#.
-    bool Find(const QString& criteria, FindDirection direction = FindDirection::Forward);
+    [[nodiscard]] bool Find(const QString& criteria, FindDirection direction = FindDirection::Forward);
 
-    bool IsOpen() const;
+    [[nodiscard]] bool IsOpen() const;
     int RecordCount() const;
     int FieldCount() const;
-    bool AtEof() const;
+    [[nodiscard]] bool AtEof() const;
     // 1-based position of the current record; -2 before the first, -3 after the last.
     int AbsolutePosition() const;
 
@@ -150,7 +151,7 @@ protected:
     FindDirection LastFindDirection() const { return m_findDirection; }
 
 private:
-    bool OpenStatement(const QString& statement, const QVariantList& values);
+    [[nodiscard]] bool OpenStatement(const QString& statement, const QVariantList& values);
 
     DbConnection m_connection;
     std::shared_ptr<RecordCursor> m_cursor;

@@ -352,7 +352,8 @@ private:
         for (const Row& row : rows) {
             DbRecordset records;
             records.Bind(connection);
-            records.Open(statement, row);
+            // A statement without rows answers no; the error text says how it went.
+            static_cast<void>(records.Open(statement, row));
             QCOMPARE(connection.LastErrorText(), QString());
         }
         connection.Close();
@@ -368,7 +369,7 @@ private:
         DbRecordset records;
         records.Bind(connection);
         if (records.Open(QStringLiteral("select [%1] from [%2]").arg(column, kind), QVariantList())) {
-            for (; !records.AtEof(); records.MoveNext())
+            for (bool read = true; read && !records.AtEof(); read = records.MoveNext())
                 texts << records.GetText(0);
         }
         records.Close();

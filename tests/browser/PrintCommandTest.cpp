@@ -286,7 +286,9 @@ private:
                 marks << QStringLiteral("?");
             DbRecordset records;
             records.Bind(connection);
-            records.Open(QStringLiteral("insert into [%1] values (%2)").arg(kind, marks.join(u',')), values);
+            // A statement without rows answers no; the error text says how it went.
+            static_cast<void>(
+                records.Open(QStringLiteral("insert into [%1] values (%2)").arg(kind, marks.join(u',')), values));
             QVERIFY2(connection.LastErrorText().isEmpty(), qPrintable(connection.LastErrorText()));
         }
         connection.Close();
@@ -306,7 +308,8 @@ private:
         QVERIFY(connection.OpenDatabaseFile(database, QString(), false));
         DbRecordset records;
         records.Bind(connection);
-        records.Open(statement, values);
+        // A statement without rows answers no; the error text says how it went.
+        static_cast<void>(records.Open(statement, values));
         QVERIFY2(connection.LastErrorText().isEmpty(), qPrintable(connection.LastErrorText()));
         connection.Close();
     }

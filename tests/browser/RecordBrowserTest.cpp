@@ -223,9 +223,10 @@ private slots:
         QVERIFY(connection.OpenDatabaseFile(m_state->user.semester.database, QString(), false));
         DbRecordset records;
         records.Bind(connection);
-        records.Open(
+        // A statement without rows answers no; the error text says how it went.
+        static_cast<void>(records.Open(
             QStringLiteral("insert into [考勤管理] ([班级], [姓名], [学号], [日期], [状态]) values (?, ?, ?, ?, ?)"),
-            {1, QStringLiteral("张三"), 1, QDate(2015, 3, 1), QStringLiteral("迟到")});
+            {1, QStringLiteral("张三"), 1, QDate(2015, 3, 1), QStringLiteral("迟到")}));
         QCOMPARE(connection.LastErrorText(), QString());
         connection.Close();
         Show(QStringLiteral("考勤管理"));
@@ -241,8 +242,10 @@ private slots:
         QVERIFY(connection.OpenDatabaseFile(m_state->user.semester.database, QString(), false));
         DbRecordset records;
         records.Bind(connection);
-        records.Open(QStringLiteral("insert into [考勤管理] ([班级], [姓名], [学号], [日期]) values (?, ?, ?, ?)"),
-                     {1, QStringLiteral("张三"), 1, QDate(2018, 11, 4)});
+        // A statement without rows answers no; the error text says how it went.
+        static_cast<void>(
+            records.Open(QStringLiteral("insert into [考勤管理] ([班级], [姓名], [学号], [日期]) values (?, ?, ?, ?)"),
+                         {1, QStringLiteral("张三"), 1, QDate(2018, 11, 4)}));
         QCOMPARE(connection.LastErrorText(), QString());
         connection.Close();
         Show(QStringLiteral("考勤管理"));
@@ -454,8 +457,10 @@ private slots:
         DbRecordset records;
         records.Bind(connection);
         for (int day = 1; day <= 3; ++day)
-            records.Open(QStringLiteral("insert into [考勤管理] ([班级], [姓名], [学号], [日期]) values (?, ?, ?, ?)"),
-                         {1, QStringLiteral("学生%1").arg(day), day, QDate(2015, 3, day)});
+            // A statement without rows answers no; the error text says how it went.
+            static_cast<void>(records.Open(
+                QStringLiteral("insert into [考勤管理] ([班级], [姓名], [学号], [日期]) values (?, ?, ?, ?)"),
+                {1, QStringLiteral("学生%1").arg(day), day, QDate(2015, 3, day)}));
         connection.Close();
         Show(QStringLiteral("考勤管理"));
         Search(QStringLiteral("日期"), QStringLiteral("大于(>)"), QStringLiteral("无(*)"), QStringLiteral("2015-3-1"));
@@ -729,8 +734,10 @@ private:
         QVERIFY(connection.OpenDatabaseFile(m_state->user.semester.database, QString(), false));
         DbRecordset records;
         records.Bind(connection);
-        records.Open(QStringLiteral("insert into [%1] ([班级], [姓名], [学号]) values (?, ?, ?)").arg(kind),
-                     {student.classNumber, student.name, student.number});
+        // A statement without rows answers no; the error text says how it went.
+        static_cast<void>(
+            records.Open(QStringLiteral("insert into [%1] ([班级], [姓名], [学号]) values (?, ?, ?)").arg(kind),
+                         {student.classNumber, student.name, student.number}));
         QCOMPARE(connection.LastErrorText(), QString());
         connection.Close();
     }

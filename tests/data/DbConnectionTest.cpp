@@ -62,10 +62,11 @@ TEST_F(DbConnectionTest, BadFilesAnswerNoWithTheReason)
     {
         DbConnection connection;
         ASSERT_TRUE(connection.OpenDatabaseFile(full, "", false));
-        connection.BeginTransaction();
+        ASSERT_EQ(connection.BeginTransaction(), 1);
         for (int i = 0; i < 200; ++i)
-            connection.Execute(QStringLiteral("insert into T values ('%1')").arg(QString(500, QChar(u'x'))));
-        connection.CommitTransaction();
+            ASSERT_TRUE(
+                connection.Execute(QStringLiteral("insert into T values ('%1')").arg(QString(500, QChar(u'x')))));
+        ASSERT_TRUE(connection.CommitTransaction());
     }
     QFile::copy(full, PathOf("cut.mdb"));
     QFile cut(PathOf("cut.mdb"));
@@ -84,7 +85,7 @@ TEST_F(DbConnectionTest, BadFilesAnswerNoWithTheReason)
         EXPECT_EQ(records.RecordCount(), 0);
     }
     DbConnection connection;
-    connection.OpenDatabaseFile(jet, "", false);
+    EXPECT_FALSE(connection.OpenDatabaseFile(jet, "", false));
     EXPECT_TRUE(connection.LastErrorText().contains("Access")) << connection.LastErrorText();
 }
 
@@ -190,9 +191,9 @@ TEST_F(DbConnectionTest, TransactionsNestAndRollBack)
     DbConnection connection;
     ASSERT_TRUE(connection.OpenDatabaseFile(path, "", false));
     EXPECT_EQ(connection.BeginTransaction(), 1);
-    connection.Execute("insert into T values (1)");
+    EXPECT_TRUE(connection.Execute("insert into T values (1)"));
     EXPECT_EQ(connection.BeginTransaction(), 2);
-    connection.Execute("insert into T values (2)");
+    EXPECT_TRUE(connection.Execute("insert into T values (2)"));
     EXPECT_TRUE(connection.RollbackTransaction());
     EXPECT_TRUE(connection.CommitTransaction());
     EXPECT_FALSE(connection.CommitTransaction());

@@ -21,18 +21,18 @@ public:
     explicit DbCompatConnection(const DbConnection& connection);
 
     // Also remembers the path for FilePath, whether or not it opens.
-    bool OpenDatabaseFile(const QString& filePath, const QString& password, bool withPassword);
+    [[nodiscard]] bool OpenDatabaseFile(const QString& filePath, const QString& password, bool withPassword);
     // Workbooks are read and written by the workbook module, never through a connection:
     // this answers no with a LastErrorText saying so.
-    bool OpenSpreadsheet(const QString& filePath);
+    [[nodiscard]] bool OpenSpreadsheet(const QString& filePath);
     // The file last asked for, or the open file of the connection this was made from.
     QString FilePath() const;
 
     int Mode() const;
     // The mode can be set only while the connection is closed.
-    bool SetMode(int mode);
+    [[nodiscard]] bool SetMode(int mode);
     int Timeout(TimeoutOf which) const;
-    bool SetTimeout(int seconds, TimeoutOf which);
+    [[nodiscard]] bool SetTimeout(int seconds, TimeoutOf which);
     QString ProviderName() const;
 
 private:

@@ -111,6 +111,14 @@ bool DbCompatRecordset::OpenWhere(const QString& table, const QString& condition
     return Open(QStringLiteral("select * from ") + table + QStringLiteral(" where ") + condition);
 }
 
+bool DbCompatRecordset::Close()
+{
+    LUMORA_COMPAT_CURSOR_OR(false)
+    const bool stored = cursor->Close();
+    DbRecordset::Close();
+    return stored;
+}
+
 bool DbCompatRecordset::AddNew()
 {
     LUMORA_COMPAT_CURSOR_OR(false)

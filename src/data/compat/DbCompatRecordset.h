@@ -15,34 +15,38 @@
 class DbCompatRecordset : public DbRecordset
 {
 public:
-    bool OpenOrdered(const QString& table, const QString& orderBy);
-    bool OpenWhere(const QString& table, const QString& condition);
+    [[nodiscard]] bool OpenOrdered(const QString& table, const QString& orderBy);
+    [[nodiscard]] bool OpenWhere(const QString& table, const QString& condition);
 
-    bool AddNew();
-    bool Update();
-    bool SetText(const FieldKey& key, const QString& value);
-    bool SetInteger(const FieldKey& key, int value);
+    // Stores a pending row, then closes; answers no, with the reason, when the row is refused
+    // or nothing was open.
+    [[nodiscard]] bool Close();
+
+    [[nodiscard]] bool AddNew();
+    [[nodiscard]] bool Update();
+    [[nodiscard]] bool SetText(const FieldKey& key, const QString& value);
+    [[nodiscard]] bool SetInteger(const FieldKey& key, int value);
 
     float GetFloat(const FieldKey& key) const;
 
     // Writes the rows in the XML persistence form; refuses to overwrite an existing file.
-    bool SaveXml(const QString& filePath);
+    [[nodiscard]] bool SaveXml(const QString& filePath);
     // The binary persistence form exists only on Windows: always no, with the reason.
-    bool SaveAdtg(const QString& filePath);
+    [[nodiscard]] bool SaveAdtg(const QString& filePath);
 
-    bool MoveFirst();
-    bool MoveLast();
-    bool MovePrevious();
+    [[nodiscard]] bool MoveFirst();
+    [[nodiscard]] bool MoveLast();
+    [[nodiscard]] bool MovePrevious();
 
     int FieldAttributes(const FieldKey& key) const;
     int FieldDefinedSize(const FieldKey& key) const;
     int FieldActualSize(const FieldKey& key) const;
 
     // Searches on from the record after the current one with the last Find's criteria.
-    bool FindNext();
+    [[nodiscard]] bool FindNext();
     // Find's criteria form, joined by "and"/"or"; an empty text clears the filter.
-    bool SetFilter(const QString& filter);
+    [[nodiscard]] bool SetFilter(const QString& filter);
 
     int Status() const;
-    bool AtBof() const;
+    [[nodiscard]] bool AtBof() const;
 };

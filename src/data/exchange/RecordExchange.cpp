@@ -287,11 +287,15 @@ std::optional<qint64> CountIdentical(const DbConnection& connection, const Recor
         return std::nullopt;
     }
     qint64 identical = 0;
-    for (; !records.AtEof() && !pending.isEmpty(); records.MoveNext()) {
+    while (!records.AtEof() && !pending.isEmpty()) {
         const auto found = pending.constFind(keys.Of(records));
         if (found != pending.cend()) {
             identical += found.value();
             pending.erase(found);
+        }
+        if (!records.MoveNext()) {
+            error = QStringLiteral("无法读取“%1”表：%2").arg(kind.name, connection.LastErrorText());
+            return std::nullopt;
         }
     }
     records.Close();
@@ -311,12 +315,14 @@ std::optional<QHash<qint64, QString>> UniqueHolders(const DbConnection& connecti
         return std::nullopt;
     }
     QHash<qint64, QString> holders;
-    for (; !records.AtEof(); records.MoveNext()) {
-        if (records.IsNull(0))
-            continue;
+    while (!records.AtEof()) {
         const auto value = static_cast<qint64>(records.GetDouble(0));
-        if (!holders.contains(value))
+        if (!records.IsNull(0) && !holders.contains(value))
             holders.insert(value, QStringLiteral("%1 班的%2").arg(records.GetText(1), records.GetText(2)));
+        if (!records.MoveNext()) {
+            error = QStringLiteral("无法读取“%1”表：%2").arg(kind.name, connection.LastErrorText());
+            return std::nullopt;
+        }
     }
     records.Close();
     return holders;
@@ -478,7 +484,7 @@ Result AddRows(const RecordKind& kind, const QString& databasePath, SheetRows sh
         if (progress && added % kProgressStep == 0 && !progress(done, total))
             return Cancelled();
         // A statement that gives no rows leaves the record set closed; its outcome is the error text.
-        inserter.Open(insert, row.values);
+        static_cast<void>(inserter.Open(insert, row.values));
         if (const QString refused = connection.LastErrorText(); !refused.isEmpty()) {
             return AddFailed(sheet.action,
                              QStringLiteral("%1第 %2 行没能写入“%3”：%4")
