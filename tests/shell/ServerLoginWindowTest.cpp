@@ -273,16 +273,18 @@ TEST_F(ServerLoginWindowTest, UploadsFromTheFileMenuAfterShowingWhatGoes)
     box.show();
     KeepPicture(box, QStringLiteral("upload-summary"));
 
-    // A second time the server has these semesters: refused, nothing written.
+    // A second time the server has these classes' records: refused before anything is asked or
+    // written.
     m_prompter.pushOk();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(fileMenu).center());
     ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }));
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(upload).center());
     ASSERT_TRUE(WaitFor([&] { return m_prompter.calls().size() >= 3; }));
     EXPECT_EQ(m_prompter.calls().back().kind, PromptCall::Kind::Message);
-    EXPECT_TRUE(
-        m_prompter.calls().back().text.startsWith(QStringLiteral("学校服务器上已经有学期“%1”、“%2”，没有上传任何数据。")
-                                                      .arg(SchoolServerDesktop::kFirst, SchoolServerDesktop::kSecond)))
+    EXPECT_TRUE(m_prompter.calls().back().text.startsWith(
+        QStringLiteral("没有上传任何数据：\n\n学校服务器上已经有学期“%1”班级 1、2 的记录：同一个班级的记录不会合并\n"
+                       "学校服务器上已经有学期“%2”班级 3 的记录：同一个班级的记录不会合并\n\n")
+            .arg(SchoolServerDesktop::kFirst, SchoolServerDesktop::kSecond)))
         << m_prompter.calls().back().text;
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM lumora.semesters")).toInt(), 3);
 }

@@ -98,6 +98,8 @@ std::vector<SchemaStep> MakeSteps()
          [](ServerConnection& connection) { return RunScript(connection, QStringLiteral("5-amount-values.sql")); }},
         {6, QStringLiteral("老师把本机的学期上传到学校服务器"),
          [](ServerConnection& connection) { return RunScript(connection, QStringLiteral("6-upload.sql")); }},
+        {7, QStringLiteral("老师们共用学校服务器上的学期"),
+         [](ServerConnection& connection) { return RunScript(connection, QStringLiteral("7-shared-semesters.sql")); }},
     };
 }
 

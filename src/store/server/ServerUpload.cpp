@@ -123,19 +123,36 @@ Outcome WritePermissions(ServerConnection& connection, qint64 semesterId, const 
     return {};
 }
 
+Result<bool> OnServer(ServerConnection& connection, const QString& semester)
+{
+    ServerRows rows;
+    if (!connection.Execute(QStringLiteral("SELECT EXISTS (SELECT 1 FROM lumora.semesters WHERE 学期名称 = $1)"),
+                            {semester}, &rows))
+        return Failure {QStringLiteral("学校服务器上的学期读不出：%1").arg(connection.LastErrorText())};
+    return rows.Value(0, 0).toBool();
+}
+
+// The semester's classes as an integer array bound into the statement.
+QString ClassArray(ServerStatement& statement, const QList<int>& classes)
+{
+    QStringList bound;
+    for (int n : classes)
+        bound << statement.Bind(n);
+    return bound.isEmpty() ? QStringLiteral("'{}'::integer[]")
+                           : QStringLiteral("ARRAY[") + bound.join(u',') + QStringLiteral("]::integer[]");
+}
+
 Outcome WriteSemester(ServerConnection& connection, const UploadData::SemesterData& data)
 {
     const Semester& semester = data.semester;
+    const Result<bool> joined = OnServer(connection, semester.name);
+    if (!joined)
+        return Failure {joined.Error()};
     ServerStatement adopt(QStringLiteral("SELECT lumora.adopt_semester("));
-    QStringList classes;
-    for (int n : data.classes)
-        classes << adopt.Bind(n);
     adopt << adopt.Bind(semester.name) << QStringLiteral(", ") << adopt.Bind(semester.classNumber)
           << QStringLiteral(", ") << adopt.Bind(semester.teacher) << QStringLiteral(", ") << adopt.Bind(semester.start)
           << QStringLiteral("::date, ") << adopt.Bind(semester.end) << QStringLiteral("::date, ")
-          << adopt.Bind(semester.weeks) << QStringLiteral(", ")
-          << (classes.isEmpty() ? QStringLiteral("'{}'::integer[]")
-                                : QStringLiteral("ARRAY[") + classes.join(u',') + QStringLiteral("]::integer[]"))
+          << adopt.Bind(semester.weeks) << QStringLiteral(", ") << ClassArray(adopt, data.classes)
           << QStringLiteral(")");
     ServerRows rows;
     if (!connection.Execute(adopt, &rows))
@@ -149,6 +166,9 @@ Outcome WriteSemester(ServerConnection& connection, const UploadData::SemesterDa
     }
     if (Outcome written = WriteTimetables(connection, semesterId, data); !written)
         return written;
+    // A shared semester keeps the permission tables the school set for it.
+    if (*joined)
+        return {};
     // Last: a table that forbids the group 新增 would refuse the records above.
     return WritePermissions(connection, semesterId, data);
 }
@@ -193,16 +213,31 @@ namespace ServerUpload {
 
 Result<QStringList> SemestersOnServer(ServerConnection& connection, const UploadData& data)
 {
-    QStringList taken;
+    QStringList shared;
     for (const UploadData::SemesterData& semester : data.semesters) {
-        ServerRows rows;
-        if (!connection.Execute(QStringLiteral("SELECT EXISTS (SELECT 1 FROM lumora.semesters WHERE 学期名称 = $1)"),
-                                {semester.semester.name}, &rows))
-            return Failure {QStringLiteral("学校服务器上的学期读不出：%1").arg(connection.LastErrorText())};
-        if (rows.Value(0, 0).toBool())
-            taken << semester.semester.name;
+        const Result<bool> onServer = OnServer(connection, semester.semester.name);
+        if (!onServer)
+            return Failure {onServer.Error()};
+        if (*onServer)
+            shared << semester.semester.name;
     }
-    return taken;
+    return shared;
+}
+
+Result<QStringList> Conflicts(ServerConnection& connection, const UploadData& data)
+{
+    QStringList conflicts;
+    for (const UploadData::SemesterData& semester : data.semesters) {
+        ServerStatement statement(QStringLiteral("SELECT lumora.upload_conflict("));
+        statement << statement.Bind(semester.semester.name) << QStringLiteral(", ")
+                  << ClassArray(statement, semester.classes) << QStringLiteral(")");
+        ServerRows rows;
+        if (!connection.Execute(statement, &rows))
+            return Failure {QStringLiteral("学校服务器上的班级读不出：%1").arg(connection.LastErrorText())};
+        if (const QVariant conflict = rows.Value(0, 0); !conflict.isNull())
+            conflicts << conflict.toString();
+    }
+    return conflicts;
 }
 
 Result<bool> HasLessonNotes(ServerConnection& connection)
@@ -216,7 +251,7 @@ Result<bool> HasLessonNotes(ServerConnection& connection)
     return rows.Value(0, 0).toBool();
 }
 
-QStringList Summary(const UploadData& data)
+QStringList Summary(const UploadData& data, const QStringList& joined)
 {
     QStringList lines;
     for (const UploadData::SemesterData& semester : data.semesters) {
@@ -232,7 +267,9 @@ QStringList Summary(const UploadData& data)
         for (const UploadData::Timetable& timetable : semester.timetables)
             timetables += timetable.rows.isEmpty() ? 0 : 1;
         line += QStringLiteral("；课表 %1 张，课表参数 %2 条").arg(timetables).arg(semester.parameters.size());
-        if (!semester.permissions.isEmpty())
+        if (joined.contains(semester.semester.name))
+            line += QStringLiteral("；加入学校服务器上已有的这个学期，权限表用学校服务器上的");
+        else if (!semester.permissions.isEmpty())
             line += QStringLiteral("；权限表 %1 个").arg(semester.permissions.size());
         lines << line;
     }
