@@ -66,6 +66,7 @@ struct RecordKind
 {
     QString name;
     QString formTitle; // the window title of the kind's entry form
+    QString navigationGroup; // the navigation tree's group the kind is listed under
     std::vector<RecordColumn> columns; // in table order
     // Columns the grid gives the wide width; a kind with none shares the width evenly.
     QStringList wideColumns = {};
