@@ -1,5 +1,6 @@
 #include "UploadCommand.h"
 
+#include "BackgroundTask.h"
 #include "DesktopUploadData.h"
 #include "ProgramState.h"
 #include "Prompter.h"
@@ -96,7 +97,19 @@ void UploadCommand::Run(QWidget* parent)
                                 MessageIcon::Question))
         return;
 
-    const Outcome written = ServerUpload::Write(server, data);
+    const QString uploading = QStringLiteral("正在上传到学校服务器……");
+    const Outcome written = BackgroundTask(m_prompter, parent, QStringLiteral("上传到学校服务器"), uploading)
+                                .Run<Outcome>([&](TaskProgress& progress) {
+                                    return ServerUpload::Write(server, data, [&](qint64 rows, qint64 all) {
+                                        return progress.Report(uploading, rows, all);
+                                    });
+                                });
+    // Only a cancel the upload saw: one after its last row came too late to undo it.
+    if (!written && written.Error() == ServerUpload::kCancelled) {
+        m_prompter.ShowMessage(parent, QStringLiteral("系统信息"),
+                               QStringLiteral("上传已取消，学校服务器上什么也没有改变。"), MessageIcon::Information);
+        return;
+    }
     if (!written) {
         ReportFailure(m_prompter, parent, QStringLiteral("没有上传到学校服务器，学校服务器上什么也没有改变。"),
                       QStringLiteral("原因：") + written.Error());

@@ -251,10 +251,10 @@ TEST_F(ServerLoginWindowTest, UploadsFromTheFileMenuAfterShowingWhatGoes)
     ASSERT_TRUE(upload);
     ASSERT_TRUE(upload->isEnabled());
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(upload).center());
-    ASSERT_TRUE(WaitFor([&] { return !menu->isVisible() && m_prompter.calls().size() >= 2; }));
+    ASSERT_TRUE(WaitFor([&] { return !menu->isVisible() && m_prompter.calls().size() >= 3; }));
 
     const auto& calls = m_prompter.calls();
-    ASSERT_EQ(calls.size(), 2u);
+    ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].kind, PromptCall::Kind::OkCancel);
     EXPECT_TRUE(calls[0].text.startsWith(
         QStringLiteral("上传以下数据到学校服务器？\n\n学期“%1”（班级 1、2）："
@@ -262,9 +262,15 @@ TEST_F(ServerLoginWindowTest, UploadsFromTheFileMenuAfterShowingWhatGoes)
             .arg(SchoolServerDesktop::kFirst)))
         << calls[0].text;
     EXPECT_TRUE(calls[0].text.contains(QStringLiteral("权限表由管理员上传，这次不上传"))) << calls[0].text;
-    EXPECT_EQ(calls[1].kind, PromptCall::Kind::Message);
-    EXPECT_EQ(calls[1].icon, MessageIcon::Information);
-    EXPECT_TRUE(calls[1].text.startsWith(QStringLiteral("已上传到学校服务器："))) << calls[1].text;
+    // The rows go with a progress window: the records and the timetables' rows, all of them.
+    EXPECT_EQ(calls[1].kind, PromptCall::Kind::Progress);
+    EXPECT_EQ(calls[1].text, QStringLiteral("正在上传到学校服务器……"));
+    ASSERT_FALSE(m_prompter.progress().empty());
+    EXPECT_EQ(m_prompter.progress().back().first, m_prompter.progress().back().second);
+    EXPECT_GT(m_prompter.progress().back().second, 0);
+    EXPECT_EQ(calls[2].kind, PromptCall::Kind::Message);
+    EXPECT_EQ(calls[2].icon, MessageIcon::Information);
+    EXPECT_TRUE(calls[2].text.startsWith(QStringLiteral("已上传到学校服务器："))) << calls[2].text;
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM lumora.semesters")).toInt(), 3);
     EXPECT_EQ(m_desktop.Files(), before);
 
@@ -279,7 +285,7 @@ TEST_F(ServerLoginWindowTest, UploadsFromTheFileMenuAfterShowingWhatGoes)
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(fileMenu).center());
     ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }));
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(upload).center());
-    ASSERT_TRUE(WaitFor([&] { return m_prompter.calls().size() >= 3; }));
+    ASSERT_TRUE(WaitFor([&] { return m_prompter.calls().size() >= 4; }));
     EXPECT_EQ(m_prompter.calls().back().kind, PromptCall::Kind::Message);
     EXPECT_TRUE(m_prompter.calls().back().text.startsWith(
         QStringLiteral("没有上传任何数据：\n\n学校服务器上已经有学期“%1”班级 1、2 的记录：同一个班级的记录不会合并\n"

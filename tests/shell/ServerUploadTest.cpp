@@ -168,6 +168,27 @@ TEST_F(ServerUploadTest, ARowTheServerRefusesLeavesTheServerUnchanged)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM lumora.class_assignments")).toInt(), 2);
 }
 
+TEST_F(ServerUploadTest, ACancelMidwayLeavesTheServerUnchanged)
+{
+    const UploadData data = Read(false);
+    auto server = LogIn(QStringLiteral("一班老师"));
+    ASSERT_TRUE(server);
+    std::vector<std::pair<qint64, qint64>> reports;
+    const Outcome written = ServerUpload::Write(*server, data, [&](qint64 done, qint64 total) {
+        reports.emplace_back(done, total);
+        return done == 0; // cancelled once the first rows are on the server
+    });
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.Error(), ServerUpload::kCancelled);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].first, 0);
+    EXPECT_GT(reports[1].first, 0);
+    EXPECT_LT(reports[1].first, reports[1].second);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM lumora.semesters")).toInt(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM lumora.\"学生信息\"")).toInt(), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM lumora.class_assignments")).toInt(), 2);
+}
+
 TEST_F(ServerUploadTest, ASemesterOnTheServerIsJoinedOnlyWithTheUploadersClassesWithoutRecords)
 {
     UploadData data = Read(false);
