@@ -292,6 +292,17 @@ const std::vector<RecordKind>& RecordKinds()
     return kinds;
 }
 
+const RecordKind& SemesterListKind()
+{
+    static const RecordKind semesters {
+        QStringLiteral("学期信息"),
+        QStringLiteral("学期信息操作界面"),
+        QStringLiteral("基本档案"),
+        Columns("班级 INTEGER,学期名称 TEXT,班主任 TEXT,开始日期 DATE,结束日期 DATE,周数 INTEGER"),
+    };
+    return semesters;
+}
+
 const RecordKind* FindRecordKind(const QString& name)
 {
     for (const RecordKind& kind : RecordKinds()) {
