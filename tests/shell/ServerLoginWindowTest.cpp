@@ -56,17 +56,9 @@ template <typename T> T* Find(QWidget& window, const char* name)
 
 // The login window's 本机 / 学校服务器 choice against the school server the CTest fixture started,
 // and 文件 → 上传到学校服务器, driven by clicks and key presses.
-class ServerLoginWindowTest : public ServerTest
+class ServerLoginWindowTest : public SchoolServerDesktopTest
 {
 protected:
-    void SetUp() override
-    {
-        ServerTest::SetUp();
-        People();
-        QString error;
-        ASSERT_TRUE(m_desktop.Build(Address(), error)) << error;
-    }
-
     // Types the account and the password, then logs in with the button or Enter.
     void LogIn(LoginDialog& dialog, const QString& account, const QString& password, bool pressEnter)
     {
@@ -90,7 +82,6 @@ protected:
         ASSERT_TRUE(server->isChecked());
     }
 
-    SchoolServerDesktop m_desktop;
     ScriptedPrompter m_prompter;
     ScriptedModalRunner m_runner;
 };
@@ -262,12 +253,10 @@ TEST_F(ServerLoginWindowTest, UploadsFromTheFileMenuAfterShowingWhatGoes)
             .arg(SchoolServerDesktop::kFirst)))
         << calls[0].text;
     EXPECT_TRUE(calls[0].text.contains(QStringLiteral("权限表由管理员上传，这次不上传"))) << calls[0].text;
-    // The rows go with a progress window: the records and the timetables' rows, all of them.
+    // The rows go with a progress window (what it shows depends on when it looks; the upload's
+    // own reports are the store test's).
     EXPECT_EQ(calls[1].kind, PromptCall::Kind::Progress);
     EXPECT_EQ(calls[1].text, QStringLiteral("正在上传到学校服务器……"));
-    ASSERT_FALSE(m_prompter.progress().empty());
-    EXPECT_EQ(m_prompter.progress().back().first, m_prompter.progress().back().second);
-    EXPECT_GT(m_prompter.progress().back().second, 0);
     EXPECT_EQ(calls[2].kind, PromptCall::Kind::Message);
     EXPECT_EQ(calls[2].icon, MessageIcon::Information);
     EXPECT_TRUE(calls[2].text.startsWith(QStringLiteral("已上传到学校服务器："))) << calls[2].text;

@@ -20,21 +20,13 @@
 // Two teachers on the school server through the record pane: a teacher logs in with the login
 // window's 学校服务器 choice, enters the school's semester and edits a record in the grid, while the
 // principal changes the same record from another PC.
-class ServerRecordPaneTest : public ServerTest
+class ServerRecordPaneTest : public SchoolServerDesktopTest
 {
 protected:
-    void SetUp() override
-    {
-        ServerTest::SetUp();
-        People();
-        QString error;
-        ASSERT_TRUE(m_desktop.Build(Address(), error)) << error;
-    }
-
     void TearDown() override
     {
         m_pane.reset();
-        ServerTest::TearDown();
+        SchoolServerDesktopTest::TearDown();
     }
 
     template <typename T> T* Find(QWidget& window, const QString& name)
@@ -115,7 +107,6 @@ protected:
         return Scalar(QStringLiteral("SELECT 原因 FROM lumora.\"考勤管理\" WHERE 班级 = 1")).toString();
     }
 
-    SchoolServerDesktop m_desktop;
     ScriptedPrompter m_prompter;
     ScriptedModalRunner m_runner;
     std::unique_ptr<RecordBrowser> m_pane;

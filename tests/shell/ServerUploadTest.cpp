@@ -10,17 +10,9 @@
 
 // 上传到学校服务器 without its window: a data folder of this PC read through the desktop stores and
 // written into the school server as the teacher's own account, read back as the superuser.
-class ServerUploadTest : public ServerTest
+class ServerUploadTest : public SchoolServerDesktopTest
 {
 protected:
-    void SetUp() override
-    {
-        ServerTest::SetUp();
-        People();
-        QString error;
-        ASSERT_TRUE(m_desktop.Build(Address(), error)) << error;
-    }
-
     UploadData Read(bool withPermissions)
     {
         Result<UploadData> data
@@ -45,8 +37,6 @@ protected:
                       {semester})
             .toInt();
     }
-
-    SchoolServerDesktop m_desktop;
 };
 
 TEST_F(ServerUploadTest, CopiesEverySemesterAndTheLessonNotesLeavingTheFilesAsTheyWere)
