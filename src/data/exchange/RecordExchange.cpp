@@ -600,9 +600,7 @@ Result AddRows(const RecordKind& kind, const QString& databasePath, SheetRows sh
     return written;
 }
 
-Result ImportRows(const RecordKind& kind, const QString& databasePath, const QString& workbookPath,
-                  const Progress& progress, const ConfirmIdentical& confirmIdentical,
-                  const Workbook::ReadProgress& reading)
+Result ReadImportRows(const QString& workbookPath, const Workbook::ReadProgress& reading, SheetRows& rows)
 {
     QString error;
     Workbook::Sheet sheet;
@@ -614,10 +612,21 @@ Result ImportRows(const RecordKind& kind, const QString& databasePath, const QSt
     if (!SheetCells::ReadImportSheet(workbookPath, sheet, error, watched))
         return stopped ? Cancelled() : AddFailed(kImportAction, error);
     const QString place = QStringLiteral("工作表“%1”").arg(kSheetName);
-    return AddRows(kind, databasePath,
-                   {kImportAction, place, place + QStringLiteral("的第 1 行"), SheetCells::HeaderWidth(sheet.header), 2,
-                    std::move(sheet.rows)},
-                   progress, confirmIdentical);
+    rows = {kImportAction,        place, place + QStringLiteral("的第 1 行"), SheetCells::HeaderWidth(sheet.header), 2,
+            std::move(sheet.rows)};
+    Result result;
+    result.outcome = Result::Done;
+    return result;
+}
+
+Result ImportRows(const RecordKind& kind, const QString& databasePath, const QString& workbookPath,
+                  const Progress& progress, const ConfirmIdentical& confirmIdentical,
+                  const Workbook::ReadProgress& reading)
+{
+    SheetRows rows;
+    if (const Result read = ReadImportRows(workbookPath, reading, rows); read.outcome != Result::Done)
+        return read;
+    return AddRows(kind, databasePath, std::move(rows), progress, confirmIdentical);
 }
 
 Result ExportRows(const RecordKind& kind, const QString& databasePath, const QString& workbookPath,

@@ -123,8 +123,9 @@ Result WriteWorkbook(const RecordKind& kind, const QString& workbookPath, qint64
 // Both open the (unkeyed) record database themselves: no connection may hold it open meanwhile,
 // as openings are exclusive.
 
-// Appends the rows to the kind's table as ImportRows appends a sheet's, with the same checks and
-// the same messages, naming the rows' place; the one path of every import and paste.
+// Appends the rows to the kind's table in the database file as ImportRows appends a sheet's:
+// CheckRows, then WriteRows in one transaction of the file. The school server's records take the
+// same two steps (ServerRecordExchange).
 Result AddRows(const RecordKind& kind, const QString& databasePath, SheetRows rows, const Progress& progress = {},
                const ConfirmIdentical& confirmIdentical = {});
 
@@ -146,6 +147,10 @@ Result AddRows(const RecordKind& kind, const QString& databasePath, SheetRows ro
 Result ImportRows(const RecordKind& kind, const QString& databasePath, const QString& workbookPath,
                   const Progress& progress = {}, const ConfirmIdentical& confirmIdentical = {},
                   const Workbook::ReadProgress& reading = {});
+
+// Reads the workbook's sheet Sheet1 as rows to import, as ImportRows reads it: Done with the rows,
+// Cancelled by reading, or Failed (a missing Sheet1, a file that is no workbook).
+Result ReadImportRows(const QString& workbookPath, const Workbook::ReadProgress& reading, SheetRows& rows);
 
 // Writes a new workbook at workbookPath whose sheet Sheet1 holds the kind's table: the column
 // names in its first row, then every record in stored order. A table with more rows than the
