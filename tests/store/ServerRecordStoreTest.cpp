@@ -145,6 +145,18 @@ TEST_F(ServerRecordStoreTest, ANumberTakenInAClassOutOfReachIsRefusedNamingRowAn
     EXPECT_EQ(inserted.Error(), QStringLiteral("学号 31 已经登记给了别的学生，同一学期里学号不能重复，什么也没有写入"));
     EXPECT_EQ(m_head->Page({students, {}, 1, 10})->recordCount, 1);
 
+    // A row of a class out of reach is named, and nothing of the rows is added.
+    const RecordExchange::Result outOfReach = m_own->Paste(
+        kAttendance,
+        RecordExchange::PastedRows(*FindRecordKind(kAttendance),
+                                   QStringLiteral("1\t甲\t9\t2015-4-1\t事假\t\n2\t乙\t10\t2015-4-1\t事假\t")),
+        {});
+    EXPECT_EQ(outOfReach.outcome, RecordExchange::Result::Failed);
+    EXPECT_EQ(outOfReach.error,
+              QStringLiteral("粘贴的内容第 2 行没能写入“考勤管理”：你没有这个班级或这张表的权限，没有粘贴任"
+                             "何记录。"));
+    EXPECT_EQ(Page(*m_head).recordCount, 4);
+
     // An export holds what the teacher's page shows: the own class only.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("own.xlsx"));

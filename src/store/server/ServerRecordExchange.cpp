@@ -132,10 +132,12 @@ QString RowRefusal(const RecordKind& kind, const QString& place, const CheckedRo
         return QStringLiteral("%1第 %2 行的%3 %4 已经登记给了别的学生，同一学期里%3不能重复")
             .arg(place, QString::number(row.number), kind.uniqueColumn, value.toString());
     }
-    // The words that nothing was written close the whole message, once.
+    // The words that nothing was written close the whole message, once, and so does its stop.
     QString reason = error.message;
     if (const QString unwritten = QStringLiteral("，什么也没有写入"); reason.endsWith(unwritten))
         reason.chop(unwritten.size());
+    while (reason.endsWith(u'！') || reason.endsWith(u'。'))
+        reason.chop(1);
     return QStringLiteral("%1第 %2 行没能写入“%3”：%4").arg(place, QString::number(row.number), kind.name, reason);
 }
 
