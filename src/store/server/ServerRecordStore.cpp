@@ -6,6 +6,7 @@
 #include "RecordKinds.h"
 #include "ServerConnection.h"
 #include "ServerLink.h"
+#include "ServerRecordExchange.h"
 #include "ServerRecordStatements.h"
 #include "ServerStatement.h"
 #include "ServerTransaction.h"
@@ -199,16 +200,12 @@ QString WrongValueCount(const RecordKind& kind, qsizetype given)
         .arg(kind.name, QString::number(kind.columns.size()), QString::number(given));
 }
 
-Failure NotYet(const QString& what)
-{
-    return Failure {QStringLiteral("学校服务器暂不支持%1").arg(what)};
-}
-
-RecordExchange::Result ExchangeNotYet(const QString& what)
+// An exchange refused before it began: the kind or the semester is not there.
+RecordExchange::Result ExchangeRefused(const QString& cause, const QString& action)
 {
     RecordExchange::Result refused;
-    refused.cause = NotYet(what).why;
-    refused.error = refused.cause + QStringLiteral("。");
+    refused.cause = cause;
+    refused.error = cause + QStringLiteral("，没有%1。").arg(action);
     return refused;
 }
 
@@ -451,21 +448,42 @@ Result<QList<int>> ServerRecordStore::StudentNumbers(int classNumber, const QStr
     return numbers;
 }
 
-RecordExchange::Result ServerRecordStore::Import(const QString&, const QString&, const RecordExchange::Progress&,
-                                                 const RecordExchange::ConfirmIdentical&, const Workbook::ReadProgress&)
+RecordExchange::Result ServerRecordStore::Import(const QString& kindName, const QString& workbookPath,
+                                                 const RecordExchange::Progress& progress,
+                                                 const RecordExchange::ConfirmIdentical& confirmIdentical,
+                                                 const Workbook::ReadProgress& reading)
 {
-    return ExchangeNotYet(QStringLiteral("导入"));
+    RecordChange change;
+    return ImportWithChange(kindName, workbookPath, progress, confirmIdentical, reading, change);
 }
 
-RecordExchange::Result ServerRecordStore::Export(const QString&, const QString&, const RecordExchange::Progress&)
+RecordExchange::Result ServerRecordStore::Export(const QString& kindName, const QString& workbookPath,
+                                                 const RecordExchange::Progress& progress)
 {
-    return ExchangeNotYet(QStringLiteral("导出"));
+    return Export(kindName, RecordQuery {}, workbookPath, progress);
 }
 
-RecordExchange::Result ServerRecordStore::Export(const QString&, const RecordQuery&, const QString&,
-                                                 const RecordExchange::Progress&)
+// The records the page shows for the query, in its order.
+RecordExchange::Result ServerRecordStore::Export(const QString& kindName, const RecordQuery& query,
+                                                 const QString& workbookPath, const RecordExchange::Progress& progress)
 {
-    return ExchangeNotYet(QStringLiteral("导出"));
+    const QString action = QStringLiteral("导出");
+    const Result<const RecordKind*> found = KindNamed(kindName);
+    if (!found)
+        return ExchangeRefused(found.Error(), action);
+    const RecordKind& kind = **found;
+    const Result<QString> order = OrderClause(kind, query, false);
+    if (!order)
+        return ExchangeRefused(order.Error(), action);
+    const auto lock = m_link.Lock();
+    ServerConnection& connection = m_link.Connection();
+    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
+    if (!semesterId)
+        return ExchangeRefused(semesterId.Error(), action);
+    return ServerRecordExchange::Export(
+        connection, kind,
+        [&](ServerStatement& statement) { return Selection(connection, kind, *semesterId, query, statement); }, *order,
+        workbookPath, progress);
 }
 
 Result<RecordChange> ServerRecordStore::InsertWithChange(const QString& kindName, const QList<QVariantList>& rows)
@@ -678,27 +696,39 @@ Result<RecordChange> ServerRecordStore::DeleteByKeyWithChange(const QString& kin
     return ChangeByKey(**found, keyTexts, {}, deletedBy);
 }
 
-RecordExchange::Result ServerRecordStore::ImportWithChange(const QString&, const QString&,
-                                                           const RecordExchange::Progress&,
-                                                           const RecordExchange::ConfirmIdentical&,
-                                                           const Workbook::ReadProgress&, RecordChange& change)
+RecordExchange::Result ServerRecordStore::ImportWithChange(const QString& kindName, const QString& workbookPath,
+                                                           const RecordExchange::Progress& progress,
+                                                           const RecordExchange::ConfirmIdentical& confirmIdentical,
+                                                           const Workbook::ReadProgress& reading, RecordChange& change)
 {
     change = {};
-    return ExchangeNotYet(QStringLiteral("导入"));
+    const Result<const RecordKind*> found = KindNamed(kindName);
+    if (!found)
+        return ExchangeRefused(found.Error(), QStringLiteral("导入"));
+    RecordExchange::SheetRows rows;
+    if (RecordExchange::Result read = RecordExchange::ReadImportRows(workbookPath, reading, rows);
+        read.outcome != RecordExchange::Result::Done)
+        return read;
+    return ServerRecordExchange(m_link, m_semester).Add(**found, std::move(rows), progress, confirmIdentical, change);
 }
 
-// A paste is checked by the exchange's rules, which still write to a database file.
-RecordExchange::Result ServerRecordStore::Paste(const QString&, const RecordExchange::SheetRows&,
-                                                const RecordExchange::ConfirmIdentical&)
+RecordExchange::Result ServerRecordStore::Paste(const QString& kindName, const RecordExchange::SheetRows& rows,
+                                                const RecordExchange::ConfirmIdentical& confirmIdentical)
 {
-    return ExchangeNotYet(QStringLiteral("粘贴"));
+    RecordChange change;
+    return PasteWithChange(kindName, rows, confirmIdentical, change);
 }
 
-RecordExchange::Result ServerRecordStore::PasteWithChange(const QString&, const RecordExchange::SheetRows&,
-                                                          const RecordExchange::ConfirmIdentical&, RecordChange& change)
+RecordExchange::Result ServerRecordStore::PasteWithChange(const QString& kindName,
+                                                          const RecordExchange::SheetRows& rows,
+                                                          const RecordExchange::ConfirmIdentical& confirmIdentical,
+                                                          RecordChange& change)
 {
     change = {};
-    return ExchangeNotYet(QStringLiteral("粘贴"));
+    const Result<const RecordKind*> found = KindNamed(kindName);
+    if (!found)
+        return ExchangeRefused(found.Error(), QStringLiteral("粘贴"));
+    return ServerRecordExchange(m_link, m_semester).Add(**found, rows, {}, confirmIdentical, change);
 }
 
 namespace {

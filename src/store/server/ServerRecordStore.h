@@ -22,8 +22,9 @@ struct RecordKind;
 // nothing of it is written. A record never shown is changed as it is found.
 //
 // Deletes keep the records in the semester's recycle bin on the server (lumora.recycle_bin); Apply
-// takes changes back and makes them again as the embedded engine does. The exchange with workbooks
-// is refused with the reason ("学校服务器暂不支持导入"), never half done.
+// takes changes back and makes them again as the embedded engine does. Imports, pastes and exports
+// keep the embedded engine's checks and messages (ServerRecordExchange); an import or a paste is
+// one transaction.
 class ServerRecordStore : public RecordStore
 {
 public:
