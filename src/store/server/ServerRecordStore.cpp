@@ -241,14 +241,14 @@ Result<RecordPage> ServerRecordStore::Page(const PageRequest& request)
     if (!found)
         return Failure {found.Error()};
     const RecordKind& kind = **found;
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
-    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
-    if (!semesterId)
-        return Failure {semesterId.Error()};
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return Failure {held.Error()};
+    ServerConnection& connection = held->Connection();
+    const qint64 semesterId = held->SemesterId();
 
     ServerStatement counting(QStringLiteral("SELECT count(*) FROM ") + RecordTable(kind));
-    const Result<QString> countWhere = Selection(connection, kind, *semesterId, request.query, counting);
+    const Result<QString> countWhere = Selection(connection, kind, semesterId, request.query, counting);
     if (!countWhere)
         return Failure {countWhere.Error()};
     counting << *countWhere;
@@ -274,7 +274,7 @@ Result<RecordPage> ServerRecordStore::Page(const PageRequest& request)
 
     ServerStatement reading(
         QStringLiteral("SELECT id, row_version, %1 FROM %2").arg(ColumnList(kind), RecordTable(kind)));
-    const Result<QString> where = Selection(connection, kind, *semesterId, request.query, reading);
+    const Result<QString> where = Selection(connection, kind, semesterId, request.query, reading);
     const Result<QString> order = OrderClause(kind, request.query, fromEnd);
     if (!where || !order)
         return Failure {where ? order.Error() : where.Error()};
@@ -303,15 +303,15 @@ Result<QList<int>> ServerRecordStore::Classes(const QString& kindName)
     QList<int> classes;
     if (!(*found)->FindColumn(kClassColumn))
         return classes;
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
-    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
-    if (!semesterId)
-        return Failure {semesterId.Error()};
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return Failure {held.Error()};
+    ServerConnection& connection = held->Connection();
+    const qint64 semesterId = held->SemesterId();
     ServerRows rows;
     if (!connection.Execute(QStringLiteral("SELECT %1 FROM %2 WHERE semester_id = $1 GROUP BY %1 ORDER BY min(id)")
                                 .arg(QuoteIdentifier(kClassColumn), RecordTable(**found)),
-                            {*semesterId}, &rows))
+                            {semesterId}, &rows))
         return Failure {QStringLiteral("学校服务器拒绝了查询：%1").arg(connection.LastErrorText())};
     for (int i = 0; i < rows.RowCount(); ++i)
         classes << rows.Value(i, 0).toInt();
@@ -330,13 +330,13 @@ Result<int> ServerRecordStore::Count(const QString& kindName, const std::functio
     const Result<const RecordKind*> found = KindNamed(kindName);
     if (!found)
         return Failure {found.Error()};
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
-    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
-    if (!semesterId)
-        return Failure {semesterId.Error()};
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return Failure {held.Error()};
+    ServerConnection& connection = held->Connection();
+    const qint64 semesterId = held->SemesterId();
     ServerStatement statement(QStringLiteral("SELECT count(*) FROM %1 WHERE semester_id = ").arg(RecordTable(**found)));
-    statement << statement.Bind(*semesterId) << QStringLiteral(" AND ") << condition(statement);
+    statement << statement.Bind(semesterId) << QStringLiteral(" AND ") << condition(statement);
     ServerRows rows;
     if (!connection.Execute(statement, &rows))
         return Failure {QStringLiteral("学校服务器拒绝了查询：%1").arg(connection.LastErrorText())};
@@ -394,14 +394,14 @@ Result<QString> ServerRecordStore::UniqueHolder(const QString& kindName, const Q
     const RecordKind& kind = **found;
     if (kind.uniqueColumn.isEmpty())
         return Failure {QStringLiteral("“%1”没有不能重复的列").arg(kind.name)};
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
-    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
-    if (!semesterId)
-        return Failure {semesterId.Error()};
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return Failure {held.Error()};
+    ServerConnection& connection = held->Connection();
+    const qint64 semesterId = held->SemesterId();
     ServerStatement statement(
         QStringLiteral("SELECT \"班级\", \"姓名\" FROM %1 WHERE semester_id = ").arg(RecordTable(kind)));
-    statement << statement.Bind(*semesterId) << QStringLiteral(" AND ") << QuoteIdentifier(kind.uniqueColumn)
+    statement << statement.Bind(semesterId) << QStringLiteral(" AND ") << QuoteIdentifier(kind.uniqueColumn)
               << QStringLiteral(" = ");
     const Result<QString> bound = BindValue(statement, *kind.FindColumn(kind.uniqueColumn), value);
     if (!bound)
@@ -417,15 +417,15 @@ Result<QString> ServerRecordStore::UniqueHolder(const QString& kindName, const Q
 
 Result<QStringList> ServerRecordStore::StudentNames(int classNumber)
 {
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
-    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
-    if (!semesterId)
-        return Failure {semesterId.Error()};
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return Failure {held.Error()};
+    ServerConnection& connection = held->Connection();
+    const qint64 semesterId = held->SemesterId();
     ServerRows rows;
     if (!connection.Execute(QStringLiteral("SELECT \"姓名\" FROM lumora.\"学生信息\" "
                                            "WHERE semester_id = $1 AND \"班级\" = $2 ORDER BY id"),
-                            {*semesterId, classNumber}, &rows))
+                            {semesterId, classNumber}, &rows))
         return Failure {QStringLiteral("学校服务器拒绝了查询：%1").arg(connection.LastErrorText())};
     QStringList names;
     for (int i = 0; i < rows.RowCount(); ++i)
@@ -435,15 +435,15 @@ Result<QStringList> ServerRecordStore::StudentNames(int classNumber)
 
 Result<QList<int>> ServerRecordStore::StudentNumbers(int classNumber, const QString& name)
 {
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
-    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
-    if (!semesterId)
-        return Failure {semesterId.Error()};
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return Failure {held.Error()};
+    ServerConnection& connection = held->Connection();
+    const qint64 semesterId = held->SemesterId();
     ServerRows rows;
     if (!connection.Execute(QStringLiteral("SELECT \"学号\" FROM lumora.\"学生信息\" "
                                            "WHERE semester_id = $1 AND \"班级\" = $2 AND \"姓名\" = $3 ORDER BY id"),
-                            {*semesterId, classNumber, name}, &rows))
+                            {semesterId, classNumber, name}, &rows))
         return Failure {QStringLiteral("学校服务器拒绝了查询：%1").arg(connection.LastErrorText())};
     QList<int> numbers;
     for (int i = 0; i < rows.RowCount(); ++i)
@@ -478,11 +478,11 @@ Result<RecordChange> ServerRecordStore::InsertWithChange(const QString& kindName
         if (row.size() != static_cast<qsizetype>(kind.columns.size()))
             return Failure {WrongValueCount(kind, row.size())};
     }
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
-    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
-    if (!semesterId)
-        return Failure {semesterId.Error()};
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return Failure {held.Error()};
+    ServerConnection& connection = held->Connection();
+    const qint64 semesterId = held->SemesterId();
     RecordChange change {kind.name, {}, {}, {}, {}};
     ServerTransaction transaction(connection);
     if (!transaction.IsActive())
@@ -490,7 +490,7 @@ Result<RecordChange> ServerRecordStore::InsertWithChange(const QString& kindName
     for (qsizetype first = 0; first < rows.size(); first += kRowsPerInsert) {
         ServerStatement statement(
             QStringLiteral("INSERT INTO %1 (semester_id, %2) VALUES ").arg(RecordTable(kind), ColumnList(kind)));
-        const QString semester = statement.Bind(*semesterId);
+        const QString semester = statement.Bind(semesterId);
         QStringList tuples;
         for (qsizetype r = first; r < std::min(rows.size(), first + kRowsPerInsert); ++r) {
             QStringList values {semester};
@@ -544,17 +544,18 @@ Outcome ServerRecordStore::CheckSeen(ServerConnection& connection, const RecordK
 Result<RecordChange> ServerRecordStore::ChangeByKey(const RecordKind& kind, const QStringList& keyTexts,
                                                     const Assignments& assign, const QString& deletedBy)
 {
-    ServerConnection& connection = m_link.Connection();
-    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
-    if (!semesterId)
-        return Failure {semesterId.Error()};
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return Failure {held.Error()};
+    ServerConnection& connection = held->Connection();
+    const qint64 semesterId = held->SemesterId();
     RecordChange change {kind.name, {}, {}, {}, {}};
     ServerTransaction transaction(connection);
     if (!transaction.IsActive())
         return Failure {connection.LastErrorText()};
     ServerStatement reading(QStringLiteral("SELECT id, row_version, %1 FROM %2 WHERE semester_id = ")
                                 .arg(ColumnList(kind), RecordTable(kind)));
-    reading << reading.Bind(*semesterId) << QStringLiteral(" AND ") << KeyCondition(kind, keyTexts, reading)
+    reading << reading.Bind(semesterId) << QStringLiteral(" AND ") << KeyCondition(kind, keyTexts, reading)
             << QStringLiteral(" ORDER BY id FOR UPDATE");
     ServerRows before;
     if (!connection.Execute(reading, &before))
@@ -637,7 +638,6 @@ Result<RecordChange> ServerRecordStore::UpdateCellWithChange(const QString& kind
     if (!kind.editableColumns.contains(column))
         return Failure {QStringLiteral("“%1”的“%2”不能在表格里修改").arg(kind.name, column)};
     const RecordColumn& target = *kind.FindColumn(column);
-    const auto lock = m_link.Lock();
     return ChangeByKey(kind, keyTexts, [&](ServerStatement& statement) -> Result<QString> {
         const Result<QString> value = BindValue(statement, target, text);
         if (!value)
@@ -655,7 +655,6 @@ Result<RecordChange> ServerRecordStore::ReplaceByKeyWithChange(const QString& ki
     const RecordKind& kind = **found;
     if (values.size() != static_cast<qsizetype>(kind.columns.size()))
         return Failure {WrongValueCount(kind, values.size())};
-    const auto lock = m_link.Lock();
     return ChangeByKey(kind, keyTexts, [&](ServerStatement& statement) -> Result<QString> {
         QStringList assignments;
         for (size_t c = 0; c < kind.columns.size(); ++c) {
@@ -674,7 +673,6 @@ Result<RecordChange> ServerRecordStore::DeleteByKeyWithChange(const QString& kin
     const Result<const RecordKind*> found = KindNamed(kindName);
     if (!found)
         return Failure {found.Error()};
-    const auto lock = m_link.Lock();
     return ChangeByKey(**found, keyTexts, {}, deletedBy);
 }
 
@@ -751,11 +749,11 @@ Outcome ServerRecordStore::Apply(const RecordChange& change, RecordChange::Side 
     const Failure changedSince {
         QStringLiteral("“%1”的记录在这一步之后又被改动过，与记下的不同，没有改动任何记录").arg(kind.name)};
 
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
-    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
-    if (!semesterId)
-        return Failure {semesterId.Error()};
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return Failure {held.Error()};
+    ServerConnection& connection = held->Connection();
+    const qint64 semesterId = held->SemesterId();
     ServerTransaction transaction(connection);
     if (!transaction.IsActive())
         return Failure {connection.LastErrorText()};
@@ -787,7 +785,7 @@ Outcome ServerRecordStore::Apply(const RecordChange& change, RecordChange::Side 
     QList<qint64> binIds;
     for (const RecycledRecord& entry : binFrom)
         binIds << entry.id;
-    const Result<QList<RecycledRecord>> kept = ReadBin(connection, kind, *semesterId, binIds);
+    const Result<QList<RecycledRecord>> kept = ReadBin(connection, kind, semesterId, binIds);
     if (!kept)
         return Failure {kept.Error()};
     for (const RecycledRecord& there : *kept) {
@@ -805,7 +803,7 @@ Outcome ServerRecordStore::Apply(const RecordChange& change, RecordChange::Side 
         ServerStatement putting;
         putting << QStringLiteral("INSERT INTO ") << RecordTable(kind) << QStringLiteral(" (id, semester_id, ")
                 << ColumnList(kind) << QStringLiteral(") OVERRIDING SYSTEM VALUE SELECT ")
-                << putting.Bind(record.position) << QStringLiteral(", ") << putting.Bind(*semesterId)
+                << putting.Bind(record.position) << QStringLiteral(", ") << putting.Bind(semesterId)
                 << QStringLiteral(", r.*");
         const Result<QString> row = ValuesAsRow(kind, record, putting);
         if (!row)
@@ -822,7 +820,7 @@ Outcome ServerRecordStore::Apply(const RecordChange& change, RecordChange::Side 
         ServerStatement keeping(QStringLiteral("INSERT INTO lumora.recycle_bin (id, semester_id, kind, class_number, "
                                                "position, record, deleted_by, deleted_at) OVERRIDING SYSTEM VALUE "
                                                "SELECT "));
-        keeping << keeping.Bind(entry.id) << QStringLiteral(", ") << keeping.Bind(*semesterId) << QStringLiteral(", ")
+        keeping << keeping.Bind(entry.id) << QStringLiteral(", ") << keeping.Bind(semesterId) << QStringLiteral(", ")
                 << keeping.Bind(kind.name) << QStringLiteral(", r.\"班级\", ") << keeping.Bind(entry.record.position)
                 << QStringLiteral(", to_jsonb(r), ") << keeping.Bind(entry.deletedBy) << QStringLiteral(", ")
                 << keeping.Bind(entry.deletedAt);
@@ -870,11 +868,10 @@ Result<QList<RecycledRecord>> ServerRecordStore::Recycled(const QString& kindNam
     const Result<const RecordKind*> found = KindNamed(kindName);
     if (!found)
         return Failure {found.Error()};
-    const auto lock = m_link.Lock();
-    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
-    if (!semesterId)
-        return Failure {semesterId.Error()};
-    return ReadBin(m_link.Connection(), **found, *semesterId, std::nullopt);
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return Failure {held.Error()};
+    return ReadBin(held->Connection(), **found, held->SemesterId(), std::nullopt);
 }
 
 Result<RecordChange> ServerRecordStore::Restore(const QString& kindName, const QList<qint64>& ids)
@@ -883,15 +880,15 @@ Result<RecordChange> ServerRecordStore::Restore(const QString& kindName, const Q
     if (!found)
         return Failure {found.Error()};
     const RecordKind& kind = **found;
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
-    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
-    if (!semesterId)
-        return Failure {semesterId.Error()};
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return Failure {held.Error()};
+    ServerConnection& connection = held->Connection();
+    const qint64 semesterId = held->SemesterId();
     ServerTransaction transaction(connection);
     if (!transaction.IsActive())
         return Failure {connection.LastErrorText()};
-    const Result<QList<RecycledRecord>> entries = ReadBin(connection, kind, *semesterId, ids);
+    const Result<QList<RecycledRecord>> entries = ReadBin(connection, kind, semesterId, ids);
     if (!entries)
         return Failure {entries.Error()};
     if (entries->size() != QSet<qint64>(ids.cbegin(), ids.cend()).size())
@@ -928,12 +925,12 @@ Result<RecordChange> ServerRecordStore::Restore(const QString& kindName, const Q
 
 Outcome ServerRecordStore::EmptyRecycleBin()
 {
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
-    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
-    if (!semesterId)
-        return Failure {semesterId.Error()};
-    if (!connection.Execute(QStringLiteral("DELETE FROM lumora.recycle_bin WHERE semester_id = $1"), {*semesterId}))
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return Failure {held.Error()};
+    ServerConnection& connection = held->Connection();
+    const qint64 semesterId = held->SemesterId();
+    if (!connection.Execute(QStringLiteral("DELETE FROM lumora.recycle_bin WHERE semester_id = $1"), {semesterId}))
         return Failure {QStringLiteral("回收站没有清空：%1").arg(connection.LastErrorText())};
     return {};
 }

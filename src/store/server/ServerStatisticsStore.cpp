@@ -67,13 +67,13 @@ Result<StatisticTable> ServerStatisticsStore::RecordsByDay(const QString& kindNa
     const Result<const RecordKind*> kind = KindWith(kindName, {QStringLiteral("班级"), QStringLiteral("日期")});
     if (!kind)
         return Failure {kind.Error()};
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
-    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
-    if (!semesterId)
-        return Failure {semesterId.Error()};
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return Failure {held.Error()};
+    ServerConnection& connection = held->Connection();
+    const qint64 semesterId = held->SemesterId();
     ServerStatement statement(QStringLiteral("SELECT \"日期\", count(*) FROM ") + RecordTable(**kind));
-    statement << Where(statement, *semesterId, range)
+    statement << Where(statement, semesterId, range)
               << QStringLiteral(" AND \"日期\" IS NOT NULL GROUP BY 1 ORDER BY 1");
     ServerRows rows;
     if (!connection.Execute(statement, &rows))
@@ -108,11 +108,11 @@ Result<StatisticTable> ServerStatisticsStore::FundByMonth(const StatisticRange&)
 
 Result<qint64> ServerStatisticsStore::FundBalance(std::optional<int> classNumber, const QDate& day)
 {
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
-    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
-    if (!semesterId)
-        return Failure {semesterId.Error()};
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return Failure {held.Error()};
+    ServerConnection& connection = held->Connection();
+    const qint64 semesterId = held->SemesterId();
     StatisticRange range;
     range.classNumber = classNumber;
     range.to = day;
@@ -120,7 +120,7 @@ Result<qint64> ServerStatisticsStore::FundBalance(std::optional<int> classNumber
     ServerStatement statement(QStringLiteral("SELECT coalesce(sum(CASE \"收支\" WHEN '收入' THEN \"金额\" "
                                              "WHEN '支出' THEN -\"金额\" ELSE 0 END) * 100, 0)::bigint FROM ")
                               + RecordTable(*FindRecordKind(kFunds)));
-    statement << Where(statement, *semesterId, range);
+    statement << Where(statement, semesterId, range);
     ServerRows rows;
     if (!connection.Execute(statement, &rows))
         return Failure {QStringLiteral("学校服务器拒绝了统计：%1").arg(connection.LastErrorText())};
@@ -129,17 +129,17 @@ Result<qint64> ServerStatisticsStore::FundBalance(std::optional<int> classNumber
 
 Result<StatisticTable> ServerStatisticsStore::DutyWeek(std::optional<int> classNumber)
 {
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
-    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
-    if (!semesterId)
-        return Failure {semesterId.Error()};
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return Failure {held.Error()};
+    ServerConnection& connection = held->Connection();
+    const qint64 semesterId = held->SemesterId();
     StatisticRange range;
     range.classNumber = classNumber;
     ServerStatement statement(QStringLiteral("SELECT \"星期\" COLLATE \"C\", string_agg(\"姓名\" || '（' || "
                                              "coalesce(\"任务\", '') || '）', '、' ORDER BY id), count(*) FROM ")
                               + RecordTable(*FindRecordKind(kDuty)));
-    statement << Where(statement, *semesterId, range, false) << QStringLiteral(" GROUP BY 1");
+    statement << Where(statement, semesterId, range, false) << QStringLiteral(" GROUP BY 1");
     ServerRows rows;
     if (!connection.Execute(statement, &rows))
         return Failure {QStringLiteral("学校服务器拒绝了统计：%1").arg(connection.LastErrorText())};
@@ -174,11 +174,11 @@ Result<StatisticTable> ServerStatisticsStore::RecordsOn(const QString& kindName,
         kindName, QStringList {QStringLiteral("班级"), QStringLiteral("姓名"), QStringLiteral("日期")} + columns);
     if (!kind)
         return Failure {kind.Error()};
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
-    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
-    if (!semesterId)
-        return Failure {semesterId.Error()};
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return Failure {held.Error()};
+    ServerConnection& connection = held->Connection();
+    const qint64 semesterId = held->SemesterId();
     StatisticRange range;
     range.classNumber = classNumber;
     range.from = day;
@@ -189,7 +189,7 @@ Result<StatisticTable> ServerStatisticsStore::RecordsOn(const QString& kindName,
         selected << QuoteIdentifier(column) + QStringLiteral("::text");
     ServerStatement statement(
         QStringLiteral("SELECT %1 FROM %2").arg(selected.join(QStringLiteral(", ")), RecordTable(**kind)));
-    statement << Where(statement, *semesterId, range) << QStringLiteral(" ORDER BY id");
+    statement << Where(statement, semesterId, range) << QStringLiteral(" ORDER BY id");
     ServerRows rows;
     if (!connection.Execute(statement, &rows))
         return Failure {QStringLiteral("学校服务器拒绝了统计：%1").arg(connection.LastErrorText())};
@@ -207,11 +207,11 @@ Result<StatisticTable> ServerStatisticsStore::RecordsOn(const QString& kindName,
 
 Result<StatisticTable> ServerStatisticsStore::RecordsPerKind(const StatisticRange& range)
 {
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
-    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
-    if (!semesterId)
-        return Failure {semesterId.Error()};
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return Failure {held.Error()};
+    ServerConnection& connection = held->Connection();
+    const qint64 semesterId = held->SemesterId();
     StatisticTable table;
     table.columns = QStringList {QStringLiteral("种类"), QStringLiteral("记录数")};
     table.labelColumns = 1;
@@ -219,7 +219,7 @@ Result<StatisticTable> ServerStatisticsStore::RecordsPerKind(const StatisticRang
         if (!kind.FindColumn(QStringLiteral("日期")) || !kind.FindColumn(QStringLiteral("班级")))
             continue;
         ServerStatement statement(QStringLiteral("SELECT count(*) FROM ") + RecordTable(kind));
-        statement << Where(statement, *semesterId, range);
+        statement << Where(statement, semesterId, range);
         ServerRows rows;
         if (!connection.Execute(statement, &rows))
             return Failure {QStringLiteral("学校服务器拒绝了统计：%1").arg(connection.LastErrorText())};
