@@ -19,6 +19,7 @@ protected:
         ServerSchool& school = ServerSchool::Shared();
         ASSERT_TRUE(school.IsReady());
         const QString semester = school.NewSemester();
+        m_semester = semester;
         static int teachers = 0;
         m_teacher = QStringLiteral("一班老师%1").arg(++teachers);
         school.AddTeacher(m_teacher, semester, 1);
@@ -43,6 +44,7 @@ protected:
         return page.Ok() ? page.Value() : RecordPage {};
     }
 
+    QString m_semester;
     QString m_teacher;
     std::unique_ptr<ServerDataSource> m_administration;
     std::unique_ptr<ServerDataSource> m_class;
@@ -117,9 +119,19 @@ TEST_F(ServerRecordStoreTest, WhatTheServerDoesNotDoYetIsRefusedSayingSo)
     const RecordExchange::Result imported = m_own->Import(kAttendance, QStringLiteral("/nonexistent.xlsx"), {}, {}, {});
     EXPECT_EQ(imported.outcome, RecordExchange::Result::Failed);
     EXPECT_TRUE(imported.error.startsWith(notYet));
-    const Result<StatisticTable> figures = m_class->Statistics({QString(), {}, {}})->FundLedger({});
-    ASSERT_FALSE(figures.Ok());
-    EXPECT_TRUE(figures.Error().startsWith(notYet));
+}
+
+// A statistic counts the records the teacher reaches: class 1's, while the administration sees both.
+TEST_F(ServerRecordStoreTest, StatisticsCountOnlyTheClassesATeacherReaches)
+{
+    const auto march = [this](ServerDataSource& source) {
+        const Result<StatisticTable> table
+            = source.Statistics({m_semester, {}, {}})->StatusCountsByMonth(kAttendance, {});
+        EXPECT_TRUE(table.Ok()) << table.Error().toStdString();
+        return table.Ok() ? table->rows.value(0) : QVariantList {};
+    };
+    EXPECT_EQ(march(*m_class), (QVariantList {QStringLiteral("2015年3月"), 2, 0, 2}));
+    EXPECT_EQ(march(*m_administration), (QVariantList {QStringLiteral("2015年3月"), 4, 0, 4}));
 }
 
 } // namespace
