@@ -212,6 +212,25 @@ RecordExchange::Result ExchangeNotYet(const QString& what)
     return refused;
 }
 
+// "1 班的张三": the record that holds the value in the kind's unique column; empty when none does.
+Result<QString> HolderOf(ServerConnection& connection, const RecordKind& kind, qint64 semesterId, const QVariant& value)
+{
+    ServerStatement statement(
+        QStringLiteral("SELECT \"班级\", \"姓名\" FROM %1 WHERE semester_id = ").arg(RecordTable(kind)));
+    statement << statement.Bind(semesterId) << QStringLiteral(" AND ") << QuoteIdentifier(kind.uniqueColumn)
+              << QStringLiteral(" = ");
+    const Result<QString> bound = BindValue(statement, *kind.FindColumn(kind.uniqueColumn), value);
+    if (!bound)
+        return Failure {bound.Error()};
+    statement << *bound << QStringLiteral(" ORDER BY id LIMIT 1");
+    ServerRows rows;
+    if (!connection.Execute(statement, &rows))
+        return Failure {QStringLiteral("学校服务器拒绝了查询：%1").arg(connection.LastErrorText())};
+    if (rows.RowCount() == 0)
+        return QString();
+    return QStringLiteral("%1 班的%2").arg(rows.Value(0, 0).toString(), rows.Value(0, 1).toString());
+}
+
 // Rows a page shows hold on to at most this many versions per kind; paging through a whole table
 // starts afresh rather than keeping every row.
 constexpr qsizetype kMostRemembered = 20000;
@@ -397,22 +416,7 @@ Result<QString> ServerRecordStore::UniqueHolder(const QString& kindName, const Q
     const Result<HeldLink> held = m_link.InSemester(m_semester);
     if (!held)
         return Failure {held.Error()};
-    ServerConnection& connection = held->Connection();
-    const qint64 semesterId = held->SemesterId();
-    ServerStatement statement(
-        QStringLiteral("SELECT \"班级\", \"姓名\" FROM %1 WHERE semester_id = ").arg(RecordTable(kind)));
-    statement << statement.Bind(semesterId) << QStringLiteral(" AND ") << QuoteIdentifier(kind.uniqueColumn)
-              << QStringLiteral(" = ");
-    const Result<QString> bound = BindValue(statement, *kind.FindColumn(kind.uniqueColumn), value);
-    if (!bound)
-        return Failure {bound.Error()};
-    statement << *bound << QStringLiteral(" ORDER BY id LIMIT 1");
-    ServerRows rows;
-    if (!connection.Execute(statement, &rows))
-        return Failure {QStringLiteral("学校服务器拒绝了查询：%1").arg(connection.LastErrorText())};
-    if (rows.RowCount() == 0)
-        return QString();
-    return QStringLiteral("%1 班的%2").arg(rows.Value(0, 0).toString(), rows.Value(0, 1).toString());
+    return HolderOf(held->Connection(), kind, held->SemesterId(), value);
 }
 
 Result<QStringList> ServerRecordStore::StudentNames(int classNumber)
@@ -895,6 +899,16 @@ Result<RecordChange> ServerRecordStore::Restore(const QString& kindName, const Q
         return Failure {QStringLiteral("回收站里已经没有这些“%1”的记录").arg(kind.name)};
     RecordChange change {kind.name, {}, {}, {}, {}};
     for (const RecycledRecord& entry : *entries) {
+        // A value of the unique column taken meanwhile by another record is not given twice.
+        if (!kind.uniqueColumn.isEmpty()) {
+            const QVariant value = entry.record.values.value(kind.ColumnNames().indexOf(kind.uniqueColumn));
+            const Result<QString> holder = HolderOf(connection, kind, semesterId, value);
+            if (!holder)
+                return Failure {holder.Error()};
+            if (!holder->isEmpty())
+                return Failure {
+                    QStringLiteral("%1 %2 已经是 %3的了，没有恢复").arg(kind.uniqueColumn, value.toString(), *holder)};
+        }
         // Back at its old number when that is free, else after the last (a new number).
         ServerRows taken;
         if (!connection.Execute(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE id = $1)").arg(RecordTable(kind)),
