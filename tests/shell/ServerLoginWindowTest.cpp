@@ -90,6 +90,37 @@ protected:
         ASSERT_TRUE(server->isChecked());
     }
 
+    // Logs in as 一班老师 in 学校服务器 mode through the login window.
+    void LogInOnServer(ProgramState& state)
+    {
+        LoginDialog dialog(state, m_prompter);
+        dialog.show();
+        ChooseServer(dialog);
+        LogIn(dialog, QStringLiteral("一班老师"), kPassword, false);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+
+    // The server's stores made on the login's connection, as main() makes them.
+    static void MakeServerStores(ProgramState& state)
+    {
+        state.SetServerDataFactory(
+            [&state](std::unique_ptr<ServerConnection> connection) -> Result<std::unique_ptr<DataSource>> {
+                return std::unique_ptr<DataSource>(
+                    std::make_unique<ServerDataSource>(std::move(connection), state.settings.server));
+            });
+    }
+
+    // Double-clicks the one semester the semester window lists.
+    void EnterTheSemester(SemesterDialog& semesters)
+    {
+        semesters.show();
+        auto* list = Find<QTableWidget>(semesters, "超级列表框1");
+        ASSERT_TRUE(list && list->rowCount() == 1);
+        const QPoint cell = list->visualItemRect(list->item(0, 1)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell);
+    }
+
     SchoolServerDesktop m_desktop;
     ScriptedPrompter m_prompter;
     ScriptedModalRunner m_runner;
@@ -167,6 +198,55 @@ TEST_F(ServerLoginWindowTest, LogsInAsTheAccountsOwnRoleAndListsTheServersSemest
     EXPECT_FALSE(state.OnServer());
     EXPECT_EQ(state.user.group, QStringLiteral("管理员"));
     EXPECT_FALSE(StartMemory(state.paths.settingsIni).LastLoginOnServer());
+}
+
+// Stores that cannot be made on the login's connection: the window says why, the connection is
+// closed (the server keeps no session of the account) and a new login works.
+TEST_F(ServerLoginWindowTest, StoresThatCannotBeMadeCloseTheConnectionAndAskForANewLogin)
+{
+    ProgramState& state = m_desktop.State();
+    const QString teacher = QStringLiteral("一班老师");
+    const auto sessions = [&] {
+        return Scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = lumora.role_name($1)"),
+                      {teacher})
+            .toInt();
+    };
+    LogInOnServer(state);
+    ASSERT_TRUE(state.OnServer());
+    EXPECT_GE(sessions(), 1);
+    state.SetServerDataFactory([](std::unique_ptr<ServerConnection>) -> Result<std::unique_ptr<DataSource>> {
+        return Failure {QStringLiteral("学校服务器上的记录暂时打不开")};
+    });
+    {
+        SemesterDialog semesters(state, m_prompter);
+        EnterTheSemester(semesters);
+        const auto message = m_prompter.lastMessage();
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->icon, MessageIcon::Warning);
+        EXPECT_TRUE(message->text.contains(QStringLiteral("没有进入学期“%1”").arg(kSemester))) << message->text;
+        EXPECT_TRUE(message->text.contains(QStringLiteral("学校服务器上的记录暂时打不开"))) << message->text;
+        EXPECT_TRUE(message->text.contains(QStringLiteral("与学校服务器的连接已关闭，请重新登录。"))) << message->text;
+        // Nothing is left to choose from: the dialog is gone, not showing this PC's semesters.
+        EXPECT_FALSE(semesters.isVisible());
+        EXPECT_EQ(semesters.result(), QDialog::Rejected);
+    }
+    EXPECT_FALSE(state.user.loggedIn);
+    EXPECT_FALSE(state.OnServer());
+    EXPECT_TRUE(state.user.semester.IsEmpty());
+    EXPECT_TRUE(WaitFor([&] { return sessions() == 0; })) << sessions();
+
+    // Logged in again, with stores that can be made: the semester opens on the server's records.
+    LogInOnServer(state);
+    ASSERT_TRUE(state.OnServer());
+    MakeServerStores(state);
+    const size_t shown = m_prompter.calls().size();
+    SemesterDialog semesters(state, m_prompter);
+    EnterTheSemester(semesters);
+    EXPECT_EQ(m_prompter.calls().size(), shown);
+    EXPECT_EQ(semesters.result(), QDialog::Accepted);
+    EXPECT_FALSE(state.user.semester.IsEmpty());
+    const Result<RecordPage> page = state.Records().Page({QStringLiteral("考勤管理"), {}, 1, 20});
+    EXPECT_TRUE(page.Ok()) << page.Error().toStdString();
 }
 
 TEST_F(ServerLoginWindowTest, EachFailureSaysWhatWentWrongAndNeverThePassword)
