@@ -9,8 +9,11 @@
 #include "ServerSchema.h"
 #include "ServerTestSupport.h"
 #include "StartMemory.h"
+#include "StatisticsPage.h"
 #include "TypeText.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
@@ -247,6 +250,66 @@ TEST_F(ServerLoginWindowTest, StoresThatCannotBeMadeCloseTheConnectionAndAskForA
     EXPECT_FALSE(state.user.semester.IsEmpty());
     const Result<RecordPage> page = state.Records().Page({QStringLiteral("考勤管理"), {}, 1, 20});
     EXPECT_TRUE(page.Ok()) << page.Error().toStdString();
+}
+
+// 统计分析 on the school server: a statistic picked from the chooser with the mouse shows the
+// server's counts of the teacher's class, with its total.
+TEST_F(ServerLoginWindowTest, TheStatisticsPageShowsTheServersCounts)
+{
+    ProgramState& state = m_desktop.State();
+    LogInOnServer(state);
+    MakeServerStores(state);
+    {
+        SemesterDialog semesters(state, m_prompter);
+        EnterTheSemester(semesters);
+        ASSERT_EQ(semesters.result(), QDialog::Accepted);
+    }
+    const auto student = [](const char* name, int number) {
+        QVariantList row {1, QString::fromUtf8(name), number};
+        while (row.size() < 14)
+            row << QVariant();
+        return row;
+    };
+    ASSERT_TRUE(state.Records().Insert(QStringLiteral("学生信息"), {student("张三", 101), student("李四", 102)}).Ok());
+    const Outcome inserted = state.Records().Insert(
+        QStringLiteral("考勤管理"),
+        {{1, QStringLiteral("张三"), 101, QDate(2025, 9, 1), QStringLiteral("病假"), QString()},
+         {1, QStringLiteral("张三"), 101, QDate(2025, 10, 8), QStringLiteral("事假"), QString()},
+         {1, QStringLiteral("李四"), 102, QDate(2025, 9, 2), QStringLiteral("病假"), QString()}});
+    ASSERT_TRUE(inserted.Ok()) << inserted.Error().toStdString();
+
+    StatisticsPage page(state, m_prompter, m_runner);
+    page.resize(1100, 520);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    page.Refresh();
+    auto* choice = Find<QComboBox>(page, "组合框_统计项目");
+    ASSERT_TRUE(choice);
+    const QString wanted = QStringLiteral("考勤：每位学生");
+    const int item = choice->findText(wanted);
+    ASSERT_GE(item, 0);
+    QTest::mouseClick(choice, Qt::LeftButton);
+    QAbstractItemView* list = choice->view();
+    ASSERT_TRUE(WaitFor([&] { return list->isVisible(); }));
+    const QModelIndex index = choice->model()->index(item, 0);
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    ASSERT_EQ(choice->currentText(), wanted);
+
+    QTableWidget* table = page.Table();
+    QList<QStringList> rows;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < table->columnCount(); ++column)
+            cells << (table->item(row, column) ? table->item(row, column)->text() : QString());
+        rows << cells;
+    }
+    EXPECT_EQ(rows,
+              (QList<QStringList> {{"1", "101", "张三", "1", "1", "2"},
+                                   {"1", "102", "李四", "1", "0", "1"},
+                                   {"合计", "", "", "2", "1", "3"}}));
+    EXPECT_FALSE(m_prompter.lastMessage()) << m_prompter.lastMessage()->text.toStdString();
+    KeepPicture(page, QStringLiteral("statistics-school-server"));
 }
 
 TEST_F(ServerLoginWindowTest, EachFailureSaysWhatWentWrongAndNeverThePassword)
