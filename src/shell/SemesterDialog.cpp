@@ -328,6 +328,10 @@ void SemesterDialog::EnterSemester(int row)
         return;
     if (const QStringList problems = SemesterEntry::Enter(m_state, name); !problems.isEmpty()) {
         ReportFailure(m_prompter, this, QStringLiteral("没有进入学期“%1”").arg(name), u'\n' + problems.join(u'\n'));
+        // A login lost on the way leaves no semesters to choose from: the main window asks for a
+        // login again.
+        if (!m_state.user.loggedIn)
+            done(QDialog::Rejected);
         return;
     }
     m_enteredSemester = name;

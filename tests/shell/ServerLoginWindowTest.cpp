@@ -9,8 +9,11 @@
 #include "ServerSchema.h"
 #include "ServerTestSupport.h"
 #include "StartMemory.h"
+#include "StatisticsPage.h"
 #include "TypeText.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
@@ -80,6 +83,37 @@ protected:
         ASSERT_TRUE(server);
         QTest::mouseClick(server, Qt::LeftButton);
         ASSERT_TRUE(server->isChecked());
+    }
+
+    // Logs in as 一班老师 in 学校服务器 mode through the login window.
+    void LogInOnServer(ProgramState& state)
+    {
+        LoginDialog dialog(state, m_prompter);
+        dialog.show();
+        ChooseServer(dialog);
+        LogIn(dialog, QStringLiteral("一班老师"), kPassword, false);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+
+    // The server's stores made on the login's connection, as main() makes them.
+    static void MakeServerStores(ProgramState& state)
+    {
+        state.SetServerDataFactory(
+            [&state](std::unique_ptr<ServerConnection> connection) -> Result<std::unique_ptr<DataSource>> {
+                return std::unique_ptr<DataSource>(
+                    std::make_unique<ServerDataSource>(std::move(connection), state.settings.server));
+            });
+    }
+
+    // Double-clicks the one semester the semester window lists.
+    void EnterTheSemester(SemesterDialog& semesters)
+    {
+        semesters.show();
+        auto* list = Find<QTableWidget>(semesters, "超级列表框1");
+        ASSERT_TRUE(list && list->rowCount() == 1);
+        const QPoint cell = list->visualItemRect(list->item(0, 1)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell);
     }
 
     ScriptedPrompter m_prompter;
@@ -158,6 +192,115 @@ TEST_F(ServerLoginWindowTest, LogsInAsTheAccountsOwnRoleAndListsTheServersSemest
     EXPECT_FALSE(state.OnServer());
     EXPECT_EQ(state.user.group, QStringLiteral("管理员"));
     EXPECT_FALSE(StartMemory(state.paths.settingsIni).LastLoginOnServer());
+}
+
+// Stores that cannot be made on the login's connection: the window says why, the connection is
+// closed (the server keeps no session of the account) and a new login works.
+TEST_F(ServerLoginWindowTest, StoresThatCannotBeMadeCloseTheConnectionAndAskForANewLogin)
+{
+    ProgramState& state = m_desktop.State();
+    const QString teacher = QStringLiteral("一班老师");
+    const auto sessions = [&] {
+        return Scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = lumora.role_name($1)"),
+                      {teacher})
+            .toInt();
+    };
+    LogInOnServer(state);
+    ASSERT_TRUE(state.OnServer());
+    EXPECT_GE(sessions(), 1);
+    state.SetServerDataFactory([](std::unique_ptr<ServerConnection>) -> Result<std::unique_ptr<DataSource>> {
+        return Failure {QStringLiteral("学校服务器上的记录暂时打不开")};
+    });
+    {
+        SemesterDialog semesters(state, m_prompter);
+        EnterTheSemester(semesters);
+        const auto message = m_prompter.lastMessage();
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->icon, MessageIcon::Warning);
+        EXPECT_TRUE(message->text.contains(QStringLiteral("没有进入学期“%1”").arg(kSemester))) << message->text;
+        EXPECT_TRUE(message->text.contains(QStringLiteral("学校服务器上的记录暂时打不开"))) << message->text;
+        EXPECT_TRUE(message->text.contains(QStringLiteral("与学校服务器的连接已关闭，请重新登录。"))) << message->text;
+        // Nothing is left to choose from: the dialog is gone, not showing this PC's semesters.
+        EXPECT_FALSE(semesters.isVisible());
+        EXPECT_EQ(semesters.result(), QDialog::Rejected);
+    }
+    EXPECT_FALSE(state.user.loggedIn);
+    EXPECT_FALSE(state.OnServer());
+    EXPECT_TRUE(state.user.semester.IsEmpty());
+    EXPECT_TRUE(WaitFor([&] { return sessions() == 0; })) << sessions();
+
+    // Logged in again, with stores that can be made: the semester opens on the server's records.
+    LogInOnServer(state);
+    ASSERT_TRUE(state.OnServer());
+    MakeServerStores(state);
+    const size_t shown = m_prompter.calls().size();
+    SemesterDialog semesters(state, m_prompter);
+    EnterTheSemester(semesters);
+    EXPECT_EQ(m_prompter.calls().size(), shown);
+    EXPECT_EQ(semesters.result(), QDialog::Accepted);
+    EXPECT_FALSE(state.user.semester.IsEmpty());
+    const Result<RecordPage> page = state.Records().Page({QStringLiteral("考勤管理"), {}, 1, 20});
+    EXPECT_TRUE(page.Ok()) << page.Error().toStdString();
+}
+
+// 统计分析 on the school server: a statistic picked from the chooser with the mouse shows the
+// server's counts of the teacher's class, with its total.
+TEST_F(ServerLoginWindowTest, TheStatisticsPageShowsTheServersCounts)
+{
+    ProgramState& state = m_desktop.State();
+    LogInOnServer(state);
+    MakeServerStores(state);
+    {
+        SemesterDialog semesters(state, m_prompter);
+        EnterTheSemester(semesters);
+        ASSERT_EQ(semesters.result(), QDialog::Accepted);
+    }
+    const auto student = [](const char* name, int number) {
+        QVariantList row {1, QString::fromUtf8(name), number};
+        while (row.size() < 14)
+            row << QVariant();
+        return row;
+    };
+    ASSERT_TRUE(state.Records().Insert(QStringLiteral("学生信息"), {student("张三", 101), student("李四", 102)}).Ok());
+    const Outcome inserted = state.Records().Insert(
+        QStringLiteral("考勤管理"),
+        {{1, QStringLiteral("张三"), 101, QDate(2025, 9, 1), QStringLiteral("病假"), QString()},
+         {1, QStringLiteral("张三"), 101, QDate(2025, 10, 8), QStringLiteral("事假"), QString()},
+         {1, QStringLiteral("李四"), 102, QDate(2025, 9, 2), QStringLiteral("病假"), QString()}});
+    ASSERT_TRUE(inserted.Ok()) << inserted.Error().toStdString();
+
+    StatisticsPage page(state, m_prompter, m_runner);
+    page.resize(1100, 520);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    page.Refresh();
+    auto* choice = Find<QComboBox>(page, "组合框_统计项目");
+    ASSERT_TRUE(choice);
+    const QString wanted = QStringLiteral("考勤：每位学生");
+    const int item = choice->findText(wanted);
+    ASSERT_GE(item, 0);
+    QTest::mouseClick(choice, Qt::LeftButton);
+    QAbstractItemView* list = choice->view();
+    ASSERT_TRUE(WaitFor([&] { return list->isVisible(); }));
+    const QModelIndex index = choice->model()->index(item, 0);
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    ASSERT_EQ(choice->currentText(), wanted);
+
+    QTableWidget* table = page.Table();
+    QList<QStringList> rows;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < table->columnCount(); ++column)
+            cells << (table->item(row, column) ? table->item(row, column)->text() : QString());
+        rows << cells;
+    }
+    EXPECT_EQ(rows,
+              (QList<QStringList> {{"1", "101", "张三", "1", "1", "2"},
+                                   {"1", "102", "李四", "1", "0", "1"},
+                                   {"合计", "", "", "2", "1", "3"}}));
+    EXPECT_FALSE(m_prompter.lastMessage()) << m_prompter.lastMessage()->text.toStdString();
+    KeepPicture(page, QStringLiteral("statistics-school-server"));
 }
 
 TEST_F(ServerLoginWindowTest, EachFailureSaysWhatWentWrongAndNeverThePassword)

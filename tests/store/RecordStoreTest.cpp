@@ -308,6 +308,27 @@ TEST_P(RecordStoreTest, DeletedRecordsWaitInTheBinAndComeBackInPlace)
     EXPECT_EQ(Page({}, 1, 10).recordCount, 6);
 }
 
+// A deleted student whose 学号 another student took meanwhile stays in the bin: two students never
+// share a number, and nothing is restored.
+TEST_P(RecordStoreTest, ARestoreRefusesANumberTakenMeanwhile)
+{
+    const QString students = QStringLiteral("学生信息");
+    ASSERT_TRUE(m_store->Insert(students, {Student(3, QStringLiteral("王五"), 12)}).Ok());
+    ASSERT_EQ(*m_store->DeleteByKey(students, {QStringLiteral("12")}), 1);
+    ASSERT_TRUE(m_store->Insert(students, {Student(3, QStringLiteral("赵六"), 12)}).Ok());
+    const Result<QList<RecycledRecord>> bin = m_store->Recycled(students);
+    ASSERT_TRUE(bin.Ok() && bin->size() == 1) << bin.Error().toStdString();
+
+    const Result<RecordChange> restored = m_store->Restore(students, {bin->front().id});
+    ASSERT_FALSE(restored.Ok());
+    EXPECT_EQ(restored.Error(), QStringLiteral("学号 12 已经是 3 班的赵六的了，没有恢复"));
+    EXPECT_EQ(m_store->Recycled(students)->size(), 1);
+    const Result<RecordPage> page = m_store->Page({students, {}, 1, 10});
+    ASSERT_TRUE(page.Ok()) << page.Error().toStdString();
+    ASSERT_EQ(page->rows.size(), 1);
+    EXPECT_EQ(page->rows.front().value(1), QStringLiteral("赵六"));
+}
+
 // Changes taken back and made again put exactly their records back, the recycle bin's entries
 // included; a change whose records were changed otherwise since is refused and changes nothing.
 TEST_P(RecordStoreTest, ChangesAreTakenBackAndMadeAgain)

@@ -21,6 +21,7 @@ protected:
         ServerSchool& school = ServerSchool::Shared();
         ASSERT_TRUE(school.IsReady());
         const QString semester = school.NewSemester();
+        m_semester = semester;
         static int teachers = 0;
         m_teacher = QStringLiteral("一班老师%1").arg(++teachers);
         school.AddTeacher(m_teacher, semester, 1);
@@ -45,6 +46,7 @@ protected:
         return page.Ok() ? page.Value() : RecordPage {};
     }
 
+    QString m_semester;
     QString m_teacher;
     std::unique_ptr<ServerDataSource> m_administration;
     std::unique_ptr<ServerDataSource> m_class;
@@ -109,13 +111,17 @@ TEST_F(ServerRecordStoreTest, ATeacherReachesTheOwnClassOnly)
     EXPECT_EQ(Page(*m_head).recordCount, 4);
 }
 
-// What the school server does not do yet says so, and changes nothing.
-TEST_F(ServerRecordStoreTest, WhatTheServerDoesNotDoYetIsRefusedSayingSo)
+// A statistic counts the records the teacher reaches: class 1's, while the administration sees both.
+TEST_F(ServerRecordStoreTest, StatisticsCountOnlyTheClassesATeacherReaches)
 {
-    const QString notYet = QStringLiteral("学校服务器暂不支持");
-    const Result<StatisticTable> figures = m_class->Statistics({QString(), {}, {}})->FundLedger({});
-    ASSERT_FALSE(figures.Ok());
-    EXPECT_TRUE(figures.Error().startsWith(notYet));
+    const auto march = [this](ServerDataSource& source) {
+        const Result<StatisticTable> table
+            = source.Statistics({m_semester, {}, {}})->StatusCountsByMonth(kAttendance, {});
+        EXPECT_TRUE(table.Ok()) << table.Error().toStdString();
+        return table.Ok() ? table->rows.value(0) : QVariantList {};
+    };
+    EXPECT_EQ(march(*m_class), (QVariantList {QStringLiteral("2015年3月"), 2, 0, 2}));
+    EXPECT_EQ(march(*m_administration), (QVariantList {QStringLiteral("2015年3月"), 4, 0, 4}));
 }
 
 // The register's numbers are the semester's, whichever class holds them: a number held in a class

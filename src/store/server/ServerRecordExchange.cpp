@@ -9,7 +9,7 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
+#include <optional>
 
 using namespace ServerRecordStatements;
 using RecordExchange::AddFailed;
@@ -32,8 +32,7 @@ class ServerRecords : public ExistingRecords
 {
 public:
     ServerRecords(ServerLink& link, const RecordKind& kind)
-        : m_lock(link.Lock())
-        , m_link(link)
+        : m_link(link)
         , m_kind(kind)
     {
     }
@@ -41,22 +40,22 @@ public:
     // The semester is there; otherwise the error.
     QString Open(const QString& semester)
     {
-        const Result<qint64> id = m_link.SemesterId(semester);
-        if (!id)
-            return id.Error();
-        m_semesterId = *id;
+        Result<HeldLink> held = m_link.InSemester(semester);
+        if (!held)
+            return held.Error();
+        m_held.emplace(std::move(held).Value());
         return {};
     }
 
     std::optional<QHash<qint64, QString>> UniqueHolders(const QList<qint64>& values, QString& error) override
     {
-        ServerConnection& connection = m_link.Connection();
+        ServerConnection& connection = m_held->Connection();
         const QString column = QuoteIdentifier(m_kind.uniqueColumn);
         ServerRows rows;
         if (!connection.Execute(QStringLiteral("SELECT DISTINCT ON (%1) %1, \"班级\", \"姓名\" FROM %2 "
                                                "WHERE semester_id = $1 AND %1 = ANY ($2::bigint[]) ORDER BY %1, id")
                                     .arg(column, RecordTable(m_kind)),
-                                {m_semesterId, IdArray(values)}, &rows)) {
+                                {m_held->SemesterId(), IdArray(values)}, &rows)) {
             error = ReadFailure(m_kind, connection);
             return std::nullopt;
         }
@@ -70,7 +69,7 @@ public:
 
     bool EachRecord(const std::function<bool(const QVariantList& values)>& each, QString& error) override
     {
-        ServerConnection& connection = m_link.Connection();
+        ServerConnection& connection = m_held->Connection();
         const QString reading = QStringLiteral("SELECT id, %1 FROM %2 WHERE semester_id = $1 AND id > $2 "
                                                "ORDER BY id LIMIT $3")
                                     .arg(ColumnList(m_kind), RecordTable(m_kind));
@@ -78,7 +77,7 @@ public:
         qint64 after = 0;
         for (;;) {
             ServerRows rows;
-            if (!connection.Execute(reading, {m_semesterId, after, kRowsPerRead}, &rows)) {
+            if (!connection.Execute(reading, {m_held->SemesterId(), after, kRowsPerRead}, &rows)) {
                 error = ReadFailure(m_kind, connection);
                 return false;
             }
@@ -96,10 +95,9 @@ public:
     }
 
 private:
-    std::unique_lock<std::mutex> m_lock;
     ServerLink& m_link;
     const RecordKind& m_kind;
-    qint64 m_semesterId = 0;
+    std::optional<HeldLink> m_held; // once opened: the link held while the checks read
 };
 
 // "INSERT ... VALUES (...), (...) RETURNING ..." for the rows.
@@ -198,11 +196,11 @@ RecordExchange::Result ServerRecordExchange::Add(const RecordKind& kind, RecordE
     if (checks.outcome != RecordExchange::Result::Done)
         return checks;
 
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
-    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
-    if (!semesterId)
-        return AddFailed(checked.action, semesterId.Error());
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return AddFailed(checked.action, held.Error());
+    ServerConnection& connection = held->Connection();
+    const qint64 semesterId = held->SemesterId();
     ServerTransaction transaction(connection);
     if (!transaction.IsActive()) {
         return AddFailed(checked.action,
@@ -212,7 +210,7 @@ RecordExchange::Result ServerRecordExchange::Add(const RecordKind& kind, RecordE
     QList<StoredRecord> added;
     const RecordExchange::Result written
         = RecordExchange::WriteRows(checked, progress, [&](std::span<const CheckedRow> run) {
-              return InsertRun(connection, kind, *semesterId, checked.place, run, added);
+              return InsertRun(connection, kind, semesterId, checked.place, run, added);
           });
     if (written.outcome != RecordExchange::Result::Done)
         return written;

@@ -84,7 +84,6 @@ private:
 
     // Reads the records of the key, locked, refuses when a shown one changed meanwhile, then
     // rewrites them, or moves them into the recycle bin noting deletedBy, all in one transaction.
-    // Call with the link's lock held.
     Result<RecordChange> ChangeByKey(const RecordKind& kind, const QStringList& keyTexts, const Assignments& assign,
                                      const QString& deletedBy = {});
     // The bin's entries of the kind (all of them, or those of the ids), the earliest first.
