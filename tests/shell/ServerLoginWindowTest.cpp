@@ -1,5 +1,7 @@
 #include "LoginDialog.h"
 #include "MainWindow.h"
+#include "RecordBrowser.h"
+#include "RecordGrid.h"
 #include "SchoolServerDesktop.h"
 #include "ScriptedModalRunner.h"
 #include "ScriptedPrompter.h"
@@ -15,6 +17,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -425,4 +428,85 @@ TEST_F(ServerLoginWindowTest, UploadsFromTheFileMenuAfterShowingWhatGoes)
             .arg(SchoolServerDesktop::kFirst, SchoolServerDesktop::kSecond)))
         << m_prompter.calls().back().text;
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM lumora.semesters")).toInt(), 3);
+}
+
+// On the school server 下一页 reads on from the page shown: a record of page 1 that someone else
+// deletes meanwhile neither repeats a row nor skips one, and 上一页 shows page 2 again as it was.
+TEST_F(ServerLoginWindowTest, NextAndPreviousPageGoOnFromThePageShown)
+{
+    Run(QStringLiteral("INSERT INTO lumora.\"考勤管理\" (semester_id, 班级, 姓名, 学号, 日期, 状态) "
+                       "SELECT s.id, 1, '学生' || i, i, DATE '2025-9-8', '病假' FROM lumora.semesters s, "
+                       "generate_series(1, 25) i WHERE s.学期名称 = $1"),
+        {kSemester});
+    ProgramState& state = m_desktop.State();
+    {
+        LoginDialog dialog(state, m_prompter);
+        dialog.show();
+        ChooseServer(dialog);
+        LogIn(dialog, QStringLiteral("一班老师"), kPassword, false);
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    {
+        SemesterDialog semesters(state, m_prompter);
+        semesters.show();
+        auto* list = Find<QTableWidget>(semesters, "超级列表框1");
+        ASSERT_TRUE(list && list->rowCount() == 1);
+        state.SetServerDataFactory(
+            [&state](std::unique_ptr<ServerConnection> connection) -> Result<std::unique_ptr<DataSource>> {
+                return std::unique_ptr<DataSource>(
+                    std::make_unique<ServerDataSource>(std::move(connection), state.settings.server));
+            });
+        const QPoint cell = list->visualItemRect(list->item(0, 1)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell);
+        ASSERT_FALSE(state.user.semester.IsEmpty());
+    }
+
+    RecordBrowser browser(state, m_prompter, m_runner);
+    browser.resize(900, 700);
+    browser.show();
+    // 20-pixel rows in a 240-pixel grid: ten rows a page.
+    RecordGrid* grid = browser.Grid();
+    grid->setFixedSize(QSize(566, 240));
+    grid->verticalHeader()->setMinimumSectionSize(1);
+    grid->verticalHeader()->setDefaultSectionSize(20);
+    browser.MeasureRowHeight();
+    state.user.currentKind = QStringLiteral("考勤管理");
+    state.user.currentAction = QStringLiteral("查看");
+    browser.ShowKind(state.user.currentKind);
+
+    const auto numbers = [grid] {
+        int column = 0;
+        while (column < grid->columnCount() && grid->horizontalHeaderItem(column)->text() != u"学号")
+            ++column;
+        QList<int> shown;
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            if (const QTableWidgetItem* item = grid->item(row, column); item && !item->text().isEmpty())
+                shown << item->text().toInt();
+        }
+        return shown;
+    };
+    const auto from = [](int first, int last) {
+        QList<int> range;
+        for (int number = first; number <= last; ++number)
+            range << number;
+        return range;
+    };
+    const auto click = [&browser](const char* button) {
+        auto* pushButton = browser.findChild<QPushButton*>(QString::fromUtf8(button));
+        ASSERT_TRUE(pushButton) << button;
+        QTest::mouseClick(pushButton, Qt::LeftButton);
+    };
+    EXPECT_EQ(numbers(), from(1, 10));
+    click("按钮_下一页");
+    EXPECT_EQ(numbers(), from(11, 20));
+    // Read by its number, page 3 would now begin at 22.
+    Run(QStringLiteral("DELETE FROM lumora.\"考勤管理\" WHERE 学号 = 3"));
+    click("按钮_下一页");
+    EXPECT_EQ(numbers(), from(21, 25));
+    KeepPicture(browser, QStringLiteral("school-server-next-page"));
+    // And page 2 at 12.
+    click("按钮_上一页");
+    EXPECT_EQ(numbers(), from(11, 20));
+    EXPECT_FALSE(m_prompter.lastMessage());
 }

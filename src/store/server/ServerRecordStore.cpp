@@ -282,23 +282,66 @@ Result<RecordPage> ServerRecordStore::Page(const PageRequest& request)
     page.page = std::clamp(request.page, 1, page.pageCount);
     const int offset = rowsPerPage * (page.page - 1);
     const int rowsOnPage = std::min(rowsPerPage, page.recordCount - offset);
-    // A page in the second half is read from the end in the reverse order: the server skips the
-    // rows before the page, and from the end there are fewer of them (the last page costs what the
-    // first does).
-    const bool fromEnd = offset > page.recordCount / 2;
-    const int skipped = fromEnd ? page.recordCount - offset - rowsOnPage : offset;
 
-    ServerStatement reading(
-        QStringLiteral("SELECT id, row_version, %1 FROM %2").arg(ColumnList(kind), RecordTable(kind)));
-    const Result<QString> where = Selection(connection, kind, semesterId, request.query, reading);
-    const Result<QString> order = OrderClause(kind, request.query, fromEnd);
-    if (!where || !order)
-        return Failure {where ? order.Error() : where.Error()};
-    reading << *where << *order << QStringLiteral(" LIMIT ") << reading.Bind(rowsOnPage) << QStringLiteral(" OFFSET ")
-            << reading.Bind(skipped);
+    // The page next to the one shown is read on from that page's first or last row: the server
+    // then skips no rows at all, and a record added or deleted meanwhile on the pages before
+    // neither repeats nor skips one. Page 1 is always read from the start.
+    const std::optional<PageBoundary>& shown = request.shown;
+    const bool sameList
+        = shown && shown->kind == request.kind && shown->query == request.query && shown->rowsPerPage == rowsPerPage;
+    const bool onward = sameList && shown->page + 1 == page.page;
+    const bool back = sameList && shown->page - 1 == page.page && page.page > 1;
     ServerRows rows;
-    if (!connection.Execute(reading, &rows))
-        return Failure {QStringLiteral("学校服务器拒绝了查询：%1").arg(connection.LastErrorText())};
+    // The page's rows in the order, or its reverse; extra narrows the selection, tail ends it.
+    const auto readRows = [&](bool reversed, const std::function<QString(ServerStatement&)>& extra,
+                              const std::function<QString(ServerStatement&)>& tail) -> Outcome {
+        ServerStatement reading(
+            QStringLiteral("SELECT id, row_version, %1 FROM %2").arg(ColumnList(kind), RecordTable(kind)));
+        const Result<QString> where = Selection(connection, kind, semesterId, request.query, reading);
+        const Result<QString> order = OrderClause(kind, request.query, reversed);
+        if (!where || !order)
+            return Failure {where ? order.Error() : where.Error()};
+        reading << *where << extra(reading) << *order << tail(reading);
+        if (!connection.Execute(reading, &rows))
+            return Failure {QStringLiteral("学校服务器拒绝了查询：%1").arg(connection.LastErrorText())};
+        return {};
+    };
+    bool fromEnd = back;
+    bool read = false;
+    if (onward || back) {
+        const Outcome outcome = readRows(
+            back,
+            [&](ServerStatement& reading) {
+                return QStringLiteral(" AND ")
+                    + RowsAfter(request.query.order, back, back ? shown->firstKey : shown->lastKey,
+                                back ? shown->firstId : shown->lastId, reading);
+            },
+            [&](ServerStatement& reading) { return QStringLiteral(" LIMIT ") + reading.Bind(rowsPerPage); });
+        if (!outcome)
+            return Failure {outcome.Error()};
+        // Fewer rows than the page holds (records deleted meanwhile beyond the boundary): the page
+        // is read by its number below instead.
+        read = rows.RowCount() >= (back ? rowsPerPage : rowsOnPage);
+    }
+    if (!read) {
+        // A page in the second half is read from the end in the reverse order: the server skips
+        // the rows before the page, and from the end there are fewer of them (the last page costs
+        // what the first does).
+        fromEnd = offset > page.recordCount / 2;
+        const int skipped = fromEnd ? page.recordCount - offset - rowsOnPage : offset;
+        const Outcome outcome = readRows(
+            fromEnd, [](ServerStatement&) { return QString(); },
+            [&](ServerStatement& reading) {
+                return QStringLiteral(" LIMIT ") + reading.Bind(rowsOnPage) + QStringLiteral(" OFFSET ")
+                    + reading.Bind(skipped);
+            });
+        if (!outcome)
+            return Failure {outcome.Error()};
+    }
+    const qsizetype sortedColumn = request.query.order ? page.columns.indexOf(request.query.order->column) : -1;
+    const auto sortKey
+        = [&](int row) { return sortedColumn < 0 ? QVariant() : rows.Value(row, static_cast<int>(sortedColumn) + 2); };
+    PageBoundary boundary {request.kind, request.query, page.page, rowsPerPage, {}, 0, {}, 0};
     for (int r = 0; r < rows.RowCount(); ++r) {
         const int row = fromEnd ? rows.RowCount() - 1 - r : r;
         QStringList cells;
@@ -306,7 +349,15 @@ Result<RecordPage> ServerRecordStore::Page(const PageRequest& request)
             cells << CellText(kind.columns[c].type, rows.Value(row, static_cast<int>(c) + 2));
         page.rows << cells;
         page.stamps << RowStamp {rows.Value(row, 0).toLongLong(), rows.Value(row, 1).toLongLong()};
+        if (r == 0) {
+            boundary.firstKey = sortKey(row);
+            boundary.firstId = page.stamps.back().id;
+        }
+        boundary.lastKey = sortKey(row);
+        boundary.lastId = page.stamps.back().id;
     }
+    if (!page.rows.isEmpty())
+        page.boundary = std::move(boundary);
     Remember(kind, page.stamps, page.rows);
     return page;
 }
