@@ -1,14 +1,15 @@
-// A page of 考勤管理 among 100,000 records, as the grid asks for it: the first, the middle and
-// the last page in stored order, the middle page sorted by 姓名, and a quick search by pinyin
-// initials and by a part of a text. On the school server over loopback (a teacher's own login,
-// with row-level security) beside the same store calls on the embedded engine's file.
+// A page of 考勤管理 among 1,000,000 records on the school server over loopback, as the grid asks
+// for it: the first, the middle and the last page in stored order, the page after the middle one
+// read on from its boundary, the middle page sorted by 姓名 and the page after it, and a quick
+// search by a part of a text and by pinyin initials. Each through the store as a teacher (own
+// login, row-level security) and beside it, on a second login of the same teacher, the very
+// statements the store sent (caught on its connection) run through libpq alone: the store's
+// time over that one is what the store adds.
 //
 // The server is one that scripts/school-server.sh started; LUMORA_BENCH_SERVER names its folder.
-// A database of its own is made for the run and dropped afterwards.
+// A database of its own is made for the run (loading the records takes a minute) and dropped
+// afterwards.
 
-#include "DbSession.h"
-#include "EmbeddedRecordStore.h"
-#include "FileServices.h"
 #include "RecordKinds.h"
 #include "ServerAdministration.h"
 #include "ServerConnection.h"
@@ -17,8 +18,8 @@
 #include "ServerStatement.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QSettings>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -26,10 +27,12 @@
 
 namespace {
 
-constexpr int kRecords = 100000;
+constexpr int kRecords = 1000000;
 constexpr int kRowsPerPage = 50;
+constexpr int kMiddlePage = kRecords / kRowsPerPage / 2;
 const QString kAttendance = QStringLiteral("考勤管理");
 const QString kSemester = QStringLiteral("基准学期");
+const QString kTeacher = QStringLiteral("班主任甲");
 const QString kPassword = QStringLiteral("Kennwort-1");
 const QStringList kNames
     = QStringLiteral("张三 李四 王五 赵六 钱七 孙八 周九 吴十 郑一 冯二 陈明 褚亮 卫国 蒋华 沈阳 韩梅 杨光 朱红 秦岭 "
@@ -37,22 +40,14 @@ const QStringList kNames
                      "喻言 柏林 水清")
           .split(u' ');
 
-QList<QVariantList> Records()
+struct Statement
 {
-    QList<QVariantList> rows;
-    rows.reserve(kRecords);
-    for (int i = 0; i < kRecords; ++i) {
-        rows << QVariantList {1 + i % 12,
-                              kNames[i % kNames.size()],
-                              i,
-                              QDate(2015, 3, 1).addDays(i % 120),
-                              QStringLiteral("迟到"),
-                              QStringLiteral("家里有事")};
-    }
-    return rows;
-}
+    QString text;
+    QVariantList values;
+};
 
-// The school database and the embedded file, both holding the same records, made once.
+// The school database with its records, the teacher's store on one login and a plain connection
+// on another, made once.
 class Fixture
 {
 public:
@@ -61,10 +56,10 @@ public:
     // The reason when the records could not be made.
     QString Build()
     {
-        const QString folder = qEnvironmentVariable("LUMORA_BENCH_SERVER");
-        if (folder.isEmpty()) {
+        // Absolute: the technician's connection goes through the socket in the folder.
+        const QString folder = QDir(qEnvironmentVariable("LUMORA_BENCH_SERVER")).absolutePath();
+        if (qEnvironmentVariableIsEmpty("LUMORA_BENCH_SERVER"))
             return QStringLiteral("LUMORA_BENCH_SERVER names no folder (scripts/school-server.sh start FOLDER)");
-        }
         QSettings settings(folder + QStringLiteral("/server.ini"), QSettings::IniFormat);
         m_address = ServerAddress::Read(settings);
         m_address.database = QStringLiteral("bench_%1").arg(QCoreApplication::applicationPid());
@@ -80,48 +75,49 @@ public:
         if (!school)
             return error.message;
         using namespace ServerAdministration;
-        if (!ServerSchema::Upgrade(*school) || !AddSemester(*school, kSemester))
+        if (!ServerSchema::Upgrade(*school) || !AddSemester(*school, kSemester)
+            || !CreateAccount(*school, QStringLiteral("班主任"), kTeacher, kPassword, {}))
             return school->LastErrorText();
         for (int classNumber = 1; classNumber <= 12; ++classNumber) {
-            if (!AddClass(*school, kSemester, classNumber, QStringLiteral("高一")))
+            if (!AddClass(*school, kSemester, classNumber, QStringLiteral("高一"))
+                || !AssignClass(*school, kTeacher, kSemester, classNumber))
                 return school->LastErrorText();
         }
-        if (!CreateAccount(*school, QStringLiteral("管理员"), QStringLiteral("校长"), kPassword, {}))
-            return school->LastErrorText();
-        auto login = ServerConnection::Open(m_address, QStringLiteral("校长"), kPassword, error);
-        if (!login)
-            return error.message;
-        m_source = std::make_unique<ServerDataSource>(std::move(login), m_address);
-        m_server = m_source->Records({kSemester, {}, {}});
-        const QList<QVariantList> records = Records();
-        if (const Outcome inserted = m_server->Insert(kAttendance, records); !inserted)
-            return inserted.Error();
-        if (!school->Execute(QStringLiteral("VACUUM ANALYZE lumora.\"考勤管理\"")))
+        // In one statement on the server, without the change trigger (which stamps each row as
+        // its first version by the account, what the columns' defaults say too).
+        if (!school->Execute(QStringLiteral("BEGIN"))
+            || !school->Execute(QStringLiteral("SET LOCAL session_replication_role = replica"))
+            || !school->Execute(
+                QStringLiteral("INSERT INTO lumora.\"考勤管理\" (semester_id, \"班级\", \"姓名\", \"学号\", \"日期\", "
+                               "\"状态\", \"原因\") SELECT s.id, 1 + i % 12, ($1::text[])[1 + i % $2], i, "
+                               "date '2015-03-01' + i % 120, '迟到', '家里有事' FROM generate_series(0, $3 - 1) i, "
+                               "lumora.semesters s WHERE s.\"学期名称\" = $4"),
+                {u'{' + kNames.join(u',') + u'}', kNames.size(), kRecords, kSemester})
+            || !school->Execute(QStringLiteral("COMMIT"))
+            || !school->Execute(QStringLiteral("VACUUM ANALYZE lumora.\"考勤管理\"")))
             return school->LastErrorText();
 
-        const QString path = m_dir.filePath(QStringLiteral("default.mdb"));
-        FileServices::CreateBlankDatabase(path);
-        {
-            DbSession session(path);
-            if (const Outcome created = session.Run(FindRecordKind(kAttendance)->CreateStatement()); !created)
-                return created.Error();
-        }
-        m_embedded = std::make_unique<EmbeddedRecordStore>(path);
-        if (const Outcome inserted = m_embedded->Insert(kAttendance, records); !inserted)
-            return inserted.Error();
+        auto login = ServerConnection::Open(m_address, kTeacher, kPassword, error);
+        m_plain = ServerConnection::Open(m_address, kTeacher, kPassword, error);
+        if (!login || !m_plain)
+            return error.message;
+        m_storeConnection = login.get();
+        m_source = std::make_unique<ServerDataSource>(std::move(login), m_address);
+        m_store = m_source->Records({kSemester, {}, {}});
         return {};
     }
 
     ~Fixture()
     {
-        m_server.reset();
+        m_store.reset();
         m_source.reset();
+        m_plain.reset();
         if (m_made) {
             (void)m_postgres->Execute(
                 QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(QuoteIdentifier(m_address.database)));
-            for (const char* role : {".校长", ".owner", ".teacher"})
+            for (const QString& role : {QStringLiteral(".owner"), QStringLiteral(".teacher"), u'.' + kTeacher})
                 (void)m_postgres->Execute(QStringLiteral("DROP ROLE IF EXISTS ")
-                                          + QuoteIdentifier(m_address.database + QString::fromUtf8(role)));
+                                          + QuoteIdentifier(m_address.database + role));
         }
     }
 
@@ -131,43 +127,96 @@ public:
         return fixture;
     }
 
-    RecordStore* Store(bool server) { return server ? m_server.get() : m_embedded.get(); }
+    RecordStore& Store() { return *m_store; }
+    ServerConnection& Plain() { return *m_plain; }
     const std::string& Error() const { return m_error; }
+
+    // The statements one page request sends, caught on the store's connection.
+    QList<Statement> StatementsOf(const PageRequest& request, QString& error)
+    {
+        QList<Statement> sent;
+        m_storeConnection->SetStatementLog([&](const QString& text, const QVariantList& values) {
+            sent << Statement {text, values};
+        });
+        const Result<RecordPage> page = m_store->Page(request);
+        m_storeConnection->SetStatementLog({});
+        if (!page)
+            error = page.Error();
+        return sent;
+    }
 
 private:
     ServerAddress m_address;
     std::unique_ptr<ServerConnection> m_postgres;
     bool m_made = false;
+    ServerConnection* m_storeConnection = nullptr;
     std::unique_ptr<ServerDataSource> m_source;
-    std::unique_ptr<RecordStore> m_server;
-    QTemporaryDir m_dir;
-    std::unique_ptr<RecordStore> m_embedded;
+    std::unique_ptr<RecordStore> m_store;
+    std::unique_ptr<ServerConnection> m_plain;
     std::string m_error;
 };
 
-enum Engine : int64_t
+enum Side : int64_t
 {
-    kEmbedded,
-    kServer,
+    kStore,
+    kLibpq,
 };
 
-void Pages(benchmark::State& state, int page, const RecordQuery& query)
+// The page asked for; shownPage, when not 0, is the page shown before it, whose boundary goes
+// with the request.
+void Pages(benchmark::State& state, int page, const RecordQuery& query, int shownPage = 0)
 {
     Fixture& fixture = Fixture::Get();
     if (!fixture.Error().empty()) {
         state.SkipWithError(fixture.Error().c_str());
         return;
     }
-    RecordStore* store = fixture.Store(state.range(0) == kServer);
-    for (auto _ : state) {
-        const Result<RecordPage> answer = store->Page({kAttendance, query, page, kRowsPerPage});
-        if (!answer) {
-            state.SkipWithError(answer.Error().toStdString().c_str());
+    PageRequest request {kAttendance, query, page, kRowsPerPage};
+    if (shownPage > 0) {
+        const Result<RecordPage> shown = fixture.Store().Page({kAttendance, query, shownPage, kRowsPerPage});
+        if (!shown || !shown->boundary) {
+            state.SkipWithError(shown ? "no boundary" : shown.Error().toStdString().c_str());
             return;
         }
-        benchmark::DoNotOptimize(answer->rows.size());
+        request.shown = shown->boundary;
     }
-    state.SetLabel(state.range(0) == kServer ? "school server" : "embedded");
+    // Once before measuring: the store finds its semester on its first call.
+    QString error;
+    const QList<Statement> sent = fixture.StatementsOf(request, error);
+    if (!error.isEmpty()) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    if (state.range(0) == kStore) {
+        for (auto _ : state) {
+            const Result<RecordPage> answer = fixture.Store().Page(request);
+            if (!answer) {
+                state.SkipWithError(answer.Error().toStdString().c_str());
+                return;
+            }
+            benchmark::DoNotOptimize(answer->rows.size());
+        }
+        state.SetLabel("store");
+    } else {
+        for (auto _ : state) {
+            for (const Statement& statement : sent) {
+                ServerRows rows;
+                if (!fixture.Plain().Execute(statement.text, statement.values, &rows)) {
+                    state.SkipWithError(fixture.Plain().LastErrorText().toStdString().c_str());
+                    return;
+                }
+                benchmark::DoNotOptimize(rows.RowCount());
+            }
+        }
+        state.SetLabel(QStringLiteral("libpq, %1 statements").arg(sent.size()).toStdString());
+    }
+}
+
+RecordQuery SortedByName()
+{
+    RecordQuery query;
+    query.order = RecordQuery::Order {QStringLiteral("姓名"), false};
+    return query;
 }
 
 void FirstPage(benchmark::State& state)
@@ -177,7 +226,7 @@ void FirstPage(benchmark::State& state)
 
 void MiddlePage(benchmark::State& state)
 {
-    Pages(state, kRecords / kRowsPerPage / 2, {});
+    Pages(state, kMiddlePage, {});
 }
 
 void LastPage(benchmark::State& state)
@@ -185,11 +234,19 @@ void LastPage(benchmark::State& state)
     Pages(state, kRecords / kRowsPerPage, {});
 }
 
+void NextPageFromBoundary(benchmark::State& state)
+{
+    Pages(state, kMiddlePage + 1, {}, kMiddlePage);
+}
+
 void SortedMiddlePage(benchmark::State& state)
 {
-    RecordQuery query;
-    query.order = RecordQuery::Order {QStringLiteral("姓名"), false};
-    Pages(state, kRecords / kRowsPerPage / 2, query);
+    Pages(state, kMiddlePage, SortedByName());
+}
+
+void SortedNextPageFromBoundary(benchmark::State& state)
+{
+    Pages(state, kMiddlePage + 1, SortedByName(), kMiddlePage);
 }
 
 // Initials that find 张三, 张梓轩 and 曾小明's ICU reading aside: every 40th record or so.
@@ -200,6 +257,7 @@ void QuickSearchByPinyin(benchmark::State& state)
     Pages(state, 1, query);
 }
 
+// Every record holds the text: the count goes through all of them.
 void QuickSearchByText(benchmark::State& state)
 {
     RecordQuery query;
@@ -209,12 +267,14 @@ void QuickSearchByText(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(FirstPage)->Arg(kEmbedded)->Arg(kServer)->Unit(benchmark::kMillisecond);
-BENCHMARK(MiddlePage)->Arg(kEmbedded)->Arg(kServer)->Unit(benchmark::kMillisecond);
-BENCHMARK(LastPage)->Arg(kEmbedded)->Arg(kServer)->Unit(benchmark::kMillisecond);
-BENCHMARK(SortedMiddlePage)->Arg(kEmbedded)->Arg(kServer)->Unit(benchmark::kMillisecond);
-BENCHMARK(QuickSearchByPinyin)->Arg(kEmbedded)->Arg(kServer)->Unit(benchmark::kMillisecond);
-BENCHMARK(QuickSearchByText)->Arg(kEmbedded)->Arg(kServer)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstPage)->Arg(kStore)->Arg(kLibpq)->Unit(benchmark::kMillisecond);
+BENCHMARK(MiddlePage)->Arg(kStore)->Arg(kLibpq)->Unit(benchmark::kMillisecond);
+BENCHMARK(LastPage)->Arg(kStore)->Arg(kLibpq)->Unit(benchmark::kMillisecond);
+BENCHMARK(NextPageFromBoundary)->Arg(kStore)->Arg(kLibpq)->Unit(benchmark::kMillisecond);
+BENCHMARK(SortedMiddlePage)->Arg(kStore)->Arg(kLibpq)->Unit(benchmark::kMillisecond);
+BENCHMARK(SortedNextPageFromBoundary)->Arg(kStore)->Arg(kLibpq)->Unit(benchmark::kMillisecond);
+BENCHMARK(QuickSearchByPinyin)->Arg(kStore)->Arg(kLibpq)->Unit(benchmark::kMillisecond);
+BENCHMARK(QuickSearchByText)->Arg(kStore)->Arg(kLibpq)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -70,10 +70,10 @@ void CellEditCommands::End()
     }
     // A key that matches no record changes nothing and says nothing. A database that cannot be
     // opened or refuses the update is another matter: the person typed a change that is not
-    // kept, and the reload below is about to show the old text in its place.
-    if (!m_state.Records().UpdateCell(kind->name, hit.keyTexts, column, text)) {
-        ReportFailure(m_prompter, &m_browser, QStringLiteral("修改没有保存"),
-                      QStringLiteral("记录数据库无法打开或拒绝了这次修改。"));
+    // kept, and the reload below is about to show the old text in its place. The store's reason
+    // says which (on the school server: who changed the record meanwhile, and when).
+    if (const Result<int> updated = m_state.Records().UpdateCell(kind->name, hit.keyTexts, column, text); !updated) {
+        ReportFailure(m_prompter, &m_browser, QStringLiteral("修改没有保存"), updated.Error());
         m_browser.LoadFirstPage(kind->name, RecordBrowser::ReadFailure::AlreadyReported);
         return;
     }

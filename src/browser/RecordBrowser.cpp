@@ -197,6 +197,7 @@ QString RecordBrowser::LoadFirstPage(const ListQuery& unsorted, PageState& page)
         else
             why = answer.Error();
     }
+    m_shownBoundary = shown ? shown->boundary : std::nullopt;
     const int count = shown ? shown->recordCount : 0;
     page.currentPage = count > 0 ? 1 : 0;
     page.recordCount = count;
@@ -232,9 +233,12 @@ void RecordBrowser::MovePage(PageCommand command)
     if (source.opens && page.rowsPerPage > 0) {
         const int target = m_pagingBar->TargetPage(command, page);
         // A page that cannot be read leaves the grid as it was; the next load of the kind says why.
-        if (Result<RecordPage> answer = m_state.Records().Page({source.kind, source.query, target, page.rowsPerPage});
+        // The page next to the one shown is read on from its edge where the store tells it.
+        if (Result<RecordPage> answer
+            = m_state.Records().Page({source.kind, source.query, target, page.rowsPerPage, m_shownBoundary});
             answer && answer->recordCount > 0) {
             shown = std::move(answer).Value();
+            m_shownBoundary = shown->boundary;
             page.currentPage = target;
             m_grid->ShowRows(shown->rows);
         }

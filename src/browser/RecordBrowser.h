@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ListQuery.h"
+#include "PageBoundary.h"
 #include "PagingBar.h"
 #include "RecordGrid.h"
 
@@ -112,6 +113,7 @@ private:
     Prompter& m_prompter;
     ListQuery m_listQuery; // the latest search or class-filter selection
     ListQuery m_shownQuery; // the source of the rows shown
+    std::optional<PageBoundary> m_shownBoundary; // where the page shown begins and ends, if the store says
     std::optional<RecordQuery::Order> m_sort; // the column the list is sorted by, if any
 
     RecordToolbar* m_toolbar;

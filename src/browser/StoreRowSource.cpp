@@ -19,6 +19,7 @@ bool StoreRowSource::Restart(QString& error)
 {
     m_page.clear();
     m_pageNumber = 0;
+    m_boundary.reset();
     m_pageCount = 0;
     m_nextRow = 0;
     m_error.clear();
@@ -35,12 +36,15 @@ bool StoreRowSource::ReadPage()
 {
     if (m_pageNumber > 0 && m_pageNumber >= m_pageCount)
         return false;
-    const Result<RecordPage> page = m_records.Page({m_query.kind, m_query.query, m_pageNumber + 1, kRowsPerRead});
+    // Each page read on from the last row of the one before, where the store can.
+    const Result<RecordPage> page
+        = m_records.Page({m_query.kind, m_query.query, m_pageNumber + 1, kRowsPerRead, m_boundary});
     if (!page) {
         m_error = page.Error();
         return false;
     }
     m_pageNumber = page->page;
+    m_boundary = page->boundary;
     m_pageCount = page->pageCount;
     m_page = page->rows;
     m_nextRow = 0;

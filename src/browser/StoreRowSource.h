@@ -1,10 +1,13 @@
 #pragma once
 
 #include "ListQuery.h"
+#include "PageBoundary.h"
 #include "TableRowSource.h"
 
 #include <QList>
 #include <QStringList>
+
+#include <optional>
 
 class RecordStore;
 
@@ -27,6 +30,7 @@ private:
     ListQuery m_query;
     QList<QStringList> m_page;
     int m_pageNumber = 0;
+    std::optional<PageBoundary> m_boundary; // of the page held, where the store tells it
     int m_pageCount = 0;
     qsizetype m_nextRow = 0;
     QString m_error;

@@ -97,6 +97,7 @@ std::vector<RecordKind> MakeKinds()
     return {
         {QStringLiteral("学生信息"),
          QStringLiteral("学生信息操作界面"),
+         QStringLiteral("基本档案"),
          Columns("班级 INTEGER,姓名 TEXT,学号 INTEGER,性别 TEXT,出生日期 DATE,曾用名 TEXT,民族 TEXT,学生类型 TEXT,"
                  "是否住校 TEXT,所任职务 TEXT,特长爱好 TEXT,政治面貌 TEXT,联系方式 TEXT,家庭地址 TEXT"),
          {QStringLiteral("学号"), QStringLiteral("出生日期"), QStringLiteral("家庭地址")},
@@ -108,6 +109,7 @@ std::vector<RecordKind> MakeKinds()
          QStringLiteral("学号")},
         {QStringLiteral("考勤管理"),
          QStringLiteral("考勤管理操作界面"),
+         QStringLiteral("班级常规"),
          Columns("班级 INTEGER,姓名 TEXT,学号 INTEGER,日期 DATE,状态 TEXT,原因 TEXT"),
          {},
          {QStringLiteral("原因")},
@@ -115,6 +117,7 @@ std::vector<RecordKind> MakeKinds()
          Form(Student(), {DateBox(), Choose(u"状态", {u"病假", u"事假"}), Box(u"原因")})},
         {QStringLiteral("值日卫生"),
          QStringLiteral("考值日卫生操作界面"),
+         QStringLiteral("班级常规"),
          Columns("班级 INTEGER,姓名 TEXT,学号 INTEGER,星期 TEXT,任务 TEXT"),
          {},
          {QStringLiteral("任务")},
@@ -122,6 +125,7 @@ std::vector<RecordKind> MakeKinds()
          Form(Student(), {Choose(u"星期", {u"星期一", u"星期二", u"星期三", u"星期四"}), Box(u"任务")})},
         {QStringLiteral("值班记录"),
          QStringLiteral("值班记录操作界面"),
+         QStringLiteral("班级常规"),
          Columns("班级 INTEGER,姓名 TEXT,学号 INTEGER,日期 DATE,事件 TEXT,值日班干 TEXT,详情 TEXT"),
          {},
          {QStringLiteral("详情")},
@@ -129,6 +133,7 @@ std::vector<RecordKind> MakeKinds()
          DutyForm()},
         {QStringLiteral("班会记录"),
          QStringLiteral("班会记录操作界面"),
+         QStringLiteral("班级常规"),
          Columns("班级 INTEGER,日期 DATE,主题 TEXT,存档 TEXT,备注 TEXT"),
          {},
          {QStringLiteral("主题"), QStringLiteral("备注")},
@@ -136,6 +141,7 @@ std::vector<RecordKind> MakeKinds()
          MeetingForm()},
         {QStringLiteral("班干管理"),
          QStringLiteral("班干管理操作界面"),
+         QStringLiteral("班级管理"),
          Columns("班级 INTEGER,姓名 TEXT,学号 INTEGER,职务 TEXT,状态 TEXT,日期 DATE,原因 TEXT"),
          {},
          {QStringLiteral("原因")},
@@ -145,6 +151,7 @@ std::vector<RecordKind> MakeKinds()
                DateBox(), Box(u"原因", u"收保护费，被举报了！")})},
         {QStringLiteral("宿舍管理"),
          QStringLiteral("宿舍管理操作界面"),
+         QStringLiteral("班级管理"),
          Columns("班级 INTEGER,姓名 TEXT,学号 INTEGER,性别 TEXT,房号 TEXT,职务 TEXT,备注 TEXT"),
          {},
          {QStringLiteral("备注")},
@@ -154,6 +161,7 @@ std::vector<RecordKind> MakeKinds()
                Box(u"备注", u"小伙子不错！")})},
         {QStringLiteral("奖惩记录"),
          QStringLiteral("奖惩记录操作界面"),
+         QStringLiteral("班级管理"),
          Columns("班级 INTEGER,姓名 TEXT,学号 INTEGER,日期 DATE,状态 TEXT,原因 TEXT"),
          {},
          {QStringLiteral("原因")},
@@ -161,6 +169,7 @@ std::vector<RecordKind> MakeKinds()
          Form(Student(), {DateBox(), Choose(u"状态", {u"奖励", u"惩罚"}), Box(u"原因")})},
         {QStringLiteral("收支明细"),
          QStringLiteral("收支明细操作界面"),
+         QStringLiteral("班级管理"),
          Columns("班级 INTEGER,日期 DATE,金额 CURRENCY,收支 TEXT,原因 TEXT"),
          {},
          // A mistyped amount is mended in place, as a reason is.
@@ -169,6 +178,7 @@ std::vector<RecordKind> MakeKinds()
          FundsForm()},
         {QStringLiteral("谈话记录"),
          QStringLiteral("谈话记录操作界面"),
+         QStringLiteral("教学动态"),
          Columns("班级 INTEGER,姓名 TEXT,学号 INTEGER,日期 DATE,主题 TEXT,原因 TEXT"),
          {},
          {QStringLiteral("主题"), QStringLiteral("原因")},
@@ -176,6 +186,7 @@ std::vector<RecordKind> MakeKinds()
          Form(Student(), {DateBox(), Choose(u"主题", {u"谈心", u"作业", u"记录", u"卫生"}), Box(u"原因")})},
         {QStringLiteral("作业记录"),
          QStringLiteral("作业记录操作界面"),
+         QStringLiteral("教学动态"),
          Columns("班级 INTEGER,姓名 TEXT,学号 INTEGER,日期 DATE,类型 TEXT,结果 TEXT,原因 TEXT"),
          {},
          {QStringLiteral("原因")},
@@ -185,6 +196,7 @@ std::vector<RecordKind> MakeKinds()
                Choose(u"结果", {u"没交", u"没写", u"当时人不在", u"有事请假了"}), Box(u"原因")})},
         {QStringLiteral("批改记录"),
          QStringLiteral("批改记录操作界面"),
+         QStringLiteral("教学动态"),
          Columns("班级 INTEGER,姓名 TEXT,学号 INTEGER,日期 DATE,类型 TEXT,原因 TEXT"),
          {},
          {QStringLiteral("原因")},
@@ -278,6 +290,17 @@ const std::vector<RecordKind>& RecordKinds()
 {
     static const std::vector<RecordKind> kinds = MakeKinds();
     return kinds;
+}
+
+const RecordKind& SemesterListKind()
+{
+    static const RecordKind semesters {
+        QStringLiteral("学期信息"),
+        QStringLiteral("学期信息操作界面"),
+        QStringLiteral("基本档案"),
+        Columns("班级 INTEGER,学期名称 TEXT,班主任 TEXT,开始日期 DATE,结束日期 DATE,周数 INTEGER"),
+    };
+    return semesters;
 }
 
 const RecordKind* FindRecordKind(const QString& name)

@@ -66,6 +66,7 @@ struct RecordKind
 {
     QString name;
     QString formTitle; // the window title of the kind's entry form
+    QString navigationGroup; // the navigation tree's group the kind is listed under
     std::vector<RecordColumn> columns; // in table order
     // Columns the grid gives the wide width; a kind with none shares the width evenly.
     QStringList wideColumns = {};
@@ -105,3 +106,7 @@ ListCellForm ListCellFormOf(const QString& fieldName);
 const std::vector<RecordKind>& RecordKinds();
 // nullptr when no kind has that name.
 const RecordKind* FindRecordKind(const QString& name);
+// The semester list (学期信息) of the run's data: no record kind of a semester, but described as
+// one, so that its table, the statements on it and the semester window's columns share its list
+// of columns.
+const RecordKind& SemesterListKind();

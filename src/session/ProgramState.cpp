@@ -91,8 +91,13 @@ Result<DataSource*> ProgramState::ServerData()
         // The stores take the login's connection over; its semester list goes with it.
         m_serverSemesters.reset();
         Result<std::unique_ptr<DataSource>> made = m_serverDataFactory(std::move(m_server));
-        if (!made)
-            return Failure {made.Error()};
+        if (!made) {
+            // The factory had the connection and has let it go, closed: nothing of the server can be
+            // read until someone logs in again, and no store is left on it.
+            ForgetSemesterStores();
+            user.loggedIn = false;
+            return Failure {QStringLiteral("%1\n与学校服务器的连接已关闭，请重新登录。").arg(made.Error())};
+        }
         ForgetSemesterStores();
         m_serverData = std::move(made).Value();
     }

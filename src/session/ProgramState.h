@@ -60,7 +60,8 @@ public:
     void UseDesktop();
     bool OnServer() const { return m_server != nullptr || m_serverData != nullptr; }
     // The server's stores, made the first time a semester is entered; the reason when they cannot
-    // be. Only while OnServer().
+    // be. Only while OnServer(). When the factory fails, the login's connection is closed and the
+    // user logged out (user.loggedIn is false): the windows ask for a login again.
     Result<DataSource*> ServerData();
 
 private:

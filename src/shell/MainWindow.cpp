@@ -232,7 +232,7 @@ bool MainWindow::EnterFirstSemester()
 {
     if (EnterLastSemester())
         return true;
-    return SwitchSemester() && !m_ending;
+    return !m_ending && SwitchSemester() && !m_ending;
 }
 
 bool MainWindow::EnterLastSemester()
@@ -248,6 +248,8 @@ bool MainWindow::EnterLastSemester()
         return false;
     if (const QStringList problems = SemesterEntry::Enter(m_state, last); !problems.isEmpty()) {
         ReportFailure(m_prompter, this, QStringLiteral("没有进入学期“%1”").arg(last), u'\n' + problems.join(u'\n'));
+        if (!m_state.user.loggedIn)
+            LogInAgain();
         return false;
     }
     ShowSemesterCaption(last);
@@ -270,6 +272,11 @@ bool MainWindow::SwitchSemester()
 void MainWindow::Logout()
 {
     m_state.user.loggedIn = false;
+    LogInAgain();
+}
+
+void MainWindow::LogInAgain()
+{
     // Whoever logs in next sees nothing of the last user's records: not behind the login dialog,
     // and not by paging on from them.
     SelectNavigationRoot();
@@ -290,6 +297,12 @@ bool MainWindow::OpenSemesterDialog()
             ShowSemesterCaption(dialog.enteredSemester());
         keepGoing = !dialog.quitRequested();
         entered = !dialog.enteredSemester().isEmpty();
+    }
+    // The login was lost entering a semester (the server's stores could not be made): log in
+    // again, then choose again.
+    if (!m_state.user.loggedIn) {
+        LogInAgain();
+        return !m_ending && OpenSemesterDialog();
     }
     // A semester entered opens on its day at a glance.
     if (entered)

@@ -74,6 +74,8 @@ private:
     void BuildHeader();
     void OnNavigationSelect(QTreeWidgetItem* item);
     void ShowLoginDialog();
+    // Empties the record list and shows the login dialog; the program ends unless someone logs in.
+    void LogInAgain();
     void ShowUserCaption();
     bool EnterLastSemester();
     void ShowSemesterCaption(const QString& semester);

@@ -1,22 +1,25 @@
 #include "NavigationTree.h"
 
+#include "RecordKinds.h"
+
 #include <initializer_list>
 
 namespace {
 
-// The tree's groups with their items.
+// The tree's groups in order, with their items that are no record kind; the record kinds are
+// listed under their group, in the table's order, before those items.
 struct NavigationGroup
 {
     const char* text;
-    std::initializer_list<const char*> items;
+    std::initializer_list<const char*> otherItems;
 };
 
 const NavigationGroup kNavigation[] = {
     {"今日", {}},
-    {"基本档案", {"学生信息", "学期信息"}},
-    {"班级常规", {"考勤管理", "值日卫生", "值班记录", "班会记录"}},
-    {"班级管理", {"班干管理", "宿舍管理", "奖惩记录", "收支明细"}},
-    {"教学动态", {"谈话记录", "作业记录", "批改记录"}},
+    {"基本档案", {"学期信息"}},
+    {"班级常规", {}},
+    {"班级管理", {}},
+    {"教学动态", {}},
     {"统计分析", {}},
     {"电子办公", {"查看课表", "备课笔记"}},
     {"学校工作", {"留空待定"}},
@@ -35,8 +38,13 @@ NavigationTree::NavigationTree(QWidget* parent)
     setHeaderHidden(true);
     auto* root = new QTreeWidgetItem(this, {QStringLiteral("导航菜单")});
     for (const NavigationGroup& group : kNavigation) {
-        auto* groupItem = new QTreeWidgetItem(root, {QString::fromUtf8(group.text)});
-        for (const char* item : group.items)
+        const QString groupText = QString::fromUtf8(group.text);
+        auto* groupItem = new QTreeWidgetItem(root, {groupText});
+        for (const RecordKind& kind : RecordKinds()) {
+            if (kind.navigationGroup == groupText)
+                new QTreeWidgetItem(groupItem, {kind.name});
+        }
+        for (const char* item : group.otherItems)
             new QTreeWidgetItem(groupItem, {QString::fromUtf8(item)});
     }
     expandAll();

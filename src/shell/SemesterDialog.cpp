@@ -3,6 +3,7 @@
 #include "DateText.h"
 #include "ProgramState.h"
 #include "Prompter.h"
+#include "RecordKinds.h"
 #include "ReportFailure.h"
 #include "SemesterCatalog.h"
 #include "SemesterEntry.h"
@@ -33,16 +34,8 @@ namespace {
 
 const QString kSystemTip = QStringLiteral("系统提示");
 
-struct Column
-{
-    const char* title;
-    int width;
-};
-
-// The list's columns in the order of the fields of 学期信息.
-constexpr Column kColumns[] = {
-    {"班级", 45}, {"学期名称", 170}, {"班主任", 70}, {"开始日期", 100}, {"结束日期", 100}, {"周数", 50},
-};
+// The widths of the list's columns, those of 学期信息 in their order.
+constexpr int kColumnWidths[] = {45, 170, 70, 100, 100, 50};
 constexpr int kNameColumn = 1;
 
 std::optional<QDate> ParseDate(const QString& text)
@@ -60,7 +53,7 @@ SemesterDialog::SemesterDialog(ProgramState& state, Prompter& prompter, QWidget*
     , m_state(state)
     , m_prompter(prompter)
 {
-    setWindowTitle(QStringLiteral("学期信息操作界面"));
+    setWindowTitle(SemesterListKind().formTitle);
 
     auto* menuBar = new QMenuBar(this);
     QMenu* fileMenu = menuBar->addMenu(QStringLiteral("文件(&F)"));
@@ -93,7 +86,7 @@ SemesterDialog::SemesterDialog(ProgramState& state, Prompter& prompter, QWidget*
     fields->setColumnStretch(5, 1);
     tabs->addTab(details, QStringLiteral("学期详细信息"));
 
-    m_list = new QTableWidget(0, static_cast<int>(std::size(kColumns)), this);
+    m_list = new QTableWidget(0, static_cast<int>(std::size(kColumnWidths)), this);
     m_list->setObjectName(QStringLiteral("超级列表框1"));
     m_list->setAccessibleName(QStringLiteral("学期列表"));
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -101,10 +94,12 @@ SemesterDialog::SemesterDialog(ProgramState& state, Prompter& prompter, QWidget*
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->verticalHeader()->hide();
     int listWidth = 0;
-    for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i) {
-        m_list->setHorizontalHeaderItem(i, new QTableWidgetItem(QString::fromUtf8(kColumns[i].title)));
-        m_list->setColumnWidth(i, kColumns[i].width);
-        listWidth += kColumns[i].width;
+    const QStringList columns = SemesterListKind().ColumnNames();
+    Q_ASSERT(columns.size() == static_cast<qsizetype>(std::size(kColumnWidths)));
+    for (int i = 0; i < static_cast<int>(std::size(kColumnWidths)); ++i) {
+        m_list->setHorizontalHeaderItem(i, new QTableWidgetItem(columns.value(i)));
+        m_list->setColumnWidth(i, kColumnWidths[i]);
+        listWidth += kColumnWidths[i];
     }
     m_list->setMinimumWidth(listWidth + 2 * m_list->frameWidth() + 20);
 
@@ -333,6 +328,10 @@ void SemesterDialog::EnterSemester(int row)
         return;
     if (const QStringList problems = SemesterEntry::Enter(m_state, name); !problems.isEmpty()) {
         ReportFailure(m_prompter, this, QStringLiteral("没有进入学期“%1”").arg(name), u'\n' + problems.join(u'\n'));
+        // A login lost on the way leaves no semesters to choose from: the main window asks for a
+        // login again.
+        if (!m_state.user.loggedIn)
+            done(QDialog::Rejected);
         return;
     }
     m_enteredSemester = name;

@@ -1,5 +1,6 @@
 #include "UploadCommand.h"
 
+#include "BackgroundTask.h"
 #include "DesktopUploadData.h"
 #include "ProgramState.h"
 #include "Prompter.h"
@@ -57,19 +58,22 @@ void UploadCommand::Run(QWidget* parent)
     }
     ServerConnection& server = *session->connection;
 
-    const Result<QStringList> taken = ServerUpload::SemestersOnServer(server, data);
-    if (!taken) {
-        ReportFailure(m_prompter, parent, kNotDone, taken.Error());
+    const Result<QStringList> conflicts = ServerUpload::Conflicts(server, data);
+    if (!conflicts) {
+        ReportFailure(m_prompter, parent, kNotDone, conflicts.Error());
         return;
     }
-    if (!taken->isEmpty()) {
-        m_prompter.ShowMessage(
-            parent, kTitle,
-            QStringLiteral(
-                "学校服务器上已经有学期“%1”，没有上传任何数据。\n\n"
-                "同名的学期不会合并：请管理员在学校服务器上处理同名的学期，或在本机改用别的学期名称后再上传。")
-                .arg(taken->join(QStringLiteral("”、“"))),
-            MessageIcon::Warning);
+    if (!conflicts->isEmpty()) {
+        m_prompter.ShowMessage(parent, kTitle,
+                               QStringLiteral("没有上传任何数据：\n\n%1\n\n"
+                                              "请管理员在学校服务器上处理这些班级，或在本机改用别的学期名称后再上传。")
+                                   .arg(conflicts->join(u'\n')),
+                               MessageIcon::Warning);
+        return;
+    }
+    const Result<QStringList> joined = ServerUpload::SemestersOnServer(server, data);
+    if (!joined) {
+        ReportFailure(m_prompter, parent, kNotDone, joined.Error());
         return;
     }
     const Result<bool> hasNotes = ServerUpload::HasLessonNotes(server);
@@ -82,7 +86,7 @@ void UploadCommand::Run(QWidget* parent)
         data.notes.clear();
         data.resourceFiles.clear();
     }
-    QStringList summary = ServerUpload::Summary(data);
+    QStringList summary = ServerUpload::Summary(data, *joined);
     if (*hasNotes)
         summary.last() = QStringLiteral("备课笔记：学校服务器上已经有你的备课笔记，这次不上传");
     if (!administrator)
@@ -93,7 +97,19 @@ void UploadCommand::Run(QWidget* parent)
                                 MessageIcon::Question))
         return;
 
-    const Outcome written = ServerUpload::Write(server, data);
+    const QString uploading = QStringLiteral("正在上传到学校服务器……");
+    const Outcome written = BackgroundTask(m_prompter, parent, QStringLiteral("上传到学校服务器"), uploading)
+                                .Run<Outcome>([&](TaskProgress& progress) {
+                                    return ServerUpload::Write(server, data, [&](qint64 rows, qint64 all) {
+                                        return progress.Report(uploading, rows, all);
+                                    });
+                                });
+    // Only a cancel the upload saw: one after its last row came too late to undo it.
+    if (!written && written.Error() == ServerUpload::kCancelled) {
+        m_prompter.ShowMessage(parent, QStringLiteral("系统信息"),
+                               QStringLiteral("上传已取消，学校服务器上什么也没有改变。"), MessageIcon::Information);
+        return;
+    }
     if (!written) {
         ReportFailure(m_prompter, parent, QStringLiteral("没有上传到学校服务器，学校服务器上什么也没有改变。"),
                       QStringLiteral("原因：") + written.Error());

@@ -1,6 +1,7 @@
 #include "PermissionTable.h"
 
 #include "RecordActions.h"
+#include "RecordKinds.h"
 
 #include <algorithm>
 #include <vector>
@@ -9,9 +10,15 @@ namespace PermissionTable {
 
 QString ColumnDefinitions()
 {
-    return QStringLiteral(
-        "权限 TEXT,学生信息 TEXT,学期信息 TEXT,考勤管理 TEXT,值日卫生 TEXT,值班记录 TEXT,班会记录 TEXT,"
-        "班干管理 TEXT,宿舍管理 TEXT,奖惩记录 TEXT,收支明细 TEXT,谈话记录 TEXT,作业记录 TEXT,批改记录 TEXT");
+    // The order the stored tables have: the action, the register, the semester list, then the
+    // class records in the order of the table of kinds.
+    QStringList definitions {QStringLiteral("权限 TEXT")};
+    for (const RecordKind& kind : RecordKinds()) {
+        definitions << kind.name + QStringLiteral(" TEXT");
+        if (&kind == &RecordKinds().front())
+            definitions << QStringLiteral("学期信息 TEXT");
+    }
+    return definitions.join(u',');
 }
 
 QStringList ProtectedKinds()

@@ -237,7 +237,10 @@ private slots:
         const auto message = m_prompter->lastMessage();
         QVERIFY(message);
         QCOMPARE(message->title, QStringLiteral("出错啦"));
-        QCOMPARE(message->text, QStringLiteral("修改没有保存：记录数据库无法打开或拒绝了这次修改。"));
+        // The store's own reason, naming the file that went.
+        QCOMPARE(message->text,
+                 QStringLiteral("修改没有保存：记录数据库无法打开：找不到数据库文件“%1”")
+                     .arg(m_state->user.semester.database));
         QCOMPARE(message->icon, MessageIcon::Warning);
         QVERIFY(!Editor()->isVisible());
     }

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTreeWidget>
 
 #include <memory>
 
@@ -49,6 +50,29 @@ private slots:
     {
         m_fixture.Stop();
         m_window = nullptr;
+    }
+
+    // The tree as the person reads it: the record kinds come from the table of kinds, under their
+    // groups, before the other items of a group.
+    void theNavigationTreeListsEachItemUnderItsGroup()
+    {
+        auto* tree = m_window->findChild<QTreeWidget*>(QStringLiteral("树型框1"));
+        QVERIFY(tree);
+        QStringList shown;
+        const QTreeWidgetItem* root = tree->topLevelItem(0);
+        for (int g = 0; g < root->childCount(); ++g) {
+            const QTreeWidgetItem* group = root->child(g);
+            QStringList items;
+            for (int i = 0; i < group->childCount(); ++i)
+                items << group->child(i)->text(0);
+            shown << group->text(0) + (items.isEmpty() ? QString() : u'：' + items.join(u'、'));
+        }
+        QCOMPARE(
+            shown,
+            QStringList({"今日", "基本档案：学生信息、学期信息", "班级常规：考勤管理、值日卫生、值班记录、班会记录",
+                         "班级管理：班干管理、宿舍管理、奖惩记录、收支明细", "教学动态：谈话记录、作业记录、批改记录",
+                         "统计分析", "电子办公：查看课表、备课笔记", "学校工作：留空待定",
+                         "管理员工具：用户管理、权限管理", "更改我的密码", "注销"}));
     }
 
     void breadcrumbFollowsTheSelection_data()

@@ -2,6 +2,7 @@
 
 #include "ProgramState.h"
 #include "ServerAddress.h"
+#include "ServerTestSupport.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -31,4 +32,20 @@ public:
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<ProgramState> m_state;
+};
+
+// The school of ServerTest with its people, beside a teacher's data folder on this PC that names
+// the school's server.
+class SchoolServerDesktopTest : public ServerTest
+{
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        People();
+        QString error;
+        ASSERT_TRUE(m_desktop.Build(Address(), error)) << error;
+    }
+
+    SchoolServerDesktop m_desktop;
 };

@@ -10,17 +10,9 @@
 
 // 上传到学校服务器 without its window: a data folder of this PC read through the desktop stores and
 // written into the school server as the teacher's own account, read back as the superuser.
-class ServerUploadTest : public ServerTest
+class ServerUploadTest : public SchoolServerDesktopTest
 {
 protected:
-    void SetUp() override
-    {
-        ServerTest::SetUp();
-        People();
-        QString error;
-        ASSERT_TRUE(m_desktop.Build(Address(), error)) << error;
-    }
-
     UploadData Read(bool withPermissions)
     {
         Result<UploadData> data
@@ -45,8 +37,6 @@ protected:
                       {semester})
             .toInt();
     }
-
-    SchoolServerDesktop m_desktop;
 };
 
 TEST_F(ServerUploadTest, CopiesEverySemesterAndTheLessonNotesLeavingTheFilesAsTheyWere)
@@ -168,23 +158,92 @@ TEST_F(ServerUploadTest, ARowTheServerRefusesLeavesTheServerUnchanged)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM lumora.class_assignments")).toInt(), 2);
 }
 
-TEST_F(ServerUploadTest, ASemesterOnTheServerAlreadyIsNeverMergedInto)
+TEST_F(ServerUploadTest, ACancelMidwayLeavesTheServerUnchanged)
+{
+    const UploadData data = Read(false);
+    auto server = LogIn(QStringLiteral("一班老师"));
+    ASSERT_TRUE(server);
+    std::vector<std::pair<qint64, qint64>> reports;
+    const Outcome written = ServerUpload::Write(*server, data, [&](qint64 done, qint64 total) {
+        reports.emplace_back(done, total);
+        return done == 0; // cancelled once the first rows are on the server
+    });
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.Error(), ServerUpload::kCancelled);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].first, 0);
+    EXPECT_GT(reports[1].first, 0);
+    EXPECT_LT(reports[1].first, reports[1].second);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM lumora.semesters")).toInt(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM lumora.\"学生信息\"")).toInt(), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM lumora.class_assignments")).toInt(), 2);
+}
+
+TEST_F(ServerUploadTest, ASemesterOnTheServerIsJoinedOnlyWithTheUploadersClassesWithoutRecords)
 {
     UploadData data = Read(false);
     data.semesters[1].semester.name = kSemester.toUpper(); // the school's semester, in other letters
+    ASSERT_EQ(data.semesters[1].classes, QList<int> {3});
     const qint64 attendance = AddAttendance(1, QStringLiteral("甲"));
     auto server = LogIn(QStringLiteral("一班老师"));
     ASSERT_TRUE(server);
-    const Result<QStringList> taken = ServerUpload::SemestersOnServer(*server, data);
-    ASSERT_TRUE(taken) << taken.Error();
-    EXPECT_EQ(*taken, QStringList {kSemester.toUpper()});
+
+    // Class 3 of the school's semester is no one's yet: the administrator's to give.
+    Result<QStringList> conflicts = ServerUpload::Conflicts(*server, data);
+    ASSERT_TRUE(conflicts) << conflicts.Error();
+    EXPECT_EQ(
+        *conflicts,
+        QStringList {QStringLiteral("学校服务器上已经有学期“%1”的班级 3，而且没有分给你：请管理员把班级分给你后再上传")
+                         .arg(kSemester.toUpper())});
     // Written all the same, the server refuses it, and the first semester with it.
-    const Outcome written = ServerUpload::Write(*server, data);
+    Outcome written = ServerUpload::Write(*server, data);
     ASSERT_FALSE(written);
     EXPECT_TRUE(written.Error().contains(QStringLiteral("学校服务器上已经有学期"))) << written.Error();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM lumora.semesters")).toInt(), 1);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(id::text, ',') FROM lumora.\"考勤管理\"")),
               QString::number(attendance));
+
+    // Given the class, the teacher's records of it join the school's semester, which keeps its
+    // teacher, dates and permission table.
+    Run(QStringLiteral("INSERT INTO lumora.class_assignments (account_id, semester_id, class_number) "
+                       "SELECT a.id, s.id, 3 FROM lumora.accounts a, lumora.semesters s WHERE a.用户名 = '一班老师'"));
+    const QString semesterBefore = Scalar(QStringLiteral("SELECT format('%s|%s|%s', 班级, 班主任, 开始日期) "
+                                                         "FROM lumora.semesters"))
+                                       .toString();
+    conflicts = ServerUpload::Conflicts(*server, data);
+    ASSERT_TRUE(conflicts) << conflicts.Error();
+    EXPECT_TRUE(conflicts->isEmpty()) << conflicts->join(u'\n');
+    const Result<QStringList> joined = ServerUpload::SemestersOnServer(*server, data);
+    ASSERT_TRUE(joined) << joined.Error();
+    EXPECT_EQ(*joined, QStringList {kSemester.toUpper()});
+    EXPECT_TRUE(ServerUpload::Summary(data, *joined)[1].contains(QStringLiteral("加入学校服务器上已有的这个学期")));
+    data.semesters[1].permissions.insert(QStringLiteral("管理员"),
+                                         PermissionMatrix {{QStringLiteral("权限"), QStringLiteral("谈话记录")},
+                                                           {{QStringLiteral("删除"), QStringLiteral("禁止")}}});
+    written = ServerUpload::Write(*server, data);
+    ASSERT_TRUE(written) << written.Error();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM lumora.semesters")).toInt(), 2);
+    EXPECT_EQ(Count(QStringLiteral("谈话记录"), kSemester), 1);
+    EXPECT_EQ(Count(QStringLiteral("考勤管理"), kSemester), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT format('%s|%s|%s', 班级, 班主任, 开始日期) FROM lumora.semesters "
+                                    "WHERE 学期名称 = $1"),
+                     {kSemester}),
+              semesterBefore);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM lumora.permissions")).toInt(), 0);
+
+    // The same upload again: records of a class are never merged.
+    conflicts = ServerUpload::Conflicts(*server, data);
+    ASSERT_TRUE(conflicts) << conflicts.Error();
+    EXPECT_EQ(*conflicts,
+              (QStringList {QStringLiteral("学校服务器上已经有学期“%1”班级 1、2 的记录：同一个班级的记录不会合并")
+                                .arg(SchoolServerDesktop::kFirst),
+                            QStringLiteral("学校服务器上已经有学期“%1”班级 3 的记录：同一个班级的记录不会合并")
+                                .arg(kSemester.toUpper())}));
+    written = ServerUpload::Write(*server, data);
+    ASSERT_FALSE(written);
+    EXPECT_TRUE(written.Error().contains(QStringLiteral("的记录：同一个班级的记录不会合并，没有上传任何数据")))
+        << written.Error();
+    EXPECT_EQ(Count(QStringLiteral("谈话记录"), kSemester), 1);
 }
 
 TEST(UploadSummaryTest, CountsEachKindOfEverySemester)

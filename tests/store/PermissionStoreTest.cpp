@@ -106,3 +106,13 @@ TEST_F(EmbeddedPermissionStoreTest, AFileThatCannotBeReadAllowsNothing)
 }
 
 } // namespace
+
+// The columns are those of the permission files teachers have: derived from the table of kinds,
+// they must stay as the files hold them.
+TEST(PermissionTableTest, ColumnsAreThoseOfTheStoredFiles)
+{
+    EXPECT_EQ(PermissionTable::ColumnDefinitions(),
+              QStringLiteral("权限 TEXT,学生信息 TEXT,学期信息 TEXT,考勤管理 TEXT,值日卫生 TEXT,值班记录 TEXT,"
+                             "班会记录 TEXT,班干管理 TEXT,宿舍管理 TEXT,奖惩记录 TEXT,收支明细 TEXT,谈话记录 TEXT,"
+                             "作业记录 TEXT,批改记录 TEXT"));
+}

@@ -1,7 +1,9 @@
 #include "EmbeddedRecordStore.h"
 #include "RecordKinds.h"
+#include "SheetCells.h"
 #include "StoreEngine.h"
 #include "StoreTest.h"
+#include "Workbook.h"
 
 #include <QFile>
 
@@ -28,6 +30,49 @@ QVariantList Student(int classNumber, const QString& name, int number)
     while (row.size() < 14)
         row << QString();
     return row;
+}
+
+// A workbook whose Sheet1 holds the column names, then the rows, each cell as text.
+QString WriteSheet(const QString& path, const QStringList& header, const QList<QStringList>& rows)
+{
+    qsizetype next = 0;
+    const Workbook::SheetSource sheet {QStringLiteral("Sheet1"), header, [&](Workbook::Row& row) {
+                                           if (next == rows.size())
+                                               return false;
+                                           row.clear();
+                                           for (const QString& text : rows[next++])
+                                               row.push_back(text.isEmpty() ? Workbook::Cell()
+                                                                            : Workbook::Cell::FromText(text));
+                                           return true;
+                                       }};
+    QString error;
+    EXPECT_TRUE(Workbook::WriteWorkbook(path, {sheet}, error)) << error.toStdString();
+    return path;
+}
+
+// The rows below the header of a workbook's Sheet1, each cell as the grid writes it.
+QList<QStringList> ReadSheet(const QString& path)
+{
+    Workbook::Sheet sheet;
+    QString error;
+    EXPECT_TRUE(SheetCells::ReadImportSheet(path, sheet, error)) << error.toStdString();
+    QList<QStringList> rows;
+    for (const Workbook::Row& row : sheet.rows) {
+        QStringList cells;
+        for (const Workbook::Cell& cell : row)
+            cells << SheetCells::ShownText(cell);
+        rows << cells;
+    }
+    return rows;
+}
+
+// A student's row of the register's 14 columns, the rest empty.
+QStringList StudentCells(const QString& classNumber, const QString& name, const QString& number)
+{
+    QStringList cells {classNumber, name, number};
+    while (cells.size() < 14)
+        cells << QString();
+    return cells;
 }
 
 // The rules every engine keeps, run on each (a new semester per test).
@@ -58,8 +103,16 @@ protected:
         return numbers;
     }
 
+    int Count(const QString& kind)
+    {
+        const Result<RecordPage> page = m_store->Page({kind, {}, 1, 1});
+        EXPECT_TRUE(page.Ok()) << page.Error().toStdString();
+        return page.Ok() ? page->recordCount : -1;
+    }
+
     std::unique_ptr<StoreEngine> m_engine;
     std::unique_ptr<RecordStore> m_store;
+    QTemporaryDir m_dir;
 };
 
 INSTANTIATE_TEST_SUITE_P(Engines, RecordStoreTest, ::testing::ValuesIn(Engines()), EngineName);
@@ -253,6 +306,27 @@ TEST_P(RecordStoreTest, DeletedRecordsWaitInTheBinAndComeBackInPlace)
     ASSERT_TRUE(m_store->EmptyRecycleBin().Ok());
     EXPECT_TRUE(m_store->Recycled(kAttendance)->isEmpty());
     EXPECT_EQ(Page({}, 1, 10).recordCount, 6);
+}
+
+// A deleted student whose 学号 another student took meanwhile stays in the bin: two students never
+// share a number, and nothing is restored.
+TEST_P(RecordStoreTest, ARestoreRefusesANumberTakenMeanwhile)
+{
+    const QString students = QStringLiteral("学生信息");
+    ASSERT_TRUE(m_store->Insert(students, {Student(3, QStringLiteral("王五"), 12)}).Ok());
+    ASSERT_EQ(*m_store->DeleteByKey(students, {QStringLiteral("12")}), 1);
+    ASSERT_TRUE(m_store->Insert(students, {Student(3, QStringLiteral("赵六"), 12)}).Ok());
+    const Result<QList<RecycledRecord>> bin = m_store->Recycled(students);
+    ASSERT_TRUE(bin.Ok() && bin->size() == 1) << bin.Error().toStdString();
+
+    const Result<RecordChange> restored = m_store->Restore(students, {bin->front().id});
+    ASSERT_FALSE(restored.Ok());
+    EXPECT_EQ(restored.Error(), QStringLiteral("学号 12 已经是 3 班的赵六的了，没有恢复"));
+    EXPECT_EQ(m_store->Recycled(students)->size(), 1);
+    const Result<RecordPage> page = m_store->Page({students, {}, 1, 10});
+    ASSERT_TRUE(page.Ok()) << page.Error().toStdString();
+    ASSERT_EQ(page->rows.size(), 1);
+    EXPECT_EQ(page->rows.front().value(1), QStringLiteral("赵六"));
 }
 
 // Changes taken back and made again put exactly their records back, the recycle bin's entries
@@ -460,6 +534,139 @@ TEST_P(RecordStoreTest, TheDaysSumsAreTheSameOnEveryEngine)
     EXPECT_EQ(week->rows,
               (QList<QVariantList> {{QStringLiteral("星期一"), QStringLiteral("乙（）"), 1},
                                     {QStringLiteral("星期二"), QStringLiteral("甲（扫地）、丙（擦窗）"), 2}}));
+}
+
+} // namespace
+
+namespace {
+
+const QString kStudents = QStringLiteral("学生信息");
+
+TEST_P(RecordStoreTest, AnExportHoldsTheRecordsAsThePageShowsThem)
+{
+    const QString all = m_dir.filePath(QStringLiteral("all.xlsx"));
+    const RecordExchange::Result exported = m_store->Export(kAttendance, all, {});
+    ASSERT_EQ(exported.outcome, RecordExchange::Result::Done) << exported.error.toStdString();
+    EXPECT_EQ(exported.rows, 7);
+    const QList<QStringList> rows = ReadSheet(all);
+    ASSERT_EQ(rows.size(), 7);
+    EXPECT_EQ(rows.front(), (QStringList {"2", "学生1", "1", "2015-3-1", "病假", "原因1"}));
+
+    // A query's records in its order, into the older format too.
+    RecordQuery query;
+    query.classNumber = 1;
+    query.order = RecordQuery::Order {QStringLiteral("学号"), true};
+    const QString some = m_dir.filePath(QStringLiteral("some.xls"));
+    const RecordExchange::Result selected = m_store->Export(kAttendance, query, some, {});
+    ASSERT_EQ(selected.outcome, RecordExchange::Result::Done) << selected.error.toStdString();
+    EXPECT_EQ(selected.rows, 3);
+    EXPECT_EQ(ReadSheet(some), Page(query, 1, 10).rows);
+}
+
+TEST_P(RecordStoreTest, ImportsAndPastesAreOneStepToTakeBack)
+{
+    const QString path = m_dir.filePath(QStringLiteral("again.xlsx"));
+    ASSERT_EQ(m_store->Export(kAttendance, path, {}).outcome, RecordExchange::Result::Done);
+    // The same workbook again: the person is asked first, and may decline.
+    qint64 asked = 0;
+    RecordChange change;
+    const RecordExchange::Result declined = m_store->ImportWithChange(
+        kAttendance, path, {},
+        [&](qint64 identical) {
+            asked = identical;
+            return false;
+        },
+        {}, change);
+    EXPECT_EQ(declined.outcome, RecordExchange::Result::Cancelled);
+    EXPECT_EQ(asked, 7);
+    EXPECT_TRUE(change.IsEmpty());
+    EXPECT_EQ(Count(kAttendance), 7);
+
+    const RecordExchange::Result imported = m_store->ImportWithChange(
+        kAttendance, path, {}, [](qint64) { return true; }, {}, change);
+    ASSERT_EQ(imported.outcome, RecordExchange::Result::Done) << imported.error.toStdString();
+    EXPECT_EQ(imported.rows, 7);
+    EXPECT_EQ(change.after.size(), 7);
+    EXPECT_EQ(Count(kAttendance), 14);
+    ASSERT_TRUE(m_store->Apply(change, RecordChange::Side::Before).Ok());
+    EXPECT_EQ(Count(kAttendance), 7);
+
+    const RecordExchange::SheetRows rows = RecordExchange::PastedRows(
+        *FindRecordKind(kAttendance), QStringLiteral("1\t甲\t8\t2015-4-1\t事假\t\n2\t乙\t9\t2015/4/2\t病假\t发烧\n"));
+    const RecordExchange::Result pasted = m_store->PasteWithChange(kAttendance, rows, {}, change);
+    ASSERT_EQ(pasted.outcome, RecordExchange::Result::Done) << pasted.error.toStdString();
+    EXPECT_EQ(pasted.rows, 2);
+    ASSERT_EQ(change.after.size(), 2);
+    EXPECT_EQ(
+        change.after.back().values,
+        (QVariantList {2, QStringLiteral("乙"), 9, QDate(2015, 4, 2), QStringLiteral("病假"), QStringLiteral("发烧")}));
+    EXPECT_EQ(Count(kAttendance), 9);
+    ASSERT_TRUE(m_store->Apply(change, RecordChange::Side::Before).Ok());
+    EXPECT_EQ(Count(kAttendance), 7);
+    ASSERT_TRUE(m_store->Apply(change, RecordChange::Side::After).Ok());
+    EXPECT_EQ(Count(kAttendance), 9);
+}
+
+// Word for word the same on every engine, and nothing added.
+TEST_P(RecordStoreTest, BadRowsAreRefusedWithTheSameMessageOnEveryEngine)
+{
+    ASSERT_TRUE(m_store->Insert(kStudents, {Student(1, QStringLiteral("张三"), 5)}).Ok());
+    const QStringList header = FindRecordKind(kStudents)->ColumnNames();
+    struct Case
+    {
+        QList<QStringList> rows;
+        QString error;
+    };
+    const std::vector<Case> cases {
+        {{StudentCells("1", "李四", "6"), StudentCells("一", "王五", "7")},
+         QStringLiteral("工作表“Sheet1”第 3 行 A 列（班级）的“一”不是整数，没有导入任何记录。")},
+        {{StudentCells("1", "李四", "6"), StudentCells("2", "王五", "5")},
+         QStringLiteral("工作表“Sheet1”第 3 行的学号 5 已经登记给了 1 班的张三，同一学期里学号不能重复，没有导入任何记"
+                        "录。")},
+        {{StudentCells("1", "李四", "6"), {}, StudentCells("1", "赵六", "6")},
+         QStringLiteral("工作表“Sheet1”第 4 行的学号 6 与第 2 行的相同，同一学期里学号不能重复，没有导入任何记录。")},
+    };
+    for (const Case& bad : cases) {
+        const QString path = WriteSheet(m_dir.filePath(QStringLiteral("bad.xlsx")), header, bad.rows);
+        const RecordExchange::Result refused = m_store->Import(kStudents, path, {}, {}, {});
+        EXPECT_EQ(refused.outcome, RecordExchange::Result::Failed);
+        EXPECT_EQ(refused.error, bad.error);
+    }
+    EXPECT_EQ(Count(kStudents), 1);
+
+    const RecordExchange::Result pasted = m_store->Paste(
+        kAttendance,
+        RecordExchange::PastedRows(*FindRecordKind(kAttendance),
+                                   QStringLiteral("1\t甲\t8\t2015-4-1\t事假\t\n1\t乙\t9\t2015-13-45\t事假\t")),
+        {});
+    EXPECT_EQ(pasted.outcome, RecordExchange::Result::Failed);
+    EXPECT_EQ(pasted.error, QStringLiteral("粘贴的内容第 2 行 D 列（日期）的“2015-13-45”不是日期，没有粘贴任何记录。"));
+    EXPECT_EQ(Count(kAttendance), 7);
+}
+
+TEST_P(RecordStoreTest, ACancelMidwayAddsOrWritesNothing)
+{
+    QList<QStringList> rows;
+    for (int i = 0; i < 1000; ++i)
+        rows << QStringList {"1", "学生", QString::number(100 + i), "2015-4-1", "病假", QString()};
+    const QString path
+        = WriteSheet(m_dir.filePath(QStringLiteral("many.xlsx")), FindRecordKind(kAttendance)->ColumnNames(), rows);
+    qint64 reached = 0;
+    const auto stopAt500 = [&](qint64 done, qint64) {
+        reached = done;
+        return done < 500;
+    };
+    EXPECT_EQ(m_store->Import(kAttendance, path, stopAt500, {}, {}).outcome, RecordExchange::Result::Cancelled);
+    EXPECT_GE(reached, 500);
+    EXPECT_LT(reached, 1000);
+    EXPECT_EQ(Count(kAttendance), 7);
+
+    ASSERT_EQ(m_store->Import(kAttendance, path, {}, {}, {}).outcome, RecordExchange::Result::Done);
+    const QString exported = m_dir.filePath(QStringLiteral("stopped.xlsx"));
+    reached = 0;
+    EXPECT_EQ(m_store->Export(kAttendance, exported, stopAt500).outcome, RecordExchange::Result::Cancelled);
+    EXPECT_GE(reached, 500);
+    EXPECT_FALSE(QFile::exists(exported));
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // What only the school server's stores show: several teachers on the same records, each limited
 // to his or her classes by the server.
 
+#include "RecordKinds.h"
 #include "ServerSchool.h"
 
 #include <QDateTime>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@ protected:
         ServerSchool& school = ServerSchool::Shared();
         ASSERT_TRUE(school.IsReady());
         const QString semester = school.NewSemester();
+        m_semester = semester;
         static int teachers = 0;
         m_teacher = QStringLiteral("一班老师%1").arg(++teachers);
         school.AddTeacher(m_teacher, semester, 1);
@@ -43,6 +46,7 @@ protected:
         return page.Ok() ? page.Value() : RecordPage {};
     }
 
+    QString m_semester;
     QString m_teacher;
     std::unique_ptr<ServerDataSource> m_administration;
     std::unique_ptr<ServerDataSource> m_class;
@@ -107,19 +111,64 @@ TEST_F(ServerRecordStoreTest, ATeacherReachesTheOwnClassOnly)
     EXPECT_EQ(Page(*m_head).recordCount, 4);
 }
 
-// What the school server does not do yet says so, and changes nothing.
-TEST_F(ServerRecordStoreTest, WhatTheServerDoesNotDoYetIsRefusedSayingSo)
+// A statistic counts the records the teacher reaches: class 1's, while the administration sees both.
+TEST_F(ServerRecordStoreTest, StatisticsCountOnlyTheClassesATeacherReaches)
 {
-    const QString notYet = QStringLiteral("学校服务器暂不支持");
-    const RecordExchange::Result exported = m_own->Export(kAttendance, QStringLiteral("/nonexistent.xlsx"), {});
-    EXPECT_EQ(exported.outcome, RecordExchange::Result::Failed);
-    EXPECT_TRUE(exported.error.startsWith(notYet));
-    const RecordExchange::Result imported = m_own->Import(kAttendance, QStringLiteral("/nonexistent.xlsx"), {}, {}, {});
-    EXPECT_EQ(imported.outcome, RecordExchange::Result::Failed);
-    EXPECT_TRUE(imported.error.startsWith(notYet));
-    const Result<StatisticTable> figures = m_class->Statistics({QString(), {}, {}})->FundLedger({});
-    ASSERT_FALSE(figures.Ok());
-    EXPECT_TRUE(figures.Error().startsWith(notYet));
+    const auto march = [this](ServerDataSource& source) {
+        const Result<StatisticTable> table
+            = source.Statistics({m_semester, {}, {}})->StatusCountsByMonth(kAttendance, {});
+        EXPECT_TRUE(table.Ok()) << table.Error().toStdString();
+        return table.Ok() ? table->rows.value(0) : QVariantList {};
+    };
+    EXPECT_EQ(march(*m_class), (QVariantList {QStringLiteral("2015年3月"), 2, 0, 2}));
+    EXPECT_EQ(march(*m_administration), (QVariantList {QStringLiteral("2015年3月"), 4, 0, 4}));
+}
+
+// The register's numbers are the semester's, whichever class holds them: a number held in a class
+// the teacher does not see is refused by the server, saying which row and column, without naming
+// whose it is.
+TEST_F(ServerRecordStoreTest, ANumberTakenInAClassOutOfReachIsRefusedNamingRowAndColumn)
+{
+    const QString students = QStringLiteral("学生信息");
+    QVariantList held {2, QStringLiteral("王五"), 31, QStringLiteral("男"), QDate(2001, 5, 6)};
+    while (held.size() < 14)
+        held << QString();
+    ASSERT_TRUE(m_head->Insert(students, {held}).Ok());
+    const QString tabs(11, u'\t');
+    const RecordExchange::Result pasted = m_own->Paste(
+        students,
+        RecordExchange::PastedRows(*FindRecordKind(students),
+                                   QStringLiteral("1\t李四\t30") + tabs + QStringLiteral("\n1\t赵六\t31") + tabs),
+        {});
+    EXPECT_EQ(pasted.outcome, RecordExchange::Result::Failed);
+    EXPECT_EQ(pasted.error,
+              QStringLiteral("粘贴的内容第 2 行的学号 31 已经登记给了别的学生，同一学期里学号不能重复，没有粘贴"
+                             "任何记录。"));
+    QVariantList taken = held;
+    taken[0] = 1;
+    const Outcome inserted = m_own->Insert(students, {taken});
+    ASSERT_FALSE(inserted.Ok());
+    EXPECT_EQ(inserted.Error(), QStringLiteral("学号 31 已经登记给了别的学生，同一学期里学号不能重复，什么也没有写入"));
+    EXPECT_EQ(m_head->Page({students, {}, 1, 10})->recordCount, 1);
+
+    // A row of a class out of reach is named, and nothing of the rows is added.
+    const RecordExchange::Result outOfReach = m_own->Paste(
+        kAttendance,
+        RecordExchange::PastedRows(*FindRecordKind(kAttendance),
+                                   QStringLiteral("1\t甲\t9\t2015-4-1\t事假\t\n2\t乙\t10\t2015-4-1\t事假\t")),
+        {});
+    EXPECT_EQ(outOfReach.outcome, RecordExchange::Result::Failed);
+    EXPECT_EQ(outOfReach.error,
+              QStringLiteral("粘贴的内容第 2 行没能写入“考勤管理”：你没有这个班级或这张表的权限，没有粘贴任"
+                             "何记录。"));
+    EXPECT_EQ(Page(*m_head).recordCount, 4);
+
+    // An export holds what the teacher's page shows: the own class only.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("own.xlsx"));
+    const RecordExchange::Result exported = m_own->Export(kAttendance, path, {});
+    ASSERT_EQ(exported.outcome, RecordExchange::Result::Done) << exported.error.toStdString();
+    EXPECT_EQ(exported.rows, 2);
 }
 
 } // namespace

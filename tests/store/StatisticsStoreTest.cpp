@@ -1,10 +1,9 @@
-// The statistics on a small semester whose answers are known: a student without records, a
-// status beyond 病假 and 事假, an amount with 角 and 分, a month without entries and ranges that
-// cross months.
+// The statistics on a small semester whose answers are known, the same tables on every engine: a
+// student without records, a status beyond 病假 and 事假, an amount with 角 and 分, a month
+// without entries, ranges that cross months and weeks, and ranges without any record.
 
-#include "EmbeddedRecordStore.h"
 #include "EmbeddedStatisticsStore.h"
-#include "RecordKinds.h"
+#include "StoreEngine.h"
 #include "StoreTest.h"
 
 namespace {
@@ -19,16 +18,15 @@ StatisticRange Range(std::optional<int> classNumber, QDate from = {}, QDate to =
     return {classNumber, from, to};
 }
 
-class StatisticsStoreTest : public StoreTest
+class StatisticsStoreTest : public ::testing::TestWithParam<EngineParameter>
 {
 protected:
     void SetUp() override
     {
-        QStringList tables;
-        for (const RecordKind& kind : RecordKinds())
-            tables << kind.CreateStatement();
-        m_path = NewDatabase(QStringLiteral("default.mdb"), tables);
-        EmbeddedRecordStore records(m_path);
+        m_engine = GetParam().make();
+        const std::unique_ptr<RecordStore> semester = m_engine->NewSemester();
+        ASSERT_TRUE(semester);
+        RecordStore& records = *semester;
         const auto student = [](int classNumber, const char16_t* name, int number) {
             QVariantList row {classNumber, QString::fromUtf16(name), number};
             while (row.size() < 14)
@@ -71,7 +69,8 @@ protected:
                 {1, "李四", 102, Day(3, 16), "午休", "", ""},
                 {1, "王五", 103, Day(3, 11), "晚自习", "", ""},
                 {2, "赵六", 201, Day(3, 10), "早读", "", ""}});
-        m_store = std::make_unique<EmbeddedStatisticsStore>(m_path);
+        m_store = m_engine->StatisticsOfLastSemester();
+        ASSERT_TRUE(m_store);
     }
 
     static void Insert(RecordStore& records, const QString& kind, const QList<QVariantList>& rows)
@@ -103,11 +102,13 @@ protected:
         return texts;
     }
 
-    QString m_path;
+    std::unique_ptr<StoreEngine> m_engine;
     std::unique_ptr<StatisticsStore> m_store;
 };
 
-TEST_F(StatisticsStoreTest, AttendanceCountsEveryStatusPerStudentWithATotal)
+INSTANTIATE_TEST_SUITE_P(Engines, StatisticsStoreTest, ::testing::ValuesIn(Engines()), EngineName);
+
+TEST_P(StatisticsStoreTest, AttendanceCountsEveryStatusPerStudentWithATotal)
 {
     EXPECT_EQ(Texts(m_store->StatusCountsByStudent(QStringLiteral("考勤管理"), Range(std::nullopt))),
               (QStringList {"班级|学号|姓名|病假|事假|迟到|合计", "1|101|张三|2|1|0|3", "1|102|李四|0|0|1|1",
@@ -121,7 +122,7 @@ TEST_F(StatisticsStoreTest, AttendanceCountsEveryStatusPerStudentWithATotal)
                             "合计|||2|1|3"}));
 }
 
-TEST_F(StatisticsStoreTest, MonthsOfTheRangeAreAllListedAlsoWithoutRecords)
+TEST_P(StatisticsStoreTest, MonthsOfTheRangeAreAllListedAlsoWithoutRecords)
 {
     EXPECT_EQ(
         Texts(m_store->StatusCountsByMonth(QStringLiteral("考勤管理"), Range(std::nullopt, Day(3, 1), Day(5, 31)))),
@@ -137,7 +138,7 @@ TEST_F(StatisticsStoreTest, MonthsOfTheRangeAreAllListedAlsoWithoutRecords)
               (QStringList {"日期|人次", "2015-03-31|1"}));
 }
 
-TEST_F(StatisticsStoreTest, HomeworkIsCountedPerStudentAndMonth)
+TEST_P(StatisticsStoreTest, HomeworkIsCountedPerStudentAndMonth)
 {
     EXPECT_EQ(Texts(m_store->RecordsByStudentAndMonth(QStringLiteral("作业记录"), Range(1, Day(3, 1), Day(5, 31)))),
               (QStringList {"班级|学号|姓名|2015年3月|2015年4月|2015年5月|合计", "1|101|张三|2|0|1|3",
@@ -147,7 +148,7 @@ TEST_F(StatisticsStoreTest, HomeworkIsCountedPerStudentAndMonth)
               (QStringList {"班级|学号|姓名|合计", "2|201|赵六|0", "合计|||0"}));
 }
 
-TEST_F(StatisticsStoreTest, TheFundLedgerRunsItsBalanceInFen)
+TEST_P(StatisticsStoreTest, TheFundLedgerRunsItsBalanceInFen)
 {
     EXPECT_EQ(Texts(m_store->FundLedger(Range(1))),
               (QStringList {"日期|班级|收支|金额|原因|余额", "2015-03-01|1|收入|100.00|班费|100.00",
@@ -166,7 +167,7 @@ TEST_F(StatisticsStoreTest, TheFundLedgerRunsItsBalanceInFen)
     EXPECT_EQ(*m_store->FundBalance(1, Day(3, 9)), 10000);
 }
 
-TEST_F(StatisticsStoreTest, DutyWeekAndTodaysRecords)
+TEST_P(StatisticsStoreTest, DutyWeekAndTodaysRecords)
 {
     EXPECT_EQ(
         Texts(m_store->DutyWeek(1)),
@@ -183,13 +184,45 @@ TEST_F(StatisticsStoreTest, DutyWeekAndTodaysRecords)
                             "收支明细|2", "谈话记录|0", "作业记录|2", "批改记录|0"}));
 }
 
-TEST_F(StatisticsStoreTest, WhatCannotBeCountedIsRefusedWithTheReason)
+TEST_P(StatisticsStoreTest, WhatCannotBeCountedIsRefusedWithTheReason)
 {
     const Result<StatisticTable> noStatus = m_store->StatusCountsByStudent(QStringLiteral("值日卫生"), Range(1));
     ASSERT_FALSE(noStatus.Ok());
     EXPECT_TRUE(noStatus.Error().contains(QStringLiteral("状态"))) << noStatus.Error().toStdString();
     EXPECT_FALSE(m_store->RecordsByDay(QStringLiteral("x]; drop table 考勤管理"), Range(1)).Ok());
+}
 
+// A range without records still has its months, its headings and its totals; the ledger opens with
+// the balance brought forward.
+TEST_P(StatisticsStoreTest, ARangeWithoutRecordsShowsItsMonthsWithNoughts)
+{
+    const StatisticRange july = Range(1, Day(7, 1), Day(7, 31));
+    EXPECT_EQ(Texts(m_store->StatusCountsByMonth(QStringLiteral("考勤管理"), july)),
+              (QStringList {"月份|病假|事假|合计", "2015年7月|0|0|0", "合计|0|0|0"}));
+    EXPECT_EQ(Texts(m_store->RecordsByStudentAndMonth(QStringLiteral("作业记录"), july)),
+              (QStringList {"班级|学号|姓名|2015年7月|合计", "1|101|张三|0|0", "1|102|李四|0|0", "1|103|王五|0|0",
+                            "合计|||0|0"}));
+    EXPECT_EQ(Texts(m_store->FundLedger(july)),
+              (QStringList {"日期|班级|收支|金额|原因|余额", "2015-07-01|1|承前|87.15|上期结余|87.15"}));
+    EXPECT_EQ(Texts(m_store->FundByMonth(july)), (QStringList {"月份|收入|支出|余额", "2015年7月|0.00|0.00|87.15"}));
+    EXPECT_EQ(Texts(m_store->DutyLogByWeekday(july)), (QStringList {"星期|值班学生|人次"}));
+    EXPECT_EQ(Texts(m_store->RecordsByDay(QStringLiteral("考勤管理"), july)), (QStringList {"日期|人次"}));
+
+    // A class without students or records, over an open range: no month at all.
+    EXPECT_EQ(Texts(m_store->StatusCountsByStudent(QStringLiteral("考勤管理"), Range(3))),
+              (QStringList {"班级|学号|姓名|病假|事假|合计", "合计|||0|0|0"}));
+    EXPECT_EQ(Texts(m_store->StatusCountsByMonth(QStringLiteral("考勤管理"), Range(3))),
+              (QStringList {"月份|病假|事假|合计", "合计|0|0|0"}));
+    EXPECT_EQ(Texts(m_store->FundByMonth(Range(3))), (QStringList {"月份|收入|支出|余额"}));
+    EXPECT_EQ(Texts(m_store->FundLedger(Range(3))), (QStringList {"日期|班级|收支|金额|原因|余额"}));
+}
+
+class EmbeddedStatisticsStoreTest : public StoreTest
+{
+};
+
+TEST_F(EmbeddedStatisticsStoreTest, AFileThatCannotBeOpenedIsNamedAsTheReason)
+{
     EmbeddedStatisticsStore missing(PathOf(QStringLiteral("missing.mdb")));
     const Result<StatisticTable> unread = missing.FundLedger(Range(1));
     ASSERT_FALSE(unread.Ok());

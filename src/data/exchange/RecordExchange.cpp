@@ -16,10 +16,12 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 
 namespace RecordExchange {
 
@@ -175,26 +177,6 @@ std::optional<qint64> CountRows(const DbConnection& connection, const RecordKind
     return rows;
 }
 
-const QString kNothingExported = QStringLiteral("，没有导出。");
-
-// action names what added nothing: "导入", "粘贴".
-Result AddFailed(const QString& action, const QString& cause)
-{
-    return Failed(cause, QStringLiteral("，没有%1任何记录。").arg(action));
-}
-
-Result ExportFailed(const QString& cause)
-{
-    return Failed(cause, kNothingExported);
-}
-
-// A row of the sheet with its values in the kind's column order.
-struct SheetRow
-{
-    qint64 number; // as the person counts the rows of their place
-    QVariantList values;
-};
-
 // A record's values as one text, the same for a row about to be inserted and for the record it
 // would become: whole numbers, dates as stored and texts as they are. An empty text field reads
 // like an empty text, as the grid shows both; an empty number or date is apart from every value.
@@ -217,44 +199,17 @@ public:
             }
             switch (m_kind.columns[c].type) {
             case ColumnType::Integer:
-                key += QString::number(value.toLongLong());
+                key += QString::number(static_cast<qint64>(value.toDouble()));
                 break;
             case ColumnType::Amount:
                 key += QString::number(AmountText::CentsOfValue(value.toDouble()));
                 break;
             case ColumnType::Date:
-                key += DateText::Stored(value.toDateTime());
+                // A date column's text that reads as no date is apart from every date.
+                key += value.typeId() == QMetaType::QString ? QString() : DateText::Stored(value.toDateTime());
                 break;
             case ColumnType::Text:
                 key += value.toString();
-                break;
-            }
-            key += kSeparator;
-        }
-        return key;
-    }
-
-    QString Of(const DbRecordset& record) const
-    {
-        QString key;
-        for (size_t c = 0; c < m_kind.columns.size(); ++c) {
-            const int field = static_cast<int>(c);
-            if (record.IsNull(field) && m_kind.columns[c].type != ColumnType::Text) {
-                key += kNull;
-                continue;
-            }
-            switch (m_kind.columns[c].type) {
-            case ColumnType::Integer:
-                key += QString::number(static_cast<qint64>(record.GetDouble(field)));
-                break;
-            case ColumnType::Amount:
-                key += QString::number(AmountText::CentsOfValue(record.GetDouble(field)));
-                break;
-            case ColumnType::Date:
-                key += DateText::Stored(record.GetDate(field));
-                break;
-            case ColumnType::Text:
-                key += record.GetText(field);
                 break;
             }
             key += kSeparator;
@@ -271,71 +226,50 @@ private:
 };
 
 // How many of the rows are identical to a record of the kind's table, or nothing with the error
-// set. The table is read once; only the rows' texts are kept.
-std::optional<qint64> CountIdentical(const DbConnection& connection, const RecordKind& kind,
-                                     const std::vector<SheetRow>& rows, QString& error)
+// set. The records are read once; only the rows' texts are kept.
+std::optional<qint64> CountIdentical(ExistingRecords& existing, const RecordKind& kind,
+                                     const std::vector<CheckedRow>& rows, QString& error)
 {
     const RecordKey keys(kind);
     QHash<QString, qint64> pending; // rows by their text, with how many rows have it
-    for (const SheetRow& row : rows)
+    for (const CheckedRow& row : rows)
         ++pending[keys.Of(row.values)];
-    DbRecordset records;
-    records.Bind(connection);
-    if (!records.Open(QStringLiteral("select %1 from %2")
-                          .arg(ColumnsInStatement(kind), SqlName::Known(kind.name).InStatement()))) {
-        error = QStringLiteral("无法读取“%1”表：%2").arg(kind.name, connection.LastErrorText());
-        return std::nullopt;
-    }
     qint64 identical = 0;
-    while (!records.AtEof() && !pending.isEmpty()) {
-        const auto found = pending.constFind(keys.Of(records));
-        if (found != pending.cend()) {
-            identical += found.value();
-            pending.erase(found);
-        }
-        if (!records.MoveNext()) {
-            error = QStringLiteral("无法读取“%1”表：%2").arg(kind.name, connection.LastErrorText());
-            return std::nullopt;
-        }
-    }
-    records.Close();
+    const bool read = existing.EachRecord(
+        [&](const QVariantList& values) {
+            const auto found = pending.constFind(keys.Of(values));
+            if (found != pending.cend()) {
+                identical += found.value();
+                pending.erase(found);
+            }
+            return !pending.isEmpty();
+        },
+        error);
+    if (!read)
+        return std::nullopt;
     return identical;
 }
 
-// Who has each value of the kind's unique column, as "3 班的王五"; nothing with the error set.
-std::optional<QHash<qint64, QString>> UniqueHolders(const DbConnection& connection, const RecordKind& kind,
-                                                    QString& error)
+// The values of the kind's unique column that the rows give, each once.
+QList<qint64> UniqueValues(const RecordKind& kind, const std::vector<CheckedRow>& rows)
 {
-    DbRecordset records;
-    records.Bind(connection);
-    if (!records.Open(
-            QStringLiteral("select %1, [班级], [姓名] from %2")
-                .arg(SqlName::Known(kind.uniqueColumn).InStatement(), SqlName::Known(kind.name).InStatement()))) {
-        error = QStringLiteral("无法读取“%1”表：%2").arg(kind.name, connection.LastErrorText());
-        return std::nullopt;
+    const auto column = static_cast<qsizetype>(kind.ColumnNames().indexOf(kind.uniqueColumn));
+    QSet<qint64> values;
+    for (const CheckedRow& row : rows) {
+        if (const QVariant& value = row.values.at(column); !value.isNull())
+            values.insert(value.toLongLong());
     }
-    QHash<qint64, QString> holders;
-    while (!records.AtEof()) {
-        const auto value = static_cast<qint64>(records.GetDouble(0));
-        if (!records.IsNull(0) && !holders.contains(value))
-            holders.insert(value, QStringLiteral("%1 班的%2").arg(records.GetText(1), records.GetText(2)));
-        if (!records.MoveNext()) {
-            error = QStringLiteral("无法读取“%1”表：%2").arg(kind.name, connection.LastErrorText());
-            return std::nullopt;
-        }
-    }
-    records.Close();
-    return holders;
+    return {values.cbegin(), values.cend()};
 }
 
 // The first row whose value of the kind's unique column a record or an earlier row already has,
 // as an error; empty when there is none.
-QString TakenUniqueValue(const RecordKind& kind, const QString& place, const std::vector<SheetRow>& rows,
+QString TakenUniqueValue(const RecordKind& kind, const QString& place, const std::vector<CheckedRow>& rows,
                          const QHash<qint64, QString>& holders)
 {
     const auto column = static_cast<qsizetype>(kind.ColumnNames().indexOf(kind.uniqueColumn));
     QHash<qint64, qint64> earlierRows; // value -> the sheet row that has it
-    for (const SheetRow& row : rows) {
+    for (const CheckedRow& row : rows) {
         const QVariant& value = row.values.at(column);
         if (value.isNull())
             continue;
@@ -352,6 +286,135 @@ QString TakenUniqueValue(const RecordKind& kind, const QString& place, const std
         earlierRows.insert(number, row.number);
     }
     return {};
+}
+
+// A record of the database as the exchange's values (see ExistingRecords): numbers as read, dates
+// as dates or, when they read as none, as their text.
+QVariantList ValuesOf(const DbRecordset& record, const RecordKind& kind)
+{
+    QVariantList values;
+    for (size_t c = 0; c < kind.columns.size(); ++c) {
+        const int field = static_cast<int>(c);
+        if (record.IsNull(field)) {
+            values << QVariant();
+            continue;
+        }
+        switch (kind.columns[c].type) {
+        case ColumnType::Integer:
+        case ColumnType::Amount:
+            values << record.GetDouble(field);
+            break;
+        case ColumnType::Date:
+            if (const QDateTime date = record.GetDate(field); date.isValid())
+                values << date;
+            else
+                values << record.GetText(field);
+            break;
+        case ColumnType::Text:
+            values << record.GetText(field);
+            break;
+        }
+    }
+    return values;
+}
+
+// The records of a kind's table in a database file, held open while the checks read them.
+class FileRecords : public ExistingRecords
+{
+public:
+    FileRecords(const RecordKind& kind, const QString& databasePath)
+        : m_kind(kind)
+        , m_session(databasePath)
+    {
+    }
+
+    // The file and its table can be read; otherwise the error.
+    QString Open()
+    {
+        if (!m_session.IsOpen())
+            return OpenFailure(m_session);
+        QString error;
+        if (!CountRows(m_session.Connection(), m_kind, error))
+            return error;
+        return {};
+    }
+
+    // Every holder: a student register is read whole in no time.
+    std::optional<QHash<qint64, QString>> UniqueHolders(const QList<qint64>&, QString& error) override
+    {
+        DbRecordset records;
+        records.Bind(m_session.Connection());
+        if (!records.Open(QStringLiteral("select %1, [班级], [姓名] from %2")
+                              .arg(SqlName::Known(m_kind.uniqueColumn).InStatement(),
+                                   SqlName::Known(m_kind.name).InStatement()))) {
+            error = QStringLiteral("无法读取“%1”表：%2").arg(m_kind.name, m_session.Connection().LastErrorText());
+            return std::nullopt;
+        }
+        QHash<qint64, QString> holders;
+        while (!records.AtEof()) {
+            if (!records.IsNull(0)) {
+                const auto value = static_cast<qint64>(records.GetDouble(0));
+                if (!holders.contains(value))
+                    holders.insert(value, QStringLiteral("%1 班的%2").arg(records.GetText(1), records.GetText(2)));
+            }
+            // A read that fails midway leaves the record set where it was: said, not repeated.
+            if (!records.MoveNext()) {
+                error = QStringLiteral("无法读取“%1”表：%2").arg(m_kind.name, m_session.Connection().LastErrorText());
+                return std::nullopt;
+            }
+        }
+        records.Close();
+        return holders;
+    }
+
+    bool EachRecord(const std::function<bool(const QVariantList& values)>& each, QString& error) override
+    {
+        DbRecordset records;
+        records.Bind(m_session.Connection());
+        if (!records.Open(QStringLiteral("select %1 from %2")
+                              .arg(ColumnsInStatement(m_kind), SqlName::Known(m_kind.name).InStatement()))) {
+            error = QStringLiteral("无法读取“%1”表：%2").arg(m_kind.name, m_session.Connection().LastErrorText());
+            return false;
+        }
+        while (!records.AtEof()) {
+            if (!each(ValuesOf(records, m_kind)))
+                break;
+            if (!records.MoveNext()) {
+                error = QStringLiteral("无法读取“%1”表：%2").arg(m_kind.name, m_session.Connection().LastErrorText());
+                return false;
+            }
+        }
+        records.Close();
+        return true;
+    }
+
+private:
+    const RecordKind& m_kind;
+    DbSession m_session;
+};
+
+Cell CellOf(ColumnType type, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (type) {
+    case ColumnType::Integer:
+    case ColumnType::Amount:
+        if (const double number = value.toDouble(); number == std::trunc(number))
+            return Cell::FromInteger(static_cast<qint64>(number));
+        else
+            return Cell::FromNumber(number);
+    case ColumnType::Date:
+        if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate) {
+            if (const QDateTime date = value.toDateTime(); date.isValid())
+                return Cell::FromDate(date);
+        }
+        break;
+    case ColumnType::Text:
+        break;
+    }
+    const QString text = value.toString();
+    return text.isEmpty() ? Cell() : Cell::FromText(text);
 }
 
 bool IsBlankRow(const Workbook::Row& row)
@@ -407,9 +470,20 @@ SheetRows PastedRows(const RecordKind& kind, const QString& text)
     return pasted;
 }
 
-Result AddRows(const RecordKind& kind, const QString& databasePath, SheetRows sheet, const Progress& progress,
-               const ConfirmIdentical& confirmIdentical)
+Result AddFailed(const QString& action, const QString& cause)
 {
+    return Failed(cause, QStringLiteral("，没有%1任何记录。").arg(action));
+}
+
+Result ExportFailed(const QString& cause)
+{
+    return Failed(cause, QStringLiteral("，没有导出。"));
+}
+
+Result CheckRows(const RecordKind& kind, SheetRows sheet, const OpenExisting& openExisting,
+                 const ConfirmIdentical& confirmIdentical, CheckedRows& checked)
+{
+    checked = {sheet.action, sheet.place, sheet.firstRow, static_cast<qint64>(sheet.rows.size()), {}};
     const auto expected = static_cast<qsizetype>(kind.columns.size());
     if (sheet.width != expected) {
         return AddFailed(sheet.action,
@@ -422,14 +496,13 @@ Result AddRows(const RecordKind& kind, const QString& databasePath, SheetRows sh
     // identical rows comes before the writing and a bad row anywhere leaves the table untouched.
     QString error;
     const RowConverter converter(kind, sheet.place);
-    const auto total = static_cast<qint64>(sheet.rows.size());
-    std::vector<SheetRow> rows;
+    std::vector<CheckedRow>& rows = checked.rows;
     rows.reserve(sheet.rows.size());
-    for (qint64 i = 0; i < total; ++i) {
+    for (qint64 i = 0; i < checked.total; ++i) {
         const Workbook::Row& row = sheet.rows[static_cast<size_t>(i)];
         if (IsBlankRow(row))
             continue;
-        SheetRow converted {sheet.firstRow + i, {}};
+        CheckedRow converted {sheet.firstRow + i, {}};
         if (!converter.Convert(row, converted.number, converted.values, error))
             return AddFailed(sheet.action, error);
         rows.push_back(std::move(converted));
@@ -439,73 +512,104 @@ Result AddRows(const RecordKind& kind, const QString& databasePath, SheetRows sh
 
     std::optional<qint64> identical;
     {
-        DbSession session(databasePath);
-        if (!session.IsOpen())
-            return AddFailed(sheet.action, OpenFailure(session));
-        const DbConnection& connection = session.Connection();
-        if (!CountRows(connection, kind, error))
+        const std::unique_ptr<ExistingRecords> existing = openExisting(error);
+        if (!existing)
             return AddFailed(sheet.action, error);
         if (!kind.uniqueColumn.isEmpty()) {
-            const std::optional<QHash<qint64, QString>> holders = UniqueHolders(connection, kind, error);
+            const std::optional<QHash<qint64, QString>> holders
+                = existing->UniqueHolders(UniqueValues(kind, rows), error);
             if (!holders)
                 return AddFailed(sheet.action, error);
             if (const QString taken = TakenUniqueValue(kind, sheet.place, rows, *holders); !taken.isEmpty())
                 return AddFailed(sheet.action, taken);
         }
         if (confirmIdentical) {
-            identical = CountIdentical(connection, kind, rows, error);
+            identical = CountIdentical(*existing, kind, rows, error);
             if (!identical)
                 return AddFailed(sheet.action, error);
         }
     }
-    // The question waits for the person: the file is not held meanwhile.
+    // The question waits for the person: the records are not held meanwhile.
     if (identical && *identical > 0 && !confirmIdentical(*identical))
         return Cancelled();
+    Result result;
+    result.outcome = Result::Done;
+    return result;
+}
 
-    DbSession session(databasePath);
-    if (!session.IsOpen())
-        return AddFailed(sheet.action, OpenFailure(session));
-    DbConnection& connection = session.Connection();
-    const QString insert
-        = QStringLiteral("insert into %1 (%2) values (%3)")
-              .arg(SqlName::Known(kind.name).InStatement(), ColumnsInStatement(kind),
-                   QStringList(static_cast<qsizetype>(kind.columns.size()), QStringLiteral("?")).join(u','));
-    DbTransaction transaction(connection);
-    if (!transaction.Begun())
-        return AddFailed(sheet.action, QStringLiteral("无法开始%1：%2").arg(sheet.action, transaction.Begun().Error()));
-    // Returning without a commit rolls the rows back.
-
-    DbRecordset inserter;
-    inserter.Bind(connection);
+Result WriteRows(const CheckedRows& checked, const Progress& progress, const WriteRun& write)
+{
+    const std::vector<CheckedRow>& rows = checked.rows;
     qint64 added = 0;
-    for (const SheetRow& row : rows) {
-        // Reported by the sheet's rows, blank ones included, as the total counts them.
-        const qint64 done = row.number - sheet.firstRow;
-        if (progress && added % kProgressStep == 0 && !progress(done, total))
+    for (size_t first = 0; first < rows.size(); first += kProgressStep) {
+        // Reported by the rows given, blank ones included, as the total counts them.
+        const qint64 done = rows[first].number - checked.firstRow;
+        if (progress && !progress(done, checked.total))
             return Cancelled();
-        // A statement that gives no rows leaves the record set closed; its outcome is the error text.
-        static_cast<void>(inserter.Open(insert, row.values));
-        if (const QString refused = connection.LastErrorText(); !refused.isEmpty()) {
-            return AddFailed(sheet.action,
-                             QStringLiteral("%1第 %2 行没能写入“%3”：%4")
-                                 .arg(sheet.place, QString::number(row.number), kind.name, refused));
-        }
-        ++added;
+        const size_t count = std::min(static_cast<size_t>(kProgressStep), rows.size() - first);
+        if (const QString refused = write(std::span(rows).subspan(first, count)); !refused.isEmpty())
+            return AddFailed(checked.action, refused);
+        added += static_cast<qint64>(count);
     }
-    if (progress && !progress(total, total))
+    if (progress && !progress(checked.total, checked.total))
         return Cancelled();
-    if (const Outcome committed = transaction.Commit(); !committed)
-        return AddFailed(sheet.action, QStringLiteral("无法保存%1的记录：%2").arg(sheet.action, committed.Error()));
-
     Result result;
     result.outcome = Result::Done;
     result.rows = added;
     return result;
 }
 
-Result ImportRows(const RecordKind& kind, const QString& databasePath, const QString& workbookPath,
-                  const Progress& progress, const ConfirmIdentical& confirmIdentical,
-                  const Workbook::ReadProgress& reading)
+Result AddRows(const RecordKind& kind, const QString& databasePath, SheetRows sheet, const Progress& progress,
+               const ConfirmIdentical& confirmIdentical)
+{
+    CheckedRows checked;
+    const Result checks = CheckRows(
+        kind, std::move(sheet),
+        [&](QString& error) -> std::unique_ptr<ExistingRecords> {
+            auto records = std::make_unique<FileRecords>(kind, databasePath);
+            error = records->Open();
+            return error.isEmpty() ? std::move(records) : nullptr;
+        },
+        confirmIdentical, checked);
+    if (checks.outcome != Result::Done)
+        return checks;
+
+    DbSession session(databasePath);
+    if (!session.IsOpen())
+        return AddFailed(checked.action, OpenFailure(session));
+    DbConnection& connection = session.Connection();
+    const QString insert
+        = QStringLiteral("insert into %1 (%2) values (%3)")
+              .arg(SqlName::Known(kind.name).InStatement(), ColumnsInStatement(kind),
+                   QStringList(static_cast<qsizetype>(kind.columns.size()), QStringLiteral("?")).join(u','));
+    DbTransaction transaction(connection);
+    if (!transaction.Begun()) {
+        return AddFailed(checked.action,
+                         QStringLiteral("无法开始%1：%2").arg(checked.action, transaction.Begun().Error()));
+    }
+    // Returning without a commit rolls the rows back.
+
+    DbRecordset inserter;
+    inserter.Bind(connection);
+    const Result written = WriteRows(checked, progress, [&](std::span<const CheckedRow> run) -> QString {
+        for (const CheckedRow& row : run) {
+            // A statement that gives no rows leaves the record set closed; its outcome is the error text.
+            inserter.Open(insert, row.values);
+            if (const QString refused = connection.LastErrorText(); !refused.isEmpty()) {
+                return QStringLiteral("%1第 %2 行没能写入“%3”：%4")
+                    .arg(checked.place, QString::number(row.number), kind.name, refused);
+            }
+        }
+        return {};
+    });
+    if (written.outcome != Result::Done)
+        return written;
+    if (const Outcome committed = transaction.Commit(); !committed)
+        return AddFailed(checked.action, QStringLiteral("无法保存%1的记录：%2").arg(checked.action, committed.Error()));
+    return written;
+}
+
+Result ReadImportRows(const QString& workbookPath, const Workbook::ReadProgress& reading, SheetRows& rows)
 {
     QString error;
     Workbook::Sheet sheet;
@@ -517,16 +621,77 @@ Result ImportRows(const RecordKind& kind, const QString& databasePath, const QSt
     if (!SheetCells::ReadImportSheet(workbookPath, sheet, error, watched))
         return stopped ? Cancelled() : AddFailed(kImportAction, error);
     const QString place = QStringLiteral("工作表“%1”").arg(kSheetName);
-    return AddRows(kind, databasePath,
-                   {kImportAction, place, place + QStringLiteral("的第 1 行"), SheetCells::HeaderWidth(sheet.header), 2,
-                    std::move(sheet.rows)},
-                   progress, confirmIdentical);
+    rows = {kImportAction,        place, place + QStringLiteral("的第 1 行"), SheetCells::HeaderWidth(sheet.header), 2,
+            std::move(sheet.rows)};
+    Result result;
+    result.outcome = Result::Done;
+    return result;
+}
+
+Result ImportRows(const RecordKind& kind, const QString& databasePath, const QString& workbookPath,
+                  const Progress& progress, const ConfirmIdentical& confirmIdentical,
+                  const Workbook::ReadProgress& reading)
+{
+    SheetRows rows;
+    if (const Result read = ReadImportRows(workbookPath, reading, rows); read.outcome != Result::Done)
+        return read;
+    return AddRows(kind, databasePath, std::move(rows), progress, confirmIdentical);
 }
 
 Result ExportRows(const RecordKind& kind, const QString& databasePath, const QString& workbookPath,
                   const Progress& progress)
 {
     return ExportRows(kind, databasePath, workbookPath, progress, RowSelection {});
+}
+
+Result WriteWorkbook(const RecordKind& kind, const QString& workbookPath, qint64 total, const NextRecord& next,
+                     const Progress& progress)
+{
+    if (QFileInfo(workbookPath).suffix().compare(u"xls", Qt::CaseInsensitive) == 0 && total > kXlsRowsBelowHeader) {
+        return Failed(
+            QStringLiteral("“%1”有 %2 条记录，而 Excel 97-2003 工作簿（.xls）的一个工作表在标题行以下最多只能放 "
+                           "65,535 行，请改存为 Excel 工作簿（.xlsx）")
+                .arg(kind.name, QLocale(QLocale::English).toString(total)),
+            QStringLiteral("。没有导出。"));
+    }
+
+    const size_t columns = kind.columns.size();
+    qint64 written = 0;
+    bool cancelled = false;
+    QString readError;
+    QVariantList values;
+    Workbook::SheetSource source;
+    source.name = kSheetName;
+    source.header = kind.ColumnNames();
+    source.cancelled = [&] { return cancelled || !readError.isEmpty(); };
+    source.nextRow = [&](Workbook::Row& row) {
+        if (progress && written % kProgressStep == 0 && !progress(written, total)) {
+            cancelled = true;
+            return false;
+        }
+        if (!next(values, readError))
+            return false;
+        row.resize(columns);
+        for (size_t c = 0; c < columns; ++c)
+            row[c] = CellOf(kind.columns[c].type, values.value(static_cast<qsizetype>(c)));
+        ++written;
+        return true;
+    };
+    QString error;
+    const bool ok = Workbook::WriteWorkbook(workbookPath, {source}, error);
+    if (cancelled)
+        return Cancelled();
+    if (!readError.isEmpty())
+        return ExportFailed(readError);
+    if (!ok)
+        return ExportFailed(error);
+    if (progress)
+        progress(written, total);
+
+    Result result;
+    result.outcome = Result::Done;
+    result.rows = written;
+    return result;
 }
 
 Result ExportRows(const RecordKind& kind, const QString& databasePath, const QString& workbookPath,
@@ -540,13 +705,6 @@ Result ExportRows(const RecordKind& kind, const QString& databasePath, const QSt
     const std::optional<qint64> total = CountRows(connection, kind, error, selection);
     if (!total)
         return ExportFailed(error);
-    if (QFileInfo(workbookPath).suffix().compare(u"xls", Qt::CaseInsensitive) == 0 && *total > kXlsRowsBelowHeader) {
-        return Failed(
-            QStringLiteral("“%1”有 %2 条记录，而 Excel 97-2003 工作簿（.xls）的一个工作表在标题行以下最多只能放 "
-                           "65,535 行，请改存为 Excel 工作簿（.xlsx）")
-                .arg(kind.name, QLocale(QLocale::English).toString(*total)),
-            QStringLiteral("。没有导出。"));
-    }
 
     DbRecordset reader;
     reader.Bind(connection);
@@ -559,69 +717,22 @@ Result ExportRows(const RecordKind& kind, const QString& databasePath, const QSt
     if (!reader.Open(statement, selection.values)) {
         return ExportFailed(QStringLiteral("无法读取“%1”表：%2").arg(kind.name, connection.LastErrorText()));
     }
-
-    const int columns = static_cast<int>(kind.columns.size());
-    qint64 written = 0;
-    bool cancelled = false;
-    QString readError;
-    Workbook::SheetSource source;
-    source.name = kSheetName;
-    source.header = kind.ColumnNames();
-    source.cancelled = [&] { return cancelled || !readError.isEmpty(); };
-    source.nextRow = [&](Workbook::Row& row) {
-        if (progress && written % kProgressStep == 0 && !progress(written, *total)) {
-            cancelled = true;
-            return false;
-        }
-        if (reader.AtEof())
-            return false;
-        row.resize(static_cast<size_t>(columns));
-        for (int c = 0; c < columns; ++c) {
-            Cell& cell = row[static_cast<size_t>(c)];
-            switch (kind.columns[static_cast<size_t>(c)].type) {
-            case ColumnType::Integer:
-            case ColumnType::Amount:
-                if (reader.IsNull(c))
-                    break;
-                if (const double number = reader.GetDouble(c); number == std::trunc(number))
-                    cell = Cell::FromInteger(static_cast<qint64>(number));
-                else
-                    cell = Cell::FromNumber(number);
-                break;
-            case ColumnType::Date:
-                if (const QDateTime date = reader.GetDate(c); date.isValid()) {
-                    cell = Cell::FromDate(date);
-                } else if (const QString text = reader.GetText(c); !text.isEmpty()) {
-                    cell = Cell::FromText(text);
-                }
-                break;
-            case ColumnType::Text:
-                if (QString text = reader.GetText(c); !text.isEmpty())
-                    cell = Cell::FromText(text);
-                break;
+    bool first = true;
+    const Result result = WriteWorkbook(
+        kind, workbookPath, *total,
+        [&](QVariantList& values, QString& readError) {
+            if (!first && !reader.MoveNext() && !reader.AtEof()) {
+                readError = QStringLiteral("读取“%1”表时出错：%2").arg(kind.name, connection.LastErrorText());
+                return false;
             }
-        }
-        ++written;
-        if (!reader.MoveNext() && !reader.AtEof()) {
-            readError = QStringLiteral("读取“%1”表时出错：%2").arg(kind.name, connection.LastErrorText());
-            return false;
-        }
-        return true;
-    };
-    const bool ok = Workbook::WriteWorkbook(workbookPath, {source}, error);
+            first = false;
+            if (reader.AtEof())
+                return false;
+            values = ValuesOf(reader, kind);
+            return true;
+        },
+        progress);
     reader.Close();
-    if (cancelled)
-        return Cancelled();
-    if (!readError.isEmpty())
-        return ExportFailed(readError);
-    if (!ok)
-        return ExportFailed(error);
-    if (progress)
-        progress(written, *total);
-
-    Result result;
-    result.outcome = Result::Done;
-    result.rows = written;
     return result;
 }
 

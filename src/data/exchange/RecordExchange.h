@@ -1,11 +1,14 @@
 #pragma once
 
+#include "ExistingRecords.h"
 #include "Workbook.h"
 
 #include <QString>
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
+#include <span>
 #include <vector>
 
 struct RecordKind;
@@ -61,11 +64,68 @@ struct SheetRows
 // beyond the kind's that are empty in every row.
 SheetRows PastedRows(const RecordKind& kind, const QString& text);
 
+// A row that passed the checks: its values in the kind's column order (whole numbers, amounts in
+// 元, dates, texts; an empty cell an invalid QVariant), with its number as the person counts the
+// rows of its place.
+struct CheckedRow
+{
+    qint64 number = 0;
+    QVariantList values;
+};
+
+// Rows converted and checked, ready to be written, with what the messages about them need.
+struct CheckedRows
+{
+    QString action;
+    QString place;
+    qint64 firstRow = 1;
+    qint64 total = 0; // the rows given, blank ones included, as progress counts them
+    std::vector<CheckedRow> rows; // the rows to add, blank ones left out
+};
+
+// Opens the records the checks read, or answers nothing with error set.
+using OpenExisting = std::function<std::unique_ptr<ExistingRecords>(QString& error)>;
+
+// The checks of rows to add, before anything is written, on either engine: the columns given,
+// each cell against its column's type, the kind's unique column against the records there and the
+// earlier rows, then the question about identical rows (asked once the records are no longer
+// held). Done with the rows in checked; otherwise the result to answer: Failed (the error names
+// the place, row and column; nothing is added) or Cancelled (the person declined the identical rows).
+Result CheckRows(const RecordKind& kind, SheetRows sheet, const OpenExisting& openExisting,
+                 const ConfirmIdentical& confirmIdentical, CheckedRows& checked);
+
+// Writes a run of checked rows; answers why one could not be written, as a sentence naming its
+// place and row, or an empty text.
+using WriteRun = std::function<QString(std::span<const CheckedRow> run)>;
+
+// Writes the checked rows in runs of a few hundred, reporting progress before each run (and at
+// the end) as the rows given count. Done, Cancelled by progress, or Failed with the write's error;
+// the caller's transaction makes it all or nothing, committed only after Done.
+Result WriteRows(const CheckedRows& checked, const Progress& progress, const WriteRun& write);
+
+// The result of rows that were not added: the cause, closed by the words that nothing was added
+// by the action ("导入", "粘贴").
+Result AddFailed(const QString& action, const QString& cause);
+// The result of an export that wrote nothing: the cause, closed by the words that nothing was
+// exported.
+Result ExportFailed(const QString& cause);
+
+// Gives the next record to export (values as ExistingRecords gives them): true with values set,
+// false at the end or, with error set, when the records cannot be read further.
+using NextRecord = std::function<bool(QVariantList& values, QString& error)>;
+
+// Writes a new workbook at workbookPath whose sheet Sheet1 holds the column names, then the total
+// records next gives, by ExportRows's rules (the .xls size, replacing a file only when complete,
+// progress and cancel).
+Result WriteWorkbook(const RecordKind& kind, const QString& workbookPath, qint64 total, const NextRecord& next,
+                     const Progress& progress);
+
 // Both open the (unkeyed) record database themselves: no connection may hold it open meanwhile,
 // as openings are exclusive.
 
-// Appends the rows to the kind's table as ImportRows appends a sheet's, with the same checks and
-// the same messages, naming the rows' place; the one path of every import and paste.
+// Appends the rows to the kind's table in the database file as ImportRows appends a sheet's:
+// CheckRows, then WriteRows in one transaction of the file. The school server's records take the
+// same two steps (ServerRecordExchange).
 Result AddRows(const RecordKind& kind, const QString& databasePath, SheetRows rows, const Progress& progress = {},
                const ConfirmIdentical& confirmIdentical = {});
 
@@ -87,6 +147,10 @@ Result AddRows(const RecordKind& kind, const QString& databasePath, SheetRows ro
 Result ImportRows(const RecordKind& kind, const QString& databasePath, const QString& workbookPath,
                   const Progress& progress = {}, const ConfirmIdentical& confirmIdentical = {},
                   const Workbook::ReadProgress& reading = {});
+
+// Reads the workbook's sheet Sheet1 as rows to import, as ImportRows reads it: Done with the rows,
+// Cancelled by reading, or Failed (a missing Sheet1, a file that is no workbook).
+Result ReadImportRows(const QString& workbookPath, const Workbook::ReadProgress& reading, SheetRows& rows);
 
 // Writes a new workbook at workbookPath whose sheet Sheet1 holds the kind's table: the column
 // names in its first row, then every record in stored order. A table with more rows than the

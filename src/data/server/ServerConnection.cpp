@@ -187,6 +187,8 @@ bool ServerConnection::Fail(const ServerError& error)
 
 bool ServerConnection::Execute(const QString& text, const QVariantList& values, ServerRows* rows)
 {
+    if (m_statementLog)
+        m_statementLog(text, values);
     m_error = {};
     m_affectedRows = 0;
     std::vector<QByteArray> texts(static_cast<size_t>(values.size()));

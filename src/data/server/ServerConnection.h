@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 class ServerStatement;
@@ -59,6 +60,11 @@ public:
     const QString& CommandTag() const { return m_commandTag; }
     void SetLastError(const ServerError& error) { m_error = error; }
 
+    // Told every statement Execute runs, its text and values, before it runs; none by default.
+    // The server benchmarks run what a store sent again on a plain connection beside it.
+    using StatementLog = std::function<void(const QString& text, const QVariantList& values)>;
+    void SetStatementLog(StatementLog log) { m_statementLog = std::move(log); }
+
 private:
     explicit ServerConnection(pg_conn* connection);
     static std::unique_ptr<ServerConnection> Connect(const ServerAddress::Parameters& parameters,
@@ -72,4 +78,5 @@ private:
     qint64 m_affectedRows = 0;
     QString m_commandTag;
     int m_transactionDepth = 0;
+    StatementLog m_statementLog;
 };

@@ -35,5 +35,7 @@ inline constexpr const char* kNotAdministrator = "LU004";
 inline constexpr const char* kBadInput = "LU005";
 inline constexpr const char* kDuplicateAccount = "LU006";
 inline constexpr const char* kNoAccount = "LU007";
+inline constexpr const char* kSemesterTaken = "LU008"; // an upload's semester is on the server already
+inline constexpr const char* kTakenValue = "LU009"; // a kind's unique column holds the value already
 
 } // namespace ServerState

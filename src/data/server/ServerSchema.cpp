@@ -82,6 +82,22 @@ bool WidenAmounts(ServerConnection& connection)
     return true;
 }
 
+// The unique column of each kind that has one: refused on the server when another record of the
+// semester holds the value, whichever class it is in.
+bool GuardUniqueColumns(ServerConnection& connection)
+{
+    if (!RunScript(connection, QStringLiteral("8-unique-values.sql")))
+        return false;
+    for (const RecordKind& kind : RecordKinds()) {
+        if (kind.uniqueColumn.isEmpty())
+            continue;
+        if (!connection.Execute(QStringLiteral("SELECT lumora.add_unique_guard($1, $2, $3)"),
+                                {kind.name, kind.uniqueColumn, ServerType(kind.FindColumn(kind.uniqueColumn)->type)}))
+            return false;
+    }
+    return true;
+}
+
 std::vector<SchemaStep> MakeSteps()
 {
     return {
@@ -98,6 +114,9 @@ std::vector<SchemaStep> MakeSteps()
          [](ServerConnection& connection) { return RunScript(connection, QStringLiteral("5-amount-values.sql")); }},
         {6, QStringLiteral("老师把本机的学期上传到学校服务器"),
          [](ServerConnection& connection) { return RunScript(connection, QStringLiteral("6-upload.sql")); }},
+        {7, QStringLiteral("老师们共用学校服务器上的学期"),
+         [](ServerConnection& connection) { return RunScript(connection, QStringLiteral("7-shared-semesters.sql")); }},
+        {8, QStringLiteral("学号在一个学期里不重复（包括老师看不到的班级）"), GuardUniqueColumns},
     };
 }
 

@@ -32,9 +32,7 @@ Outcome CreateDatabaseFile(const QString& path, const std::vector<Statement>& st
 
 Statement SemesterTable()
 {
-    return {QStringLiteral("create table 学期信息 (班级 INTEGER,学期名称 TEXT,班主任 TEXT,开始日期 DATE,"
-                           "结束日期 DATE,周数 INTEGER)"),
-            {}};
+    return {SemesterListKind().CreateStatement(), {}};
 }
 
 Statement AccountTable()

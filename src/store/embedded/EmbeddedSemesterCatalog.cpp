@@ -2,6 +2,7 @@
 
 #include "DbRecordset.h"
 #include "DbSession.h"
+#include "RecordKinds.h"
 
 namespace {
 
@@ -10,6 +11,12 @@ Outcome Opened(const DbSession& session)
     if (session.IsOpen())
         return {};
     return Failure {QStringLiteral("学期数据库无法打开：%1").arg(session.Opened().Error())};
+}
+
+// The list's columns in their order, which the reads and writes of a Semester below follow.
+QString Columns()
+{
+    return SemesterListKind().ColumnNames().join(QStringLiteral(", "));
 }
 
 Result<bool> Holds(DbSession& session, const QString& name)
@@ -35,8 +42,7 @@ Result<QList<Semester>> EmbeddedSemesterCatalog::Semesters()
     if (const Outcome opened = Opened(session); !opened)
         return Failure {opened.Error()};
     DbRecordset records;
-    if (const Outcome queried = session.Query(
-            records, QStringLiteral("select 班级, 学期名称, 班主任, 开始日期, 结束日期, 周数 from 学期信息"));
+    if (const Outcome queried = session.Query(records, QStringLiteral("select %1 from 学期信息").arg(Columns()));
         !queried)
         return Failure {QStringLiteral("学期数据库无法读取：%1").arg(queried.Error())};
     QList<Semester> semesters;
@@ -68,7 +74,6 @@ Outcome EmbeddedSemesterCatalog::Add(const Semester& semester)
     if (*taken)
         return Failure {QStringLiteral("学期“%1”已经有了").arg(semester.name)};
     return session.Run(
-        QStringLiteral("insert into 学期信息 (班级, 学期名称, 班主任, 开始日期, 结束日期, 周数) "
-                       "values (?, ?, ?, ?, ?, ?)"),
+        QStringLiteral("insert into 学期信息 (%1) values (?, ?, ?, ?, ?, ?)").arg(Columns()),
         {semester.classNumber, semester.name, semester.teacher, semester.start, semester.end, semester.weeks});
 }

@@ -4,12 +4,9 @@
 #include "DbSession.h"
 #include "RecordKinds.h"
 #include "SqlName.h"
+#include "StatisticShapes.h"
 
-#include <QLocale>
-
-#include <algorithm>
 #include <cmath>
-#include <map>
 
 namespace {
 
@@ -17,24 +14,6 @@ const QString kStudents = QStringLiteral("学生信息");
 const QString kFunds = QStringLiteral("收支明细");
 const QString kDuty = QStringLiteral("值日卫生");
 const QString kDutyLog = QStringLiteral("值班记录");
-const QString kTotal = QStringLiteral("合计");
-const QString kIncome = QStringLiteral("收入");
-const QString kExpense = QStringLiteral("支出");
-// A record whose 状态 was left empty.
-const QString kNoStatus = QStringLiteral("未填");
-
-// The kind, which must have every one of the columns.
-Result<const RecordKind*> KindWith(const QString& name, const QStringList& columns)
-{
-    const RecordKind* kind = FindRecordKind(name);
-    if (!kind)
-        return Failure {QStringLiteral("没有“%1”这种记录").arg(name)};
-    for (const QString& column : columns) {
-        if (!kind->FindColumn(column))
-            return Failure {QStringLiteral("“%1”没有“%2”这一列，不能这样统计").arg(name, column)};
-    }
-    return kind;
-}
 
 // "where [班级] = ? and [日期] >= ? and [日期] < ?" for the range, with its values appended.
 QString Where(const StatisticRange& range, QVariantList& values, bool dated = true, const QStringList& more = {})
@@ -68,29 +47,14 @@ QDate MonthStart(const QString& month)
     return QDate::fromString(month + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
 }
 
-QString MonthKey(const QDate& month)
+QDate DayOf(const QString& stored)
 {
-    return month.toString(QStringLiteral("yyyy-MM"));
-}
-
-QString MonthLabel(const QDate& month)
-{
-    return QStringLiteral("%1年%2月").arg(month.year()).arg(month.month());
+    return QDate::fromString(stored.left(10), QStringLiteral("yyyy-MM-dd"));
 }
 
 qint64 Whole(const DbRecordset& records, int field)
 {
     return static_cast<qint64>(std::llround(records.GetDouble(field)));
-}
-
-// 星期一 to 星期日: Monday first, as a school week runs.
-QStringList WeekdayNames()
-{
-    const QLocale chinese(QLocale::Chinese, QLocale::China);
-    QStringList names;
-    for (int day = 1; day <= 7; ++day)
-        names << chinese.dayName(day, QLocale::LongFormat);
-    return names;
 }
 
 class Reader
@@ -122,107 +86,75 @@ private:
     DbSession m_session;
 };
 
-// The months from the range's first to its last; an open end is the month of the first or last
-// record.
+// The months of the range; an open end is the month of the first or last record.
 Result<QList<QDate>> Months(Reader& reader, const RecordKind& kind, const StatisticRange& range)
 {
-    QDate first = range.from.isValid() ? QDate(range.from.year(), range.from.month(), 1) : QDate();
-    QDate last = range.to.isValid() ? QDate(range.to.year(), range.to.month(), 1) : QDate();
-    if (!first.isValid() || !last.isValid()) {
+    QDate first, last;
+    if (!range.from.isValid() || !range.to.isValid()) {
         QVariantList values;
         const Outcome read
             = reader.Each(QStringLiteral("select min(%1), max(%1) from %2%3")
                               .arg(kMonthOf, SqlName::Known(kind.name).InStatement(), Where(range, values)),
                           values, [&](const DbRecordset& records) {
-                              if (!first.isValid())
-                                  first = MonthStart(records.GetText(0));
-                              if (!last.isValid())
-                                  last = MonthStart(records.GetText(1));
+                              first = MonthStart(records.GetText(0));
+                              last = MonthStart(records.GetText(1));
                           });
         if (!read)
             return Failure {read.Error()};
     }
-    QList<QDate> months;
-    for (QDate month = first; month.isValid() && last.isValid() && month <= last; month = month.addMonths(1))
-        months << month;
-    return months;
+    return StatisticShapes::Months(range, first, last);
 }
 
-// The values of the kind's 状态 its entry form offers, in its order.
-QStringList OfferedStatuses(const RecordKind& kind)
+// Every registered student of the class filter.
+Result<QList<StatisticShapes::Student>> Registered(Reader& reader, const StatisticRange& range)
 {
-    for (const FormInput& input : kind.entryForm.inputs) {
-        if (input.column == u"状态")
-            return input.items;
-    }
-    return {};
-}
-
-QStringList WithOthers(QStringList offered, QStringList found)
-{
-    found.sort();
-    for (const QString& status : found) {
-        if (!offered.contains(status))
-            offered << status;
-    }
-    return offered;
-}
-
-// A table's figures summed into a 合计 row below them, from column first on.
-void AddTotalRow(StatisticTable& table, int first)
-{
-    QVariantList total;
-    total << kTotal;
-    for (int column = 1; column < first; ++column)
-        total << QString();
-    for (int column = first; column < table.columns.size(); ++column) {
-        qint64 sum = 0;
-        for (const QVariantList& row : table.rows)
-            sum += row.value(column).toLongLong();
-        total << sum;
-    }
-    table.rows << total;
-    table.hasTotalRow = true;
-}
-
-// Students by 班级 and 学号, with their name and counts per key (a status or a month).
-struct StudentCounts
-{
-    QString name;
-    QHash<QString, qint64> counts;
-};
-using Students = std::map<std::pair<qint64, qint64>, StudentCounts>;
-
-// Every registered student of the class filter, with no counts yet.
-Outcome AddRegistered(Reader& reader, const StatisticRange& range, Students& students)
-{
+    QList<StatisticShapes::Student> students;
     QVariantList values;
-    return reader.Each(QStringLiteral("select [班级], [学号], [姓名] from %1%2")
-                           .arg(SqlName::Known(kStudents).InStatement(), Where(range, values, false)),
-                       values, [&](const DbRecordset& records) {
-                           students[{Whole(records, 0), Whole(records, 1)}].name = records.GetText(2);
-                       });
+    const Outcome read = reader.Each(
+        QStringLiteral("select [班级], [学号], [姓名] from %1%2")
+            .arg(SqlName::Known(kStudents).InStatement(), Where(range, values, false)),
+        values, [&](const DbRecordset& records) {
+            students << StatisticShapes::Student {Whole(records, 0), Whole(records, 1), records.GetText(2)};
+        });
+    if (!read)
+        return Failure {read.Error()};
+    return students;
 }
 
-StatisticTable StudentTable(const Students& students, const QStringList& keys, const QStringList& labels)
+// The kind's records of the range counted per student and the value of key (an expression).
+Result<QList<StatisticShapes::StudentCount>> CountsPerStudent(Reader& reader, const RecordKind& kind,
+                                                              const StatisticRange& range, const QString& key)
 {
-    StatisticTable table;
-    table.columns = QStringList {QStringLiteral("班级"), QStringLiteral("学号"), QStringLiteral("姓名")} + labels
-        + QStringList {kTotal};
-    table.labelColumns = 3;
-    for (const auto& [student, entry] : students) {
-        QVariantList row {student.first, student.second, entry.name};
-        qint64 total = 0;
-        for (const QString& key : keys) {
-            const qint64 count = entry.counts.value(key);
-            row << count;
-            total += count;
-        }
-        row << total;
-        table.rows << row;
-    }
-    AddTotalRow(table, 3);
-    return table;
+    QList<StatisticShapes::StudentCount> counts;
+    QVariantList values;
+    const Outcome read = reader.Each(
+        QStringLiteral("select [班级], [学号], max([姓名]), %1, count(*) from %2%3 group by [班级], [学号], 4")
+            .arg(key, SqlName::Known(kind.name).InStatement(), Where(range, values)),
+        values, [&](const DbRecordset& records) {
+            counts << StatisticShapes::StudentCount {{Whole(records, 0), Whole(records, 1), records.GetText(2)},
+                                                     records.IsNull(3) ? QString() : records.GetText(3),
+                                                     Whole(records, 4)};
+        });
+    if (!read)
+        return Failure {read.Error()};
+    return counts;
+}
+
+// The funds' sums in 分 per direction of the range, per month when byMonth.
+Result<QList<StatisticShapes::FundSum>> FundSums(Reader& reader, const StatisticRange& range, bool byMonth)
+{
+    QList<StatisticShapes::FundSum> sums;
+    QVariantList values;
+    const Outcome read = reader.Each(
+        QStringLiteral("select %1, [收支], sum(%2) from %3%4 group by 1, 2")
+            .arg(byMonth ? kMonthOf : QStringLiteral("''"), kCentsOf, SqlName::Known(kFunds).InStatement(),
+                 Where(range, values)),
+        values, [&](const DbRecordset& records) {
+            sums << StatisticShapes::FundSum {MonthStart(records.GetText(0)), records.GetText(1), Whole(records, 2)};
+        });
+    if (!read)
+        return Failure {read.Error()};
+    return sums;
 }
 
 // The funds' balance in 分 up to and including the day (of every record for an invalid day).
@@ -231,19 +163,10 @@ Result<qint64> Balance(Reader& reader, std::optional<int> classNumber, const QDa
     StatisticRange range;
     range.classNumber = classNumber;
     range.to = day;
-    qint64 balance = 0;
-    QVariantList values;
-    const Outcome read = reader.Each(QStringLiteral("select [收支], sum(%1) from %2%3 group by 1")
-                                         .arg(kCentsOf, SqlName::Known(kFunds).InStatement(), Where(range, values)),
-                                     values, [&](const DbRecordset& records) {
-                                         if (records.GetText(0) == kIncome)
-                                             balance += Whole(records, 1);
-                                         else if (records.GetText(0) == kExpense)
-                                             balance -= Whole(records, 1);
-                                     });
-    if (!read)
-        return Failure {read.Error()};
-    return balance;
+    const Result<QList<StatisticShapes::FundSum>> sums = FundSums(reader, range, false);
+    if (!sums)
+        return Failure {sums.Error()};
+    return StatisticShapes::Balance(*sums);
 }
 
 } // namespace
@@ -256,82 +179,51 @@ EmbeddedStatisticsStore::EmbeddedStatisticsStore(QString databasePath)
 Result<StatisticTable> EmbeddedStatisticsStore::StatusCountsByStudent(const QString& kindName,
                                                                       const StatisticRange& range)
 {
-    const Result<const RecordKind*> kind = KindWith(
+    const Result<const RecordKind*> kind = StatisticShapes::KindWith(
         kindName, {QStringLiteral("班级"), QStringLiteral("学号"), QStringLiteral("姓名"), QStringLiteral("状态")});
     if (!kind)
         return Failure {kind.Error()};
     Reader reader(m_databasePath);
-    Students students;
-    if (const Outcome read = AddRegistered(reader, range, students); !read)
-        return Failure {read.Error()};
-    QStringList found;
-    QVariantList values;
-    const Outcome read = reader.Each(
-        QStringLiteral("select [班级], [学号], max([姓名]), [状态], count(*) from %1%2 group by [班级], [学号], [状态]")
-            .arg(SqlName::Known((*kind)->name).InStatement(), Where(range, values)),
-        values, [&](const DbRecordset& records) {
-            StudentCounts& student = students[{Whole(records, 0), Whole(records, 1)}];
-            if (student.name.isEmpty())
-                student.name = records.GetText(2);
-            const QString status = records.IsNull(3) || records.GetText(3).isEmpty() ? kNoStatus : records.GetText(3);
-            student.counts[status] += Whole(records, 4);
-            if (!found.contains(status))
-                found << status;
-        });
-    if (!read)
-        return Failure {read.Error()};
-    const QStringList statuses = WithOthers(OfferedStatuses(**kind), found);
-    return StudentTable(students, statuses, statuses);
+    const Result<QList<StatisticShapes::Student>> registered = Registered(reader, range);
+    if (!registered)
+        return Failure {registered.Error()};
+    const Result<QList<StatisticShapes::StudentCount>> counts
+        = CountsPerStudent(reader, **kind, range, QStringLiteral("[状态]"));
+    if (!counts)
+        return Failure {counts.Error()};
+    return StatisticShapes::StatusCountsByStudent(**kind, *registered, *counts);
 }
 
 Result<StatisticTable> EmbeddedStatisticsStore::StatusCountsByMonth(const QString& kindName,
                                                                     const StatisticRange& range)
 {
     const Result<const RecordKind*> kind
-        = KindWith(kindName, {QStringLiteral("班级"), QStringLiteral("日期"), QStringLiteral("状态")});
+        = StatisticShapes::KindWith(kindName, {QStringLiteral("班级"), QStringLiteral("日期"), QStringLiteral("状态")});
     if (!kind)
         return Failure {kind.Error()};
     Reader reader(m_databasePath);
     const Result<QList<QDate>> months = Months(reader, **kind, range);
     if (!months)
         return Failure {months.Error()};
-    QHash<QString, QHash<QString, qint64>> counts; // month, status
-    QStringList found;
+    QList<StatisticShapes::MonthCount> counts;
     QVariantList values;
     const Outcome read
         = reader.Each(QStringLiteral("select %1, [状态], count(*) from %2%3 group by 1, 2")
                           .arg(kMonthOf, SqlName::Known((*kind)->name).InStatement(), Where(range, values)),
                       values, [&](const DbRecordset& records) {
-                          const QString status
-                              = records.IsNull(1) || records.GetText(1).isEmpty() ? kNoStatus : records.GetText(1);
-                          counts[records.GetText(0)][status] += Whole(records, 2);
-                          if (!found.contains(status))
-                              found << status;
+                          counts << StatisticShapes::MonthCount {MonthStart(records.GetText(0)),
+                                                                 records.IsNull(1) ? QString() : records.GetText(1),
+                                                                 Whole(records, 2)};
                       });
     if (!read)
         return Failure {read.Error()};
-    const QStringList statuses = WithOthers(OfferedStatuses(**kind), found);
-    StatisticTable table;
-    table.columns = QStringList {QStringLiteral("月份")} + statuses + QStringList {kTotal};
-    table.labelColumns = 1;
-    for (const QDate& month : *months) {
-        QVariantList row {MonthLabel(month)};
-        qint64 total = 0;
-        for (const QString& status : statuses) {
-            const qint64 count = counts.value(MonthKey(month)).value(status);
-            row << count;
-            total += count;
-        }
-        row << total;
-        table.rows << row;
-    }
-    AddTotalRow(table, 1);
-    return table;
+    return StatisticShapes::StatusCountsByMonth(**kind, *months, counts);
 }
 
 Result<StatisticTable> EmbeddedStatisticsStore::RecordsByDay(const QString& kindName, const StatisticRange& range)
 {
-    const Result<const RecordKind*> kind = KindWith(kindName, {QStringLiteral("班级"), QStringLiteral("日期")});
+    const Result<const RecordKind*> kind
+        = StatisticShapes::KindWith(kindName, {QStringLiteral("班级"), QStringLiteral("日期")});
     if (!kind)
         return Failure {kind.Error()};
     Reader reader(m_databasePath);
@@ -344,8 +236,7 @@ Result<StatisticTable> EmbeddedStatisticsStore::RecordsByDay(const QString& kind
                           .arg(SqlName::Known((*kind)->name).InStatement(),
                                Where(range, values, true, {QStringLiteral("[日期] is not null")})),
                       values, [&](const DbRecordset& records) {
-                          table.rows << QVariantList {
-                              QDate::fromString(records.GetText(0), QStringLiteral("yyyy-MM-dd")), Whole(records, 1)};
+                          table.rows << QVariantList {DayOf(records.GetText(0)), Whole(records, 1)};
                       });
     if (!read)
         return Failure {read.Error()};
@@ -355,7 +246,7 @@ Result<StatisticTable> EmbeddedStatisticsStore::RecordsByDay(const QString& kind
 Result<StatisticTable> EmbeddedStatisticsStore::RecordsByStudentAndMonth(const QString& kindName,
                                                                          const StatisticRange& range)
 {
-    const Result<const RecordKind*> kind = KindWith(
+    const Result<const RecordKind*> kind = StatisticShapes::KindWith(
         kindName, {QStringLiteral("班级"), QStringLiteral("学号"), QStringLiteral("姓名"), QStringLiteral("日期")});
     if (!kind)
         return Failure {kind.Error()};
@@ -363,69 +254,37 @@ Result<StatisticTable> EmbeddedStatisticsStore::RecordsByStudentAndMonth(const Q
     const Result<QList<QDate>> months = Months(reader, **kind, range);
     if (!months)
         return Failure {months.Error()};
-    Students students;
-    if (const Outcome read = AddRegistered(reader, range, students); !read)
-        return Failure {read.Error()};
-    QVariantList values;
-    const Outcome read = reader.Each(
-        QStringLiteral("select [班级], [学号], max([姓名]), %1, count(*) from %2%3 group by [班级], [学号], 4")
-            .arg(kMonthOf, SqlName::Known((*kind)->name).InStatement(), Where(range, values)),
-        values, [&](const DbRecordset& records) {
-            StudentCounts& student = students[{Whole(records, 0), Whole(records, 1)}];
-            if (student.name.isEmpty())
-                student.name = records.GetText(2);
-            student.counts[records.GetText(3)] += Whole(records, 4);
-        });
-    if (!read)
-        return Failure {read.Error()};
-    QStringList keys, labels;
-    for (const QDate& month : *months) {
-        keys << MonthKey(month);
-        labels << MonthLabel(month);
-    }
-    return StudentTable(students, keys, labels);
+    const Result<QList<StatisticShapes::Student>> registered = Registered(reader, range);
+    if (!registered)
+        return Failure {registered.Error()};
+    const Result<QList<StatisticShapes::StudentCount>> counts = CountsPerStudent(reader, **kind, range, kMonthOf);
+    if (!counts)
+        return Failure {counts.Error()};
+    return StatisticShapes::RecordsByStudentAndMonth(*months, *registered, *counts);
 }
 
 Result<StatisticTable> EmbeddedStatisticsStore::FundLedger(const StatisticRange& range)
 {
     Reader reader(m_databasePath);
-    StatisticTable table;
-    table.columns = QStringList {QStringLiteral("日期"), QStringLiteral("班级"), QStringLiteral("收支"),
-                                 QStringLiteral("金额"), QStringLiteral("原因"), QStringLiteral("余额")};
-    table.labelColumns = 1;
-    table.amountColumns = {3, 5};
-    qint64 balance = 0;
+    qint64 opening = 0;
     if (range.from.isValid()) {
-        const Result<qint64> opening = Balance(reader, range.classNumber, range.from.addDays(-1));
-        if (!opening)
-            return Failure {opening.Error()};
-        balance = *opening;
-        if (balance != 0) {
-            table.rows << QVariantList {range.from,
-                                        range.classNumber ? QVariant(*range.classNumber) : QVariant(),
-                                        QStringLiteral("承前"),
-                                        balance,
-                                        QStringLiteral("上期结余"),
-                                        balance};
-        }
+        const Result<qint64> balance = Balance(reader, range.classNumber, range.from.addDays(-1));
+        if (!balance)
+            return Failure {balance.Error()};
+        opening = *balance;
     }
+    QList<StatisticShapes::FundEntry> entries;
     QVariantList values;
     const Outcome read = reader.Each(
         QStringLiteral("select [日期], [班级], [收支], %1, [原因] from %2%3 order by [日期], _rowid_")
             .arg(kCentsOf, SqlName::Known(kFunds).InStatement(), Where(range, values)),
         values, [&](const DbRecordset& records) {
-            const QString direction = records.GetText(2);
-            const qint64 cents = Whole(records, 3);
-            if (direction == kIncome)
-                balance += cents;
-            else if (direction == kExpense)
-                balance -= cents;
-            table.rows << QVariantList {
-                records.GetDate(0).date(), Whole(records, 1), direction, cents, records.GetText(4), balance};
+            entries << StatisticShapes::FundEntry {records.GetDate(0).date(), Whole(records, 1), records.GetText(2),
+                                                   Whole(records, 3), records.GetText(4)};
         });
     if (!read)
         return Failure {read.Error()};
-    return table;
+    return StatisticShapes::FundLedger(range, opening, entries);
 }
 
 Result<StatisticTable> EmbeddedStatisticsStore::FundByMonth(const StatisticRange& range)
@@ -434,37 +293,17 @@ Result<StatisticTable> EmbeddedStatisticsStore::FundByMonth(const StatisticRange
     const Result<QList<QDate>> months = Months(reader, *FindRecordKind(kFunds), range);
     if (!months)
         return Failure {months.Error()};
-    qint64 balance = 0;
+    qint64 opening = 0;
     if (!months->isEmpty()) {
-        const Result<qint64> opening = Balance(reader, range.classNumber, months->front().addDays(-1));
-        if (!opening)
-            return Failure {opening.Error()};
-        balance = *opening;
+        const Result<qint64> balance = Balance(reader, range.classNumber, months->front().addDays(-1));
+        if (!balance)
+            return Failure {balance.Error()};
+        opening = *balance;
     }
-    QHash<QString, std::pair<qint64, qint64>> sums; // month: income, expense
-    QVariantList values;
-    const Outcome read
-        = reader.Each(QStringLiteral("select %1, [收支], sum(%2) from %3%4 group by 1, 2")
-                          .arg(kMonthOf, kCentsOf, SqlName::Known(kFunds).InStatement(), Where(range, values)),
-                      values, [&](const DbRecordset& records) {
-                          auto& [income, expense] = sums[records.GetText(0)];
-                          if (records.GetText(1) == kIncome)
-                              income += Whole(records, 2);
-                          else if (records.GetText(1) == kExpense)
-                              expense += Whole(records, 2);
-                      });
-    if (!read)
-        return Failure {read.Error()};
-    StatisticTable table;
-    table.columns = QStringList {QStringLiteral("月份"), kIncome, kExpense, QStringLiteral("余额")};
-    table.labelColumns = 1;
-    table.amountColumns = {1, 2, 3};
-    for (const QDate& month : *months) {
-        const auto [income, expense] = sums.value(MonthKey(month));
-        balance += income - expense;
-        table.rows << QVariantList {MonthLabel(month), income, expense, balance};
-    }
-    return table;
+    const Result<QList<StatisticShapes::FundSum>> sums = FundSums(reader, range, true);
+    if (!sums)
+        return Failure {sums.Error()};
+    return StatisticShapes::FundByMonth(*months, opening, *sums);
 }
 
 Result<qint64> EmbeddedStatisticsStore::FundBalance(std::optional<int> classNumber, const QDate& day)
@@ -479,78 +318,40 @@ Result<StatisticTable> EmbeddedStatisticsStore::DutyWeek(std::optional<int> clas
     StatisticRange range;
     range.classNumber = classNumber;
     QVariantList values;
-    QHash<QString, std::pair<QString, qint64>> days; // 星期: who, how many
+    QList<StatisticShapes::DutyDay> days;
     const Outcome read = reader.Each(
         QStringLiteral("select [星期], group_concat([姓名] || '（' || coalesce([任务], '') || '）', '、'), count(*) "
                        "from (select * from %1%2 order by _rowid_) group by 1")
             .arg(SqlName::Known(kDuty).InStatement(), Where(range, values, false)),
         values, [&](const DbRecordset& records) {
-            days[records.GetText(0)] = {records.GetText(1), Whole(records, 2)};
+            days << StatisticShapes::DutyDay {records.GetText(0), records.GetText(1), Whole(records, 2)};
         });
     if (!read)
         return Failure {read.Error()};
-    QStringList order = WeekdayNames();
-    QStringList others = days.keys();
-    others.sort();
-    for (const QString& day : others) {
-        if (!order.contains(day))
-            order << day;
-    }
-    StatisticTable table;
-    table.columns = QStringList {QStringLiteral("星期"), QStringLiteral("值日学生（任务）"), QStringLiteral("人数")};
-    table.labelColumns = 2;
-    for (const QString& day : order) {
-        if (days.contains(day))
-            table.rows << QVariantList {day, days[day].first, days[day].second};
-    }
-    return table;
+    return StatisticShapes::DutyWeek(days);
 }
 
 Result<StatisticTable> EmbeddedStatisticsStore::DutyLogByWeekday(const StatisticRange& range)
 {
     Reader reader(m_databasePath);
-    // Per weekday (1 = Monday): each student in the order first on duty, with how often.
-    std::map<int, QList<std::pair<QString, qint64>>> days;
+    QList<StatisticShapes::DutyEntry> entries;
     QVariantList values;
     const Outcome read
         = reader.Each(QStringLiteral("select substr([日期], 1, 10), [姓名] from %1%2 order by _rowid_")
                           .arg(SqlName::Known(kDutyLog).InStatement(),
                                Where(range, values, true, {QStringLiteral("[日期] is not null")})),
                       values, [&](const DbRecordset& records) {
-                          const QDate day = QDate::fromString(records.GetText(0), QStringLiteral("yyyy-MM-dd"));
-                          if (!day.isValid())
-                              return; // the engine keeps only dates in a DATE column: nothing else can be counted
-                          QList<std::pair<QString, qint64>>& students = days[day.dayOfWeek()];
-                          const QString name = records.GetText(1);
-                          const auto same = std::find_if(students.begin(), students.end(),
-                                                         [&](const auto& student) { return student.first == name; });
-                          if (same == students.end())
-                              students.append({name, 1});
-                          else
-                              ++same->second;
+                          entries << StatisticShapes::DutyEntry {DayOf(records.GetText(0)), records.GetText(1)};
                       });
     if (!read)
         return Failure {read.Error()};
-    const QStringList weekdays = WeekdayNames();
-    StatisticTable table;
-    table.columns = QStringList {QStringLiteral("星期"), QStringLiteral("值班学生"), QStringLiteral("人次")};
-    table.labelColumns = 2;
-    for (const auto& [weekday, students] : days) {
-        QStringList names;
-        qint64 times = 0;
-        for (const auto& [name, count] : students) {
-            names << (count > 1 ? QStringLiteral("%1（%2次）").arg(name).arg(count) : name);
-            times += count;
-        }
-        table.rows << QVariantList {weekdays.at(weekday - 1), names.join(QStringLiteral("、")), times};
-    }
-    return table;
+    return StatisticShapes::DutyLogByWeekday(entries);
 }
 
 Result<StatisticTable> EmbeddedStatisticsStore::RecordsOn(const QString& kindName, const QDate& day,
                                                           const QStringList& columns, std::optional<int> classNumber)
 {
-    const Result<const RecordKind*> kind = KindWith(
+    const Result<const RecordKind*> kind = StatisticShapes::KindWith(
         kindName, QStringList {QStringLiteral("班级"), QStringLiteral("姓名"), QStringLiteral("日期")} + columns);
     if (!kind)
         return Failure {kind.Error()};

@@ -24,8 +24,8 @@ ServerAccountStore::ServerAccountStore(ServerLink& link, ServerAddress address)
 
 Result<QList<Account>> ServerAccountStore::Accounts()
 {
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
+    const HeldLink held = m_link.Hold();
+    ServerConnection& connection = held.Connection();
     ServerRows rows;
     if (!connection.Execute(QStringLiteral("SELECT 用户组, 用户名, 最后登录时间 FROM lumora.accounts ORDER BY id"), {},
                             &rows))
@@ -38,8 +38,8 @@ Result<QList<Account>> ServerAccountStore::Accounts()
 
 Result<bool> ServerAccountStore::Exists(const QString& name)
 {
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
+    const HeldLink held = m_link.Hold();
+    ServerConnection& connection = held.Connection();
     ServerRows rows;
     if (!connection.Execute(QStringLiteral("SELECT EXISTS (SELECT 1 FROM lumora.accounts WHERE 用户名 = $1)"), {name},
                             &rows))
@@ -49,8 +49,8 @@ Result<bool> ServerAccountStore::Exists(const QString& name)
 
 Outcome ServerAccountStore::Add(const Account& account, const QString& password)
 {
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
+    const HeldLink held = m_link.Hold();
+    ServerConnection& connection = held.Connection();
     if (!ServerAdministration::CreateAccount(connection, account.group, account.name, password, account.lastLogin))
         return Failure {connection.LastErrorText()};
     return {};
@@ -58,8 +58,8 @@ Outcome ServerAccountStore::Add(const Account& account, const QString& password)
 
 Outcome ServerAccountStore::Delete(const QString& name)
 {
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
+    const HeldLink held = m_link.Hold();
+    ServerConnection& connection = held.Connection();
     if (!ServerAdministration::DeleteAccount(connection, name))
         return Failure {connection.LastErrorText()};
     return {};
@@ -67,8 +67,8 @@ Outcome ServerAccountStore::Delete(const QString& name)
 
 Outcome ServerAccountStore::SetPassword(const QString& name, const QString& password)
 {
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
+    const HeldLink held = m_link.Hold();
+    ServerConnection& connection = held.Connection();
     if (!ServerAdministration::SetPassword(connection, name, password))
         return Failure {connection.LastErrorText()};
     return {};

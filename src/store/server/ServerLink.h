@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HeldLink.h"
 #include "Result.h"
 
 #include <QHash>
@@ -12,7 +13,8 @@ class ServerConnection;
 
 // The run's one connection to the school server, shared by its stores, as the logged-in teacher's
 // own role. A store may be called off the window's thread (an import, an export) while the window
-// reads a page, and a connection runs one statement at a time: every use holds Lock().
+// reads a page, and a connection runs one statement at a time: every use goes through a
+// HeldLink, which holds the lock.
 class ServerLink
 {
 public:
@@ -21,15 +23,14 @@ public:
     ServerLink(const ServerLink&) = delete;
     ServerLink& operator=(const ServerLink&) = delete;
 
-    [[nodiscard]] std::unique_lock<std::mutex> Lock() { return std::unique_lock(m_mutex); }
-    // Call with the lock held.
-    ServerConnection& Connection() { return *m_connection; }
-    // The server's number of the semester of that name (semesters are found by name on the server;
-    // their numbers never change, so each is asked once). Call with the lock held.
-    Result<qint64> SemesterId(const QString& name);
+    // The connection, held for one call that needs no semester.
+    HeldLink Hold();
+    // The connection, held for one call in the semester of that name, or why there is none.
+    Result<HeldLink> InSemester(const QString& name);
 
 private:
     std::unique_ptr<ServerConnection> m_connection;
     std::mutex m_mutex;
+    // Semesters are found by name on the server; their numbers never change, so each is asked once.
     QHash<QString, qint64> m_semesterIds;
 };

@@ -40,15 +40,15 @@ Result<PermissionMatrix> ServerPermissionStore::Matrix(const QString& group)
 {
     if (const Outcome checked = CheckedGroup(group); !checked)
         return Failure {checked.Error()};
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
-    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
-    if (!semesterId)
-        return Failure {semesterId.Error()};
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return Failure {held.Error()};
+    ServerConnection& connection = held->Connection();
+    const qint64 semesterId = held->SemesterId();
     ServerRows rows;
     if (!connection.Execute(QStringLiteral("SELECT action, kind, value FROM lumora.permissions "
                                            "WHERE semester_id = $1 AND group_name = $2"),
-                            {*semesterId, group}, &rows))
+                            {semesterId, group}, &rows))
         return Failure {QStringLiteral("“%1”的权限表无法读取：%2").arg(group, connection.LastErrorText())};
     if (rows.RowCount() == 0)
         return Failure {QStringLiteral("“%1”在这个学期没有权限表").arg(group)};
@@ -95,15 +95,15 @@ Outcome ServerPermissionStore::WriteMatrix(const QString& group, const QList<QSt
                                 .arg(group, QString::number(kinds.size() + 1), QString::number(row.size()))};
         }
     }
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
-    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
-    if (!semesterId)
-        return Failure {semesterId.Error()};
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return Failure {held.Error()};
+    ServerConnection& connection = held->Connection();
+    const qint64 semesterId = held->SemesterId();
     ServerTransaction transaction(connection);
     if (!transaction.IsActive())
         return Failure {connection.LastErrorText()};
-    const Result<bool> hasTable = HasTable(connection, *semesterId, group);
+    const Result<bool> hasTable = HasTable(connection, semesterId, group);
     if (!hasTable)
         return Failure {hasTable.Error()};
     if (!*hasTable) {
@@ -115,7 +115,7 @@ Outcome ServerPermissionStore::WriteMatrix(const QString& group, const QList<QSt
             return Failure {QStringLiteral("没有用户组“%1”的账号，也没有它的权限表").arg(group)};
     }
     if (!connection.Execute(QStringLiteral("DELETE FROM lumora.permissions WHERE semester_id = $1 AND group_name = $2"),
-                            {*semesterId, group}))
+                            {semesterId, group}))
         return Failure {QStringLiteral("“%1”的权限表没有写入：%2").arg(group, connection.LastErrorText())};
     // The last row of an action decides, as the check reads the desktop tables.
     for (const QStringList& row : rows) {
@@ -124,7 +124,7 @@ Outcome ServerPermissionStore::WriteMatrix(const QString& group, const QList<QSt
                                                    "(semester_id, group_name, action, kind, value) "
                                                    "VALUES ($1, $2, $3, $4, $5) ON CONFLICT "
                                                    "(semester_id, group_name, action, kind) DO UPDATE SET value = $5"),
-                                    {*semesterId, group, row.front(), kinds[k], row[k + 1]}))
+                                    {semesterId, group, row.front(), kinds[k], row[k + 1]}))
                 return Failure {QStringLiteral("“%1”的权限表没有写入：%2").arg(group, connection.LastErrorText())};
         }
     }
@@ -137,15 +137,15 @@ PermissionAnswer ServerPermissionStore::Check(const QString& group, const QStrin
 {
     if (!PermissionTable::ProtectedKinds().contains(kind) || m_semester.isEmpty())
         return {};
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
-    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
-    if (!semesterId)
-        return {PermissionAnswer::Verdict::Unreadable, semesterId.Error()};
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return {PermissionAnswer::Verdict::Unreadable, held.Error()};
+    ServerConnection& connection = held->Connection();
+    const qint64 semesterId = held->SemesterId();
     ServerRows rows;
     if (!connection.Execute(QStringLiteral("SELECT value FROM lumora.permissions WHERE semester_id = $1 "
                                            "AND group_name = $2 AND kind = $3 AND action = $4"),
-                            {*semesterId, group, kind, action}, &rows))
+                            {semesterId, group, kind, action}, &rows))
         return {PermissionAnswer::Verdict::Unreadable, connection.LastErrorText()};
     if (rows.RowCount() > 0 && rows.Value(0, 0).toString() == kDenied)
         return {PermissionAnswer::Verdict::Denied, {}};

@@ -136,6 +136,27 @@ QList<StoredRecord> Records(const RecordKind& kind, const ServerRows& rows, int 
     return records;
 }
 
+QString RowsAfter(const std::optional<RecordQuery::Order>& order, bool reversed, const QVariant& key, qint64 id,
+                  ServerStatement& statement)
+{
+    const QString idAfter = (reversed ? QStringLiteral("id < ") : QStringLiteral("id > ")) + statement.Bind(id);
+    if (!order)
+        return idAfter;
+    const QString column = QuoteIdentifier(order->column);
+    // A row comparison ((column, id) > ($1, $2)) would be NULL for an empty value, and the order
+    // puts those first when ascending and last when descending.
+    const bool descending = order->descending != reversed;
+    if (!key.isValid() || key.isNull()) {
+        const QString tie = QStringLiteral("(%1 IS NULL AND %2)").arg(column, idAfter);
+        return descending ? tie : QStringLiteral("(%1 OR %2 IS NOT NULL)").arg(tie, column);
+    }
+    // Equal under the column's collation is a tie of the order too (letters of either case).
+    const QString value = statement.Bind(key);
+    return QStringLiteral("(%1 %2 %3 OR (%1 = %3 AND %4)%5)")
+        .arg(column, descending ? QStringLiteral("<") : QStringLiteral(">"), value, idAfter,
+             descending ? QStringLiteral(" OR %1 IS NULL").arg(column) : QString());
+}
+
 QString IdArray(const QList<qint64>& ids)
 {
     QStringList numbers;

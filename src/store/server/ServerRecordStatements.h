@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RecordKinds.h"
+#include "RecordQuery.h"
 #include "Result.h"
 #include "StoredRecord.h"
 
@@ -40,6 +41,11 @@ QVariant StoredValue(ColumnType type, const QVariant& value);
 QList<StoredRecord> Records(const RecordKind& kind, const ServerRows& rows, int firstValue = 2);
 // "r.\"班级\", r.\"姓名\", ..." for the kind's columns of a row named prefix.
 QString ColumnList(const RecordKind& kind, const QString& prefix);
+// "(...)" for the rows after one row (its value of the sorted column and its number) in a page's
+// order: ascending values with empty ones first, or descending with empty ones last, then the
+// record's number. reversed reads that order from its end, where "after" is before the row.
+QString RowsAfter(const std::optional<RecordQuery::Order>& order, bool reversed, const QVariant& key, qint64 id,
+                  ServerStatement& statement);
 // A list of numbers in the server's array form ("{1,2,3}"), bound as one value.
 QString IdArray(const QList<qint64>& ids);
 // A list of texts in the server's array form, each quoted.

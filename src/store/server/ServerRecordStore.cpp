@@ -6,6 +6,7 @@
 #include "RecordKinds.h"
 #include "ServerConnection.h"
 #include "ServerLink.h"
+#include "ServerRecordExchange.h"
 #include "ServerRecordStatements.h"
 #include "ServerStatement.h"
 #include "ServerTransaction.h"
@@ -199,17 +200,32 @@ QString WrongValueCount(const RecordKind& kind, qsizetype given)
         .arg(kind.name, QString::number(kind.columns.size()), QString::number(given));
 }
 
-Failure NotYet(const QString& what)
-{
-    return Failure {QStringLiteral("学校服务器暂不支持%1").arg(what)};
-}
-
-RecordExchange::Result ExchangeNotYet(const QString& what)
+// An exchange refused before it began: the kind or the semester is not there.
+RecordExchange::Result ExchangeRefused(const QString& cause, const QString& action)
 {
     RecordExchange::Result refused;
-    refused.cause = NotYet(what).why;
-    refused.error = refused.cause + QStringLiteral("。");
+    refused.cause = cause;
+    refused.error = cause + QStringLiteral("，没有%1。").arg(action);
     return refused;
+}
+
+// "1 班的张三": the record that holds the value in the kind's unique column; empty when none does.
+Result<QString> HolderOf(ServerConnection& connection, const RecordKind& kind, qint64 semesterId, const QVariant& value)
+{
+    ServerStatement statement(
+        QStringLiteral("SELECT \"班级\", \"姓名\" FROM %1 WHERE semester_id = ").arg(RecordTable(kind)));
+    statement << statement.Bind(semesterId) << QStringLiteral(" AND ") << QuoteIdentifier(kind.uniqueColumn)
+              << QStringLiteral(" = ");
+    const Result<QString> bound = BindValue(statement, *kind.FindColumn(kind.uniqueColumn), value);
+    if (!bound)
+        return Failure {bound.Error()};
+    statement << *bound << QStringLiteral(" ORDER BY id LIMIT 1");
+    ServerRows rows;
+    if (!connection.Execute(statement, &rows))
+        return Failure {QStringLiteral("学校服务器拒绝了查询：%1").arg(connection.LastErrorText())};
+    if (rows.RowCount() == 0)
+        return QString();
+    return QStringLiteral("%1 班的%2").arg(rows.Value(0, 0).toString(), rows.Value(0, 1).toString());
 }
 
 // Rows a page shows hold on to at most this many versions per kind; paging through a whole table
@@ -241,14 +257,14 @@ Result<RecordPage> ServerRecordStore::Page(const PageRequest& request)
     if (!found)
         return Failure {found.Error()};
     const RecordKind& kind = **found;
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
-    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
-    if (!semesterId)
-        return Failure {semesterId.Error()};
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return Failure {held.Error()};
+    ServerConnection& connection = held->Connection();
+    const qint64 semesterId = held->SemesterId();
 
     ServerStatement counting(QStringLiteral("SELECT count(*) FROM ") + RecordTable(kind));
-    const Result<QString> countWhere = Selection(connection, kind, *semesterId, request.query, counting);
+    const Result<QString> countWhere = Selection(connection, kind, semesterId, request.query, counting);
     if (!countWhere)
         return Failure {countWhere.Error()};
     counting << *countWhere;
@@ -266,23 +282,66 @@ Result<RecordPage> ServerRecordStore::Page(const PageRequest& request)
     page.page = std::clamp(request.page, 1, page.pageCount);
     const int offset = rowsPerPage * (page.page - 1);
     const int rowsOnPage = std::min(rowsPerPage, page.recordCount - offset);
-    // A page in the second half is read from the end in the reverse order: the server skips the
-    // rows before the page, and from the end there are fewer of them (the last page costs what the
-    // first does).
-    const bool fromEnd = offset > page.recordCount / 2;
-    const int skipped = fromEnd ? page.recordCount - offset - rowsOnPage : offset;
 
-    ServerStatement reading(
-        QStringLiteral("SELECT id, row_version, %1 FROM %2").arg(ColumnList(kind), RecordTable(kind)));
-    const Result<QString> where = Selection(connection, kind, *semesterId, request.query, reading);
-    const Result<QString> order = OrderClause(kind, request.query, fromEnd);
-    if (!where || !order)
-        return Failure {where ? order.Error() : where.Error()};
-    reading << *where << *order << QStringLiteral(" LIMIT ") << reading.Bind(rowsOnPage) << QStringLiteral(" OFFSET ")
-            << reading.Bind(skipped);
+    // The page next to the one shown is read on from that page's first or last row: the server
+    // then skips no rows at all, and a record added or deleted meanwhile on the pages before
+    // neither repeats nor skips one. Page 1 is always read from the start.
+    const std::optional<PageBoundary>& shown = request.shown;
+    const bool sameList
+        = shown && shown->kind == request.kind && shown->query == request.query && shown->rowsPerPage == rowsPerPage;
+    const bool onward = sameList && shown->page + 1 == page.page;
+    const bool back = sameList && shown->page - 1 == page.page && page.page > 1;
     ServerRows rows;
-    if (!connection.Execute(reading, &rows))
-        return Failure {QStringLiteral("学校服务器拒绝了查询：%1").arg(connection.LastErrorText())};
+    // The page's rows in the order, or its reverse; extra narrows the selection, tail ends it.
+    const auto readRows = [&](bool reversed, const std::function<QString(ServerStatement&)>& extra,
+                              const std::function<QString(ServerStatement&)>& tail) -> Outcome {
+        ServerStatement reading(
+            QStringLiteral("SELECT id, row_version, %1 FROM %2").arg(ColumnList(kind), RecordTable(kind)));
+        const Result<QString> where = Selection(connection, kind, semesterId, request.query, reading);
+        const Result<QString> order = OrderClause(kind, request.query, reversed);
+        if (!where || !order)
+            return Failure {where ? order.Error() : where.Error()};
+        reading << *where << extra(reading) << *order << tail(reading);
+        if (!connection.Execute(reading, &rows))
+            return Failure {QStringLiteral("学校服务器拒绝了查询：%1").arg(connection.LastErrorText())};
+        return {};
+    };
+    bool fromEnd = back;
+    bool read = false;
+    if (onward || back) {
+        const Outcome outcome = readRows(
+            back,
+            [&](ServerStatement& reading) {
+                return QStringLiteral(" AND ")
+                    + RowsAfter(request.query.order, back, back ? shown->firstKey : shown->lastKey,
+                                back ? shown->firstId : shown->lastId, reading);
+            },
+            [&](ServerStatement& reading) { return QStringLiteral(" LIMIT ") + reading.Bind(rowsPerPage); });
+        if (!outcome)
+            return Failure {outcome.Error()};
+        // Fewer rows than the page holds (records deleted meanwhile beyond the boundary): the page
+        // is read by its number below instead.
+        read = rows.RowCount() >= (back ? rowsPerPage : rowsOnPage);
+    }
+    if (!read) {
+        // A page in the second half is read from the end in the reverse order: the server skips
+        // the rows before the page, and from the end there are fewer of them (the last page costs
+        // what the first does).
+        fromEnd = offset > page.recordCount / 2;
+        const int skipped = fromEnd ? page.recordCount - offset - rowsOnPage : offset;
+        const Outcome outcome = readRows(
+            fromEnd, [](ServerStatement&) { return QString(); },
+            [&](ServerStatement& reading) {
+                return QStringLiteral(" LIMIT ") + reading.Bind(rowsOnPage) + QStringLiteral(" OFFSET ")
+                    + reading.Bind(skipped);
+            });
+        if (!outcome)
+            return Failure {outcome.Error()};
+    }
+    const qsizetype sortedColumn = request.query.order ? page.columns.indexOf(request.query.order->column) : -1;
+    const auto sortKey
+        = [&](int row) { return sortedColumn < 0 ? QVariant() : rows.Value(row, static_cast<int>(sortedColumn) + 2); };
+    PageBoundary boundary {request.kind, request.query, page.page, rowsPerPage, {}, 0, {}, 0};
     for (int r = 0; r < rows.RowCount(); ++r) {
         const int row = fromEnd ? rows.RowCount() - 1 - r : r;
         QStringList cells;
@@ -290,7 +349,15 @@ Result<RecordPage> ServerRecordStore::Page(const PageRequest& request)
             cells << CellText(kind.columns[c].type, rows.Value(row, static_cast<int>(c) + 2));
         page.rows << cells;
         page.stamps << RowStamp {rows.Value(row, 0).toLongLong(), rows.Value(row, 1).toLongLong()};
+        if (r == 0) {
+            boundary.firstKey = sortKey(row);
+            boundary.firstId = page.stamps.back().id;
+        }
+        boundary.lastKey = sortKey(row);
+        boundary.lastId = page.stamps.back().id;
     }
+    if (!page.rows.isEmpty())
+        page.boundary = std::move(boundary);
     Remember(kind, page.stamps, page.rows);
     return page;
 }
@@ -303,15 +370,15 @@ Result<QList<int>> ServerRecordStore::Classes(const QString& kindName)
     QList<int> classes;
     if (!(*found)->FindColumn(kClassColumn))
         return classes;
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
-    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
-    if (!semesterId)
-        return Failure {semesterId.Error()};
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return Failure {held.Error()};
+    ServerConnection& connection = held->Connection();
+    const qint64 semesterId = held->SemesterId();
     ServerRows rows;
     if (!connection.Execute(QStringLiteral("SELECT %1 FROM %2 WHERE semester_id = $1 GROUP BY %1 ORDER BY min(id)")
                                 .arg(QuoteIdentifier(kClassColumn), RecordTable(**found)),
-                            {*semesterId}, &rows))
+                            {semesterId}, &rows))
         return Failure {QStringLiteral("学校服务器拒绝了查询：%1").arg(connection.LastErrorText())};
     for (int i = 0; i < rows.RowCount(); ++i)
         classes << rows.Value(i, 0).toInt();
@@ -330,13 +397,13 @@ Result<int> ServerRecordStore::Count(const QString& kindName, const std::functio
     const Result<const RecordKind*> found = KindNamed(kindName);
     if (!found)
         return Failure {found.Error()};
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
-    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
-    if (!semesterId)
-        return Failure {semesterId.Error()};
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return Failure {held.Error()};
+    ServerConnection& connection = held->Connection();
+    const qint64 semesterId = held->SemesterId();
     ServerStatement statement(QStringLiteral("SELECT count(*) FROM %1 WHERE semester_id = ").arg(RecordTable(**found)));
-    statement << statement.Bind(*semesterId) << QStringLiteral(" AND ") << condition(statement);
+    statement << statement.Bind(semesterId) << QStringLiteral(" AND ") << condition(statement);
     ServerRows rows;
     if (!connection.Execute(statement, &rows))
         return Failure {QStringLiteral("学校服务器拒绝了查询：%1").arg(connection.LastErrorText())};
@@ -394,38 +461,23 @@ Result<QString> ServerRecordStore::UniqueHolder(const QString& kindName, const Q
     const RecordKind& kind = **found;
     if (kind.uniqueColumn.isEmpty())
         return Failure {QStringLiteral("“%1”没有不能重复的列").arg(kind.name)};
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
-    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
-    if (!semesterId)
-        return Failure {semesterId.Error()};
-    ServerStatement statement(
-        QStringLiteral("SELECT \"班级\", \"姓名\" FROM %1 WHERE semester_id = ").arg(RecordTable(kind)));
-    statement << statement.Bind(*semesterId) << QStringLiteral(" AND ") << QuoteIdentifier(kind.uniqueColumn)
-              << QStringLiteral(" = ");
-    const Result<QString> bound = BindValue(statement, *kind.FindColumn(kind.uniqueColumn), value);
-    if (!bound)
-        return Failure {bound.Error()};
-    statement << *bound << QStringLiteral(" ORDER BY id LIMIT 1");
-    ServerRows rows;
-    if (!connection.Execute(statement, &rows))
-        return Failure {QStringLiteral("学校服务器拒绝了查询：%1").arg(connection.LastErrorText())};
-    if (rows.RowCount() == 0)
-        return QString();
-    return QStringLiteral("%1 班的%2").arg(rows.Value(0, 0).toString(), rows.Value(0, 1).toString());
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return Failure {held.Error()};
+    return HolderOf(held->Connection(), kind, held->SemesterId(), value);
 }
 
 Result<QStringList> ServerRecordStore::StudentNames(int classNumber)
 {
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
-    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
-    if (!semesterId)
-        return Failure {semesterId.Error()};
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return Failure {held.Error()};
+    ServerConnection& connection = held->Connection();
+    const qint64 semesterId = held->SemesterId();
     ServerRows rows;
     if (!connection.Execute(QStringLiteral("SELECT \"姓名\" FROM lumora.\"学生信息\" "
                                            "WHERE semester_id = $1 AND \"班级\" = $2 ORDER BY id"),
-                            {*semesterId, classNumber}, &rows))
+                            {semesterId, classNumber}, &rows))
         return Failure {QStringLiteral("学校服务器拒绝了查询：%1").arg(connection.LastErrorText())};
     QStringList names;
     for (int i = 0; i < rows.RowCount(); ++i)
@@ -435,15 +487,15 @@ Result<QStringList> ServerRecordStore::StudentNames(int classNumber)
 
 Result<QList<int>> ServerRecordStore::StudentNumbers(int classNumber, const QString& name)
 {
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
-    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
-    if (!semesterId)
-        return Failure {semesterId.Error()};
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return Failure {held.Error()};
+    ServerConnection& connection = held->Connection();
+    const qint64 semesterId = held->SemesterId();
     ServerRows rows;
     if (!connection.Execute(QStringLiteral("SELECT \"学号\" FROM lumora.\"学生信息\" "
                                            "WHERE semester_id = $1 AND \"班级\" = $2 AND \"姓名\" = $3 ORDER BY id"),
-                            {*semesterId, classNumber, name}, &rows))
+                            {semesterId, classNumber, name}, &rows))
         return Failure {QStringLiteral("学校服务器拒绝了查询：%1").arg(connection.LastErrorText())};
     QList<int> numbers;
     for (int i = 0; i < rows.RowCount(); ++i)
@@ -451,21 +503,42 @@ Result<QList<int>> ServerRecordStore::StudentNumbers(int classNumber, const QStr
     return numbers;
 }
 
-RecordExchange::Result ServerRecordStore::Import(const QString&, const QString&, const RecordExchange::Progress&,
-                                                 const RecordExchange::ConfirmIdentical&, const Workbook::ReadProgress&)
+RecordExchange::Result ServerRecordStore::Import(const QString& kindName, const QString& workbookPath,
+                                                 const RecordExchange::Progress& progress,
+                                                 const RecordExchange::ConfirmIdentical& confirmIdentical,
+                                                 const Workbook::ReadProgress& reading)
 {
-    return ExchangeNotYet(QStringLiteral("导入"));
+    RecordChange change;
+    return ImportWithChange(kindName, workbookPath, progress, confirmIdentical, reading, change);
 }
 
-RecordExchange::Result ServerRecordStore::Export(const QString&, const QString&, const RecordExchange::Progress&)
+RecordExchange::Result ServerRecordStore::Export(const QString& kindName, const QString& workbookPath,
+                                                 const RecordExchange::Progress& progress)
 {
-    return ExchangeNotYet(QStringLiteral("导出"));
+    return Export(kindName, RecordQuery {}, workbookPath, progress);
 }
 
-RecordExchange::Result ServerRecordStore::Export(const QString&, const RecordQuery&, const QString&,
-                                                 const RecordExchange::Progress&)
+// The records the page shows for the query, in its order.
+RecordExchange::Result ServerRecordStore::Export(const QString& kindName, const RecordQuery& query,
+                                                 const QString& workbookPath, const RecordExchange::Progress& progress)
 {
-    return ExchangeNotYet(QStringLiteral("导出"));
+    const QString action = QStringLiteral("导出");
+    const Result<const RecordKind*> found = KindNamed(kindName);
+    if (!found)
+        return ExchangeRefused(found.Error(), action);
+    const RecordKind& kind = **found;
+    const Result<QString> order = OrderClause(kind, query, false);
+    if (!order)
+        return ExchangeRefused(order.Error(), action);
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return ExchangeRefused(held.Error(), action);
+    ServerConnection& connection = held->Connection();
+    const qint64 semesterId = held->SemesterId();
+    return ServerRecordExchange::Export(
+        connection, kind,
+        [&](ServerStatement& statement) { return Selection(connection, kind, semesterId, query, statement); }, *order,
+        workbookPath, progress);
 }
 
 Result<RecordChange> ServerRecordStore::InsertWithChange(const QString& kindName, const QList<QVariantList>& rows)
@@ -478,11 +551,11 @@ Result<RecordChange> ServerRecordStore::InsertWithChange(const QString& kindName
         if (row.size() != static_cast<qsizetype>(kind.columns.size()))
             return Failure {WrongValueCount(kind, row.size())};
     }
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
-    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
-    if (!semesterId)
-        return Failure {semesterId.Error()};
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return Failure {held.Error()};
+    ServerConnection& connection = held->Connection();
+    const qint64 semesterId = held->SemesterId();
     RecordChange change {kind.name, {}, {}, {}, {}};
     ServerTransaction transaction(connection);
     if (!transaction.IsActive())
@@ -490,7 +563,7 @@ Result<RecordChange> ServerRecordStore::InsertWithChange(const QString& kindName
     for (qsizetype first = 0; first < rows.size(); first += kRowsPerInsert) {
         ServerStatement statement(
             QStringLiteral("INSERT INTO %1 (semester_id, %2) VALUES ").arg(RecordTable(kind), ColumnList(kind)));
-        const QString semester = statement.Bind(*semesterId);
+        const QString semester = statement.Bind(semesterId);
         QStringList tuples;
         for (qsizetype r = first; r < std::min(rows.size(), first + kRowsPerInsert); ++r) {
             QStringList values {semester};
@@ -544,17 +617,18 @@ Outcome ServerRecordStore::CheckSeen(ServerConnection& connection, const RecordK
 Result<RecordChange> ServerRecordStore::ChangeByKey(const RecordKind& kind, const QStringList& keyTexts,
                                                     const Assignments& assign, const QString& deletedBy)
 {
-    ServerConnection& connection = m_link.Connection();
-    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
-    if (!semesterId)
-        return Failure {semesterId.Error()};
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return Failure {held.Error()};
+    ServerConnection& connection = held->Connection();
+    const qint64 semesterId = held->SemesterId();
     RecordChange change {kind.name, {}, {}, {}, {}};
     ServerTransaction transaction(connection);
     if (!transaction.IsActive())
         return Failure {connection.LastErrorText()};
     ServerStatement reading(QStringLiteral("SELECT id, row_version, %1 FROM %2 WHERE semester_id = ")
                                 .arg(ColumnList(kind), RecordTable(kind)));
-    reading << reading.Bind(*semesterId) << QStringLiteral(" AND ") << KeyCondition(kind, keyTexts, reading)
+    reading << reading.Bind(semesterId) << QStringLiteral(" AND ") << KeyCondition(kind, keyTexts, reading)
             << QStringLiteral(" ORDER BY id FOR UPDATE");
     ServerRows before;
     if (!connection.Execute(reading, &before))
@@ -637,7 +711,6 @@ Result<RecordChange> ServerRecordStore::UpdateCellWithChange(const QString& kind
     if (!kind.editableColumns.contains(column))
         return Failure {QStringLiteral("“%1”的“%2”不能在表格里修改").arg(kind.name, column)};
     const RecordColumn& target = *kind.FindColumn(column);
-    const auto lock = m_link.Lock();
     return ChangeByKey(kind, keyTexts, [&](ServerStatement& statement) -> Result<QString> {
         const Result<QString> value = BindValue(statement, target, text);
         if (!value)
@@ -655,7 +728,6 @@ Result<RecordChange> ServerRecordStore::ReplaceByKeyWithChange(const QString& ki
     const RecordKind& kind = **found;
     if (values.size() != static_cast<qsizetype>(kind.columns.size()))
         return Failure {WrongValueCount(kind, values.size())};
-    const auto lock = m_link.Lock();
     return ChangeByKey(kind, keyTexts, [&](ServerStatement& statement) -> Result<QString> {
         QStringList assignments;
         for (size_t c = 0; c < kind.columns.size(); ++c) {
@@ -674,31 +746,42 @@ Result<RecordChange> ServerRecordStore::DeleteByKeyWithChange(const QString& kin
     const Result<const RecordKind*> found = KindNamed(kindName);
     if (!found)
         return Failure {found.Error()};
-    const auto lock = m_link.Lock();
     return ChangeByKey(**found, keyTexts, {}, deletedBy);
 }
 
-RecordExchange::Result ServerRecordStore::ImportWithChange(const QString&, const QString&,
-                                                           const RecordExchange::Progress&,
-                                                           const RecordExchange::ConfirmIdentical&,
-                                                           const Workbook::ReadProgress&, RecordChange& change)
+RecordExchange::Result ServerRecordStore::ImportWithChange(const QString& kindName, const QString& workbookPath,
+                                                           const RecordExchange::Progress& progress,
+                                                           const RecordExchange::ConfirmIdentical& confirmIdentical,
+                                                           const Workbook::ReadProgress& reading, RecordChange& change)
 {
     change = {};
-    return ExchangeNotYet(QStringLiteral("导入"));
+    const Result<const RecordKind*> found = KindNamed(kindName);
+    if (!found)
+        return ExchangeRefused(found.Error(), QStringLiteral("导入"));
+    RecordExchange::SheetRows rows;
+    if (RecordExchange::Result read = RecordExchange::ReadImportRows(workbookPath, reading, rows);
+        read.outcome != RecordExchange::Result::Done)
+        return read;
+    return ServerRecordExchange(m_link, m_semester).Add(**found, std::move(rows), progress, confirmIdentical, change);
 }
 
-// A paste is checked by the exchange's rules, which still write to a database file.
-RecordExchange::Result ServerRecordStore::Paste(const QString&, const RecordExchange::SheetRows&,
-                                                const RecordExchange::ConfirmIdentical&)
+RecordExchange::Result ServerRecordStore::Paste(const QString& kindName, const RecordExchange::SheetRows& rows,
+                                                const RecordExchange::ConfirmIdentical& confirmIdentical)
 {
-    return ExchangeNotYet(QStringLiteral("粘贴"));
+    RecordChange change;
+    return PasteWithChange(kindName, rows, confirmIdentical, change);
 }
 
-RecordExchange::Result ServerRecordStore::PasteWithChange(const QString&, const RecordExchange::SheetRows&,
-                                                          const RecordExchange::ConfirmIdentical&, RecordChange& change)
+RecordExchange::Result ServerRecordStore::PasteWithChange(const QString& kindName,
+                                                          const RecordExchange::SheetRows& rows,
+                                                          const RecordExchange::ConfirmIdentical& confirmIdentical,
+                                                          RecordChange& change)
 {
     change = {};
-    return ExchangeNotYet(QStringLiteral("粘贴"));
+    const Result<const RecordKind*> found = KindNamed(kindName);
+    if (!found)
+        return ExchangeRefused(found.Error(), QStringLiteral("粘贴"));
+    return ServerRecordExchange(m_link, m_semester).Add(**found, rows, {}, confirmIdentical, change);
 }
 
 namespace {
@@ -751,11 +834,11 @@ Outcome ServerRecordStore::Apply(const RecordChange& change, RecordChange::Side 
     const Failure changedSince {
         QStringLiteral("“%1”的记录在这一步之后又被改动过，与记下的不同，没有改动任何记录").arg(kind.name)};
 
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
-    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
-    if (!semesterId)
-        return Failure {semesterId.Error()};
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return Failure {held.Error()};
+    ServerConnection& connection = held->Connection();
+    const qint64 semesterId = held->SemesterId();
     ServerTransaction transaction(connection);
     if (!transaction.IsActive())
         return Failure {connection.LastErrorText()};
@@ -787,7 +870,7 @@ Outcome ServerRecordStore::Apply(const RecordChange& change, RecordChange::Side 
     QList<qint64> binIds;
     for (const RecycledRecord& entry : binFrom)
         binIds << entry.id;
-    const Result<QList<RecycledRecord>> kept = ReadBin(connection, kind, *semesterId, binIds);
+    const Result<QList<RecycledRecord>> kept = ReadBin(connection, kind, semesterId, binIds);
     if (!kept)
         return Failure {kept.Error()};
     for (const RecycledRecord& there : *kept) {
@@ -805,7 +888,7 @@ Outcome ServerRecordStore::Apply(const RecordChange& change, RecordChange::Side 
         ServerStatement putting;
         putting << QStringLiteral("INSERT INTO ") << RecordTable(kind) << QStringLiteral(" (id, semester_id, ")
                 << ColumnList(kind) << QStringLiteral(") OVERRIDING SYSTEM VALUE SELECT ")
-                << putting.Bind(record.position) << QStringLiteral(", ") << putting.Bind(*semesterId)
+                << putting.Bind(record.position) << QStringLiteral(", ") << putting.Bind(semesterId)
                 << QStringLiteral(", r.*");
         const Result<QString> row = ValuesAsRow(kind, record, putting);
         if (!row)
@@ -822,7 +905,7 @@ Outcome ServerRecordStore::Apply(const RecordChange& change, RecordChange::Side 
         ServerStatement keeping(QStringLiteral("INSERT INTO lumora.recycle_bin (id, semester_id, kind, class_number, "
                                                "position, record, deleted_by, deleted_at) OVERRIDING SYSTEM VALUE "
                                                "SELECT "));
-        keeping << keeping.Bind(entry.id) << QStringLiteral(", ") << keeping.Bind(*semesterId) << QStringLiteral(", ")
+        keeping << keeping.Bind(entry.id) << QStringLiteral(", ") << keeping.Bind(semesterId) << QStringLiteral(", ")
                 << keeping.Bind(kind.name) << QStringLiteral(", r.\"班级\", ") << keeping.Bind(entry.record.position)
                 << QStringLiteral(", to_jsonb(r), ") << keeping.Bind(entry.deletedBy) << QStringLiteral(", ")
                 << keeping.Bind(entry.deletedAt);
@@ -870,11 +953,10 @@ Result<QList<RecycledRecord>> ServerRecordStore::Recycled(const QString& kindNam
     const Result<const RecordKind*> found = KindNamed(kindName);
     if (!found)
         return Failure {found.Error()};
-    const auto lock = m_link.Lock();
-    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
-    if (!semesterId)
-        return Failure {semesterId.Error()};
-    return ReadBin(m_link.Connection(), **found, *semesterId, std::nullopt);
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return Failure {held.Error()};
+    return ReadBin(held->Connection(), **found, held->SemesterId(), std::nullopt);
 }
 
 Result<RecordChange> ServerRecordStore::Restore(const QString& kindName, const QList<qint64>& ids)
@@ -883,21 +965,31 @@ Result<RecordChange> ServerRecordStore::Restore(const QString& kindName, const Q
     if (!found)
         return Failure {found.Error()};
     const RecordKind& kind = **found;
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
-    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
-    if (!semesterId)
-        return Failure {semesterId.Error()};
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return Failure {held.Error()};
+    ServerConnection& connection = held->Connection();
+    const qint64 semesterId = held->SemesterId();
     ServerTransaction transaction(connection);
     if (!transaction.IsActive())
         return Failure {connection.LastErrorText()};
-    const Result<QList<RecycledRecord>> entries = ReadBin(connection, kind, *semesterId, ids);
+    const Result<QList<RecycledRecord>> entries = ReadBin(connection, kind, semesterId, ids);
     if (!entries)
         return Failure {entries.Error()};
     if (entries->size() != QSet<qint64>(ids.cbegin(), ids.cend()).size())
         return Failure {QStringLiteral("回收站里已经没有这些“%1”的记录").arg(kind.name)};
     RecordChange change {kind.name, {}, {}, {}, {}};
     for (const RecycledRecord& entry : *entries) {
+        // A value of the unique column taken meanwhile by another record is not given twice.
+        if (!kind.uniqueColumn.isEmpty()) {
+            const QVariant value = entry.record.values.value(kind.ColumnNames().indexOf(kind.uniqueColumn));
+            const Result<QString> holder = HolderOf(connection, kind, semesterId, value);
+            if (!holder)
+                return Failure {holder.Error()};
+            if (!holder->isEmpty())
+                return Failure {
+                    QStringLiteral("%1 %2 已经是 %3的了，没有恢复").arg(kind.uniqueColumn, value.toString(), *holder)};
+        }
         // Back at its old number when that is free, else after the last (a new number).
         ServerRows taken;
         if (!connection.Execute(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE id = $1)").arg(RecordTable(kind)),
@@ -928,12 +1020,12 @@ Result<RecordChange> ServerRecordStore::Restore(const QString& kindName, const Q
 
 Outcome ServerRecordStore::EmptyRecycleBin()
 {
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
-    const Result<qint64> semesterId = m_link.SemesterId(m_semester);
-    if (!semesterId)
-        return Failure {semesterId.Error()};
-    if (!connection.Execute(QStringLiteral("DELETE FROM lumora.recycle_bin WHERE semester_id = $1"), {*semesterId}))
+    const Result<HeldLink> held = m_link.InSemester(m_semester);
+    if (!held)
+        return Failure {held.Error()};
+    ServerConnection& connection = held->Connection();
+    const qint64 semesterId = held->SemesterId();
+    if (!connection.Execute(QStringLiteral("DELETE FROM lumora.recycle_bin WHERE semester_id = $1"), {semesterId}))
         return Failure {QStringLiteral("回收站没有清空：%1").arg(connection.LastErrorText())};
     return {};
 }

@@ -22,8 +22,9 @@ struct RecordKind;
 // nothing of it is written. A record never shown is changed as it is found.
 //
 // Deletes keep the records in the semester's recycle bin on the server (lumora.recycle_bin); Apply
-// takes changes back and makes them again as the embedded engine does. The exchange with workbooks
-// is refused with the reason ("学校服务器暂不支持导入"), never half done.
+// takes changes back and makes them again as the embedded engine does. Imports, pastes and exports
+// keep the embedded engine's checks and messages (ServerRecordExchange); an import or a paste is
+// one transaction.
 class ServerRecordStore : public RecordStore
 {
 public:
@@ -83,7 +84,6 @@ private:
 
     // Reads the records of the key, locked, refuses when a shown one changed meanwhile, then
     // rewrites them, or moves them into the recycle bin noting deletedBy, all in one transaction.
-    // Call with the link's lock held.
     Result<RecordChange> ChangeByKey(const RecordKind& kind, const QStringList& keyTexts, const Assignments& assign,
                                      const QString& deletedBy = {});
     // The bin's entries of the kind (all of them, or those of the ids), the earliest first.

@@ -23,8 +23,8 @@ ServerSemesterCatalog::ServerSemesterCatalog(ServerLink& link)
 
 Result<QList<Semester>> ServerSemesterCatalog::Semesters()
 {
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
+    const HeldLink held = m_link.Hold();
+    ServerConnection& connection = held.Connection();
     ServerRows rows;
     if (!connection.Execute(QStringLiteral("SELECT 班级, 学期名称, 班主任, 开始日期, 结束日期, 周数 "
                                            "FROM lumora.semesters ORDER BY id"),
@@ -40,14 +40,14 @@ Result<QList<Semester>> ServerSemesterCatalog::Semesters()
 
 Result<bool> ServerSemesterCatalog::Exists(const QString& name)
 {
-    const auto lock = m_link.Lock();
-    return Holds(m_link.Connection(), name);
+    const HeldLink held = m_link.Hold();
+    return Holds(held.Connection(), name);
 }
 
 Outcome ServerSemesterCatalog::Add(const Semester& semester)
 {
-    const auto lock = m_link.Lock();
-    ServerConnection& connection = m_link.Connection();
+    const HeldLink held = m_link.Hold();
+    ServerConnection& connection = held.Connection();
     const Result<bool> taken = Holds(connection, semester.name);
     if (!taken)
         return Failure {taken.Error()};

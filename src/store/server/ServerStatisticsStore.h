@@ -5,10 +5,9 @@
 class ServerLink;
 
 // The sums of a semester's records on the school server, grouped by the server, over the records
-// the teacher reaches. What the today page shows is here (the days, the kinds' counts, the fund's
-// balance, a day's records, the duty week); the statistics tables by student and by month and the
-// fund's ledger are not yet, and say so ("学校服务器暂不支持…"), never answering from part of the
-// records.
+// the teacher reaches (row-level security leaves out the classes not taught). The server answers
+// plain rows; StatisticShapes makes the tables, as for the embedded engine, so that both show the
+// same table for the same records.
 class ServerStatisticsStore : public StatisticsStore
 {
 public:

@@ -18,6 +18,30 @@ const QString kActionColumn = QStringLiteral("权限");
 const QString kDenied = QStringLiteral("禁止");
 const QString kAllowed = QStringLiteral("允许");
 
+// The rows written so far, reported to the caller's progress after each statement.
+class WrittenRows
+{
+public:
+    WrittenRows(const ServerUpload::Progress& progress, qint64 total)
+        : m_progress(progress)
+        , m_total(total)
+    {
+    }
+    // Counts rows written; a failure once the caller cancelled.
+    Outcome Add(qint64 rows)
+    {
+        m_done += rows;
+        if (m_progress && !m_progress(m_done, m_total))
+            return Failure {ServerUpload::kCancelled};
+        return {};
+    }
+
+private:
+    const ServerUpload::Progress& m_progress;
+    qint64 m_total;
+    qint64 m_done = 0;
+};
+
 Outcome Refused(ServerConnection& connection, const QString& where)
 {
     return Failure {QStringLiteral("%1：%2").arg(where, connection.LastErrorText())};
@@ -40,7 +64,7 @@ QVariant ValueFor(const RecordColumn& column, const QString& text)
 }
 
 Outcome WriteRecords(ServerConnection& connection, qint64 semesterId, const QString& semesterName,
-                     const RecordKind& kind, const QList<QStringList>& rows)
+                     const RecordKind& kind, const QList<QStringList>& rows, WrittenRows& written)
 {
     for (qsizetype first = 0; first < rows.size(); first += kRowsPerStatement) {
         ServerStatement statement(QStringLiteral("INSERT INTO ") + RecordTable(kind) + QStringLiteral(" (semester_id"));
@@ -64,11 +88,14 @@ Outcome WriteRecords(ServerConnection& connection, qint64 semesterId, const QStr
                 : QStringLiteral("学期“%1”的%2第 %3 至 %4 条之中").arg(semesterName, kind.name).arg(first + 1).arg(end);
             return Refused(connection, where);
         }
+        if (Outcome counted = written.Add(end - first); !counted)
+            return counted;
     }
     return {};
 }
 
-Outcome WriteTimetables(ServerConnection& connection, qint64 semesterId, const UploadData::SemesterData& data)
+Outcome WriteTimetables(ServerConnection& connection, qint64 semesterId, const UploadData::SemesterData& data,
+                        WrittenRows& written)
 {
     const QString where = QStringLiteral("学期“%1”的课表").arg(data.semester.name);
     for (const UploadData::Timetable& timetable : data.timetables) {
@@ -86,6 +113,8 @@ Outcome WriteTimetables(ServerConnection& connection, qint64 semesterId, const U
             if (!connection.Execute(statement))
                 return Refused(connection, where);
         }
+        if (Outcome counted = written.Add(timetable.rows.size()); !counted)
+            return counted;
     }
     for (qsizetype p = 0; p < data.parameters.size(); ++p) {
         if (!connection.Execute(QStringLiteral("INSERT INTO lumora.timetable_parameters (semester_id, position, 参数) "
@@ -123,19 +152,36 @@ Outcome WritePermissions(ServerConnection& connection, qint64 semesterId, const 
     return {};
 }
 
-Outcome WriteSemester(ServerConnection& connection, const UploadData::SemesterData& data)
+Result<bool> OnServer(ServerConnection& connection, const QString& semester)
+{
+    ServerRows rows;
+    if (!connection.Execute(QStringLiteral("SELECT EXISTS (SELECT 1 FROM lumora.semesters WHERE 学期名称 = $1)"),
+                            {semester}, &rows))
+        return Failure {QStringLiteral("学校服务器上的学期读不出：%1").arg(connection.LastErrorText())};
+    return rows.Value(0, 0).toBool();
+}
+
+// The semester's classes as an integer array bound into the statement.
+QString ClassArray(ServerStatement& statement, const QList<int>& classes)
+{
+    QStringList bound;
+    for (int n : classes)
+        bound << statement.Bind(n);
+    return bound.isEmpty() ? QStringLiteral("'{}'::integer[]")
+                           : QStringLiteral("ARRAY[") + bound.join(u',') + QStringLiteral("]::integer[]");
+}
+
+Outcome WriteSemester(ServerConnection& connection, const UploadData::SemesterData& data, WrittenRows& written)
 {
     const Semester& semester = data.semester;
+    const Result<bool> joined = OnServer(connection, semester.name);
+    if (!joined)
+        return Failure {joined.Error()};
     ServerStatement adopt(QStringLiteral("SELECT lumora.adopt_semester("));
-    QStringList classes;
-    for (int n : data.classes)
-        classes << adopt.Bind(n);
     adopt << adopt.Bind(semester.name) << QStringLiteral(", ") << adopt.Bind(semester.classNumber)
           << QStringLiteral(", ") << adopt.Bind(semester.teacher) << QStringLiteral(", ") << adopt.Bind(semester.start)
           << QStringLiteral("::date, ") << adopt.Bind(semester.end) << QStringLiteral("::date, ")
-          << adopt.Bind(semester.weeks) << QStringLiteral(", ")
-          << (classes.isEmpty() ? QStringLiteral("'{}'::integer[]")
-                                : QStringLiteral("ARRAY[") + classes.join(u',') + QStringLiteral("]::integer[]"))
+          << adopt.Bind(semester.weeks) << QStringLiteral(", ") << ClassArray(adopt, data.classes)
           << QStringLiteral(")");
     ServerRows rows;
     if (!connection.Execute(adopt, &rows))
@@ -143,12 +189,16 @@ Outcome WriteSemester(ServerConnection& connection, const UploadData::SemesterDa
     const qint64 semesterId = rows.Value(0, 0).toLongLong();
 
     for (const RecordKind& kind : RecordKinds()) {
-        if (Outcome written = WriteRecords(connection, semesterId, semester.name, kind, data.records.value(kind.name));
-            !written)
-            return written;
+        if (Outcome done
+            = WriteRecords(connection, semesterId, semester.name, kind, data.records.value(kind.name), written);
+            !done)
+            return done;
     }
-    if (Outcome written = WriteTimetables(connection, semesterId, data); !written)
-        return written;
+    if (Outcome done = WriteTimetables(connection, semesterId, data, written); !done)
+        return done;
+    // A shared semester keeps the permission tables the school set for it.
+    if (*joined)
+        return {};
     // Last: a table that forbids the group 新增 would refuse the records above.
     return WritePermissions(connection, semesterId, data);
 }
@@ -193,16 +243,31 @@ namespace ServerUpload {
 
 Result<QStringList> SemestersOnServer(ServerConnection& connection, const UploadData& data)
 {
-    QStringList taken;
+    QStringList shared;
     for (const UploadData::SemesterData& semester : data.semesters) {
-        ServerRows rows;
-        if (!connection.Execute(QStringLiteral("SELECT EXISTS (SELECT 1 FROM lumora.semesters WHERE 学期名称 = $1)"),
-                                {semester.semester.name}, &rows))
-            return Failure {QStringLiteral("学校服务器上的学期读不出：%1").arg(connection.LastErrorText())};
-        if (rows.Value(0, 0).toBool())
-            taken << semester.semester.name;
+        const Result<bool> onServer = OnServer(connection, semester.semester.name);
+        if (!onServer)
+            return Failure {onServer.Error()};
+        if (*onServer)
+            shared << semester.semester.name;
     }
-    return taken;
+    return shared;
+}
+
+Result<QStringList> Conflicts(ServerConnection& connection, const UploadData& data)
+{
+    QStringList conflicts;
+    for (const UploadData::SemesterData& semester : data.semesters) {
+        ServerStatement statement(QStringLiteral("SELECT lumora.upload_conflict("));
+        statement << statement.Bind(semester.semester.name) << QStringLiteral(", ")
+                  << ClassArray(statement, semester.classes) << QStringLiteral(")");
+        ServerRows rows;
+        if (!connection.Execute(statement, &rows))
+            return Failure {QStringLiteral("学校服务器上的班级读不出：%1").arg(connection.LastErrorText())};
+        if (const QVariant conflict = rows.Value(0, 0); !conflict.isNull())
+            conflicts << conflict.toString();
+    }
+    return conflicts;
 }
 
 Result<bool> HasLessonNotes(ServerConnection& connection)
@@ -216,7 +281,7 @@ Result<bool> HasLessonNotes(ServerConnection& connection)
     return rows.Value(0, 0).toBool();
 }
 
-QStringList Summary(const UploadData& data)
+QStringList Summary(const UploadData& data, const QStringList& joined)
 {
     QStringList lines;
     for (const UploadData::SemesterData& semester : data.semesters) {
@@ -232,7 +297,9 @@ QStringList Summary(const UploadData& data)
         for (const UploadData::Timetable& timetable : semester.timetables)
             timetables += timetable.rows.isEmpty() ? 0 : 1;
         line += QStringLiteral("；课表 %1 张，课表参数 %2 条").arg(timetables).arg(semester.parameters.size());
-        if (!semester.permissions.isEmpty())
+        if (joined.contains(semester.semester.name))
+            line += QStringLiteral("；加入学校服务器上已有的这个学期，权限表用学校服务器上的");
+        else if (!semester.permissions.isEmpty())
             line += QStringLiteral("；权限表 %1 个").arg(semester.permissions.size());
         lines << line;
     }
@@ -248,17 +315,28 @@ QStringList Summary(const UploadData& data)
     return lines;
 }
 
-Outcome Write(ServerConnection& connection, const UploadData& data)
+Outcome Write(ServerConnection& connection, const UploadData& data, const Progress& progress)
 {
+    // Counted: the records and the timetables' rows, which are nearly all there is to write.
+    qint64 total = 0;
+    for (const UploadData::SemesterData& semester : data.semesters) {
+        for (const RecordKind& kind : RecordKinds())
+            total += semester.records.value(kind.name).size();
+        for (const UploadData::Timetable& timetable : semester.timetables)
+            total += timetable.rows.size();
+    }
+    WrittenRows written(progress, total);
+    if (Outcome started = written.Add(0); !started)
+        return started;
     ServerTransaction transaction(connection);
     if (!transaction.IsActive())
         return Refused(connection, QStringLiteral("无法开始上传"));
     for (const UploadData::SemesterData& semester : data.semesters) {
-        if (Outcome written = WriteSemester(connection, semester); !written)
-            return written;
+        if (Outcome done = WriteSemester(connection, semester, written); !done)
+            return done;
     }
-    if (Outcome written = WriteLessonNotes(connection, data); !written)
-        return written;
+    if (Outcome done = WriteLessonNotes(connection, data); !done)
+        return done;
     if (!transaction.Commit())
         return Refused(connection, QStringLiteral("上传没有完成"));
     return {};
