@@ -13,6 +13,7 @@
 #include "QtPrompter.h"
 #include "RecordBrowser.h"
 #include "RecordKinds.h"
+#include "RequireDone.h"
 #include "Storage.h"
 
 #include <QApplication>
@@ -111,16 +112,18 @@ int ReadPage(const QString& statement, const QVariantList& values, int offset, i
 {
     DbConnection connection;
     DbRecordset records;
-    connection.OpenDatabaseFile(Semester::Get().state.user.semester.database, QString(), false);
+    RequireDone(connection.OpenDatabaseFile(Semester::Get().state.user.semester.database, QString(), false),
+                connection);
     records.Bind(connection);
-    records.Open(statement, values);
+    RequireDone(records.Open(statement, values), connection);
     const int count = records.RecordCount();
-    records.Move(offset, MoveFrom::First);
+    RequireDone(records.Move(offset, MoveFrom::First), connection);
     int read = 0;
     for (int row = 0; row < rows && records.AbsolutePosition() >= 1 && records.AbsolutePosition() <= count; ++row) {
         for (int field = 0; field < records.FieldCount(); ++field)
             read += static_cast<int>(records.GetText(field).size());
-        records.MoveNext();
+        if (!records.MoveNext())
+            break; // the page ends where reading stops
     }
     return read;
 }

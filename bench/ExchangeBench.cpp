@@ -10,6 +10,7 @@
 #include "FileServices.h"
 #include "RecordExchange.h"
 #include "RecordKinds.h"
+#include "RequireDone.h"
 #include "Workbook.h"
 
 #include <QFile>
@@ -56,8 +57,8 @@ void MakeDatabase(const QString& path, const RecordKind& kind)
     QFile::remove(path);
     FileServices::CreateBlankDatabase(path);
     DbConnection connection;
-    connection.OpenDatabaseFile(path, {}, false);
-    connection.Execute(kind.CreateStatement());
+    RequireDone(connection.OpenDatabaseFile(path, {}, false), connection);
+    RequireDone(connection.Execute(kind.CreateStatement()), connection);
 }
 
 // The engine's own handle on the file, with the functions its table checks call.

@@ -15,6 +15,7 @@
 #include "FileServices.h"
 #include "RecordExchange.h"
 #include "RecordKinds.h"
+#include "RequireDone.h"
 #include "Workbook.h"
 
 #include <QFile>
@@ -383,8 +384,8 @@ bool ImportAttendance(const QString& path, QString& error)
     if (!QFile::exists(database)) {
         FileServices::CreateBlankDatabase(database);
         DbConnection connection;
-        connection.OpenDatabaseFile(database, {}, false);
-        connection.Execute(kind.CreateStatement());
+        RequireDone(connection.OpenDatabaseFile(database, {}, false), connection);
+        RequireDone(connection.Execute(kind.CreateStatement()), connection);
     }
     const RecordExchange::Result result = RecordExchange::ImportRows(kind, database, path);
     error = result.error;

@@ -10,6 +10,7 @@
 #include "FileServices.h"
 #include "PinyinPattern.h"
 #include "RecordKinds.h"
+#include "RequireDone.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -54,9 +55,9 @@ public:
         FileServices::CreateBlankDatabase(m_path);
         {
             DbConnection connection;
-            connection.OpenDatabaseFile(m_path, {}, false);
+            RequireDone(connection.OpenDatabaseFile(m_path, {}, false), connection);
             for (const char* kind : {"学生信息", "考勤管理"})
-                connection.Execute(FindRecordKind(QString::fromUtf8(kind))->CreateStatement());
+                RequireDone(connection.Execute(FindRecordKind(QString::fromUtf8(kind))->CreateStatement()), connection);
         }
         sqlite3* db = Open();
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
@@ -116,12 +117,13 @@ int SearchThroughRecordset(const Semester& semester, const QString& table, const
 {
     DbConnection connection;
     DbRecordset records;
-    connection.OpenDatabaseFile(semester.Path(), {}, false);
+    RequireDone(connection.OpenDatabaseFile(semester.Path(), {}, false), connection);
     records.Bind(connection);
-    records.Open(QStringLiteral("select * from %1 where %2").arg(table, condition), QVariantList {value});
+    RequireDone(records.Open(QStringLiteral("select * from %1 where %2").arg(table, condition), QVariantList {value}),
+                connection);
     int read = records.RecordCount();
     const int fields = records.FieldCount();
-    for (int row = 0; row < kPageRows && !records.AtEof(); ++row, records.MoveNext()) {
+    for (int row = 0, moved = 1; moved && row < kPageRows && !records.AtEof(); ++row, moved = records.MoveNext()) {
         for (int field = 0; field < fields; ++field)
             read += static_cast<int>(records.GetText(field).size());
     }

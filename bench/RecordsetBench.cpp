@@ -7,6 +7,7 @@
 #include "EngineFunctions.h"
 #include "FileServices.h"
 #include "RecordKinds.h"
+#include "RequireDone.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -33,8 +34,8 @@ public:
         FileServices::CreateBlankDatabase(m_path);
         {
             DbConnection connection;
-            connection.OpenDatabaseFile(m_path, {}, false);
-            connection.Execute(FindRecordKind(QStringLiteral("考勤管理"))->CreateStatement());
+            RequireDone(connection.OpenDatabaseFile(m_path, {}, false), connection);
+            RequireDone(connection.Execute(FindRecordKind(QStringLiteral("考勤管理"))->CreateStatement()), connection);
         }
         sqlite3* db = Open();
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
@@ -93,11 +94,11 @@ int PageThroughRecordset(const Table& table, int offset)
 {
     DbConnection connection;
     DbRecordset records;
-    connection.OpenDatabaseFile(table.Path(), {}, false);
+    RequireDone(connection.OpenDatabaseFile(table.Path(), {}, false), connection);
     records.Bind(connection);
-    records.Open(QStringLiteral("考勤管理"), OpenAs::Table);
+    RequireDone(records.Open(QStringLiteral("考勤管理"), OpenAs::Table), connection);
     const int count = records.RecordCount();
-    records.Move(offset, MoveFrom::First);
+    RequireDone(records.Move(offset, MoveFrom::First), connection);
     int read = 0;
     for (int row = 0; row < kPageRows; ++row) {
         const int position = records.AbsolutePosition();
@@ -105,7 +106,8 @@ int PageThroughRecordset(const Table& table, int offset)
             break;
         for (const char* field : kFields)
             read += static_cast<int>(records.GetText(QString::fromUtf8(field)).size());
-        records.MoveNext();
+        if (!records.MoveNext())
+            break; // the page ends where reading stops
     }
     records.Close();
     connection.Close();

@@ -19,21 +19,8 @@ bool DbConnection::OpenWithConnectionString(const QString& connectionString)
     return m_session->Open(connectionString);
 }
 
-bool DbConnection::OpenSpreadsheet(const QString& filePath)
-{
-    // The connection string is still read, so that a path of another kind says so.
-    const QString text = ConnectionString::ForSpreadsheet(filePath);
-    m_session->Close();
-    if (text.isEmpty()) {
-        m_session->SetError(QStringLiteral("“%1”不是工作簿文件的扩展名（应为 xls 或 xlsx）").arg(filePath));
-        return false;
-    }
-    return m_session->Open(text);
-}
-
 bool DbConnection::OpenDatabaseFile(const QString& filePath, const QString& password, bool withPassword)
 {
-    m_filePath = filePath;
     const QString text = ConnectionString::ForDatabase(filePath, password, withPassword);
     if (text.isEmpty()) {
         m_session->Close();
@@ -41,11 +28,6 @@ bool DbConnection::OpenDatabaseFile(const QString& filePath, const QString& pass
         return false;
     }
     return m_session->Open(text);
-}
-
-QString DbConnection::FilePath() const
-{
-    return m_filePath;
 }
 
 bool DbConnection::Close()
@@ -63,36 +45,6 @@ bool DbConnection::Execute(const QString& statement)
         return false;
     }
     return m_session->Run(StatementTranslator::Translate(statement, m_session->FilePath()), {});
-}
-
-int DbConnection::Mode() const
-{
-    return m_session->mode;
-}
-
-bool DbConnection::SetMode(int mode)
-{
-    if (m_session->IsOpen()) {
-        m_session->SetError(QStringLiteral("连接打开时不能更改访问模式"));
-        return false;
-    }
-    m_session->mode = mode;
-    return true;
-}
-
-int DbConnection::Timeout(TimeoutOf which) const
-{
-    return which == TimeoutOf::Commands ? m_session->commandTimeout : m_session->connectionTimeout;
-}
-
-bool DbConnection::SetTimeout(int seconds, TimeoutOf which)
-{
-    if (seconds < 0) {
-        m_session->SetError(QStringLiteral("超时秒数不能是负数"));
-        return false;
-    }
-    (which == TimeoutOf::Commands ? m_session->commandTimeout : m_session->connectionTimeout) = seconds;
-    return true;
 }
 
 int DbConnection::BeginTransaction()
@@ -121,11 +73,6 @@ QString DbConnection::LastErrorText() const
 bool DbConnection::IsOpen() const
 {
     return m_session->IsOpen();
-}
-
-QString DbConnection::ProviderName() const
-{
-    return m_session->ProviderName();
 }
 
 std::shared_ptr<DatabaseSession> DbConnection::ComObject() const

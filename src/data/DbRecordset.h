@@ -90,9 +90,8 @@ struct FieldKey
 //   outcome is in the connection's LastErrorText (empty when the statement succeeded).
 // - Values from people or stored data go in as bound parameters: Open(statement, values), one
 //   value per "?". A QDate/QDateTime binds as a date, a QString as text, numbers as numbers.
-// - AddNew, then setters, then Update writes a row. A pending row is also stored by a further
-//   AddNew, by MoveNext, MoveLast (and the other moves) and by Close. Setters on the current row
-//   of a table opened by name change that row the same way.
+// - Rows are written through statements with bound values; DbCompatRecordset keeps the older
+//   row-by-row writing for the code that still uses it.
 class DbRecordset
 {
 public:
@@ -101,72 +100,58 @@ public:
     DbRecordset(const DbRecordset&) = default;
     DbRecordset& operator=(const DbRecordset&) = default;
 
-    bool Bind(const DbConnection& connection);
+    void Bind(const DbConnection& connection);
     DbConnection Connection() const;
 
     // A table's name is read as "select * from " + source.
-    bool Open(const QString& source, OpenAs as = OpenAs::Statement);
-    bool Open(const QString& statement, const QVariantList& values);
-    bool OpenOrdered(const QString& table, const QString& orderBy);
-    bool OpenWhere(const QString& table, const QString& condition);
-    bool Close();
+    [[nodiscard]] bool Open(const QString& source, OpenAs as = OpenAs::Statement);
+    [[nodiscard]] bool Open(const QString& statement, const QVariantList& values);
+    // Lets go of the rows; closing what is not open does nothing.
+    void Close();
 
-    bool AddNew();
-    bool Update();
     // Deletes the current record, the only one the cursor knows.
-    bool Delete();
-
-    bool SetText(const FieldKey& key, const QString& value);
-    bool SetInteger(const FieldKey& key, int value);
+    [[nodiscard]] bool Delete();
 
     QString GetText(const FieldKey& key) const;
     double GetDouble(const FieldKey& key) const;
-    float GetFloat(const FieldKey& key) const;
     // Truncated toward zero: 2.9 gives 2, -2.9 gives -2.
     int GetInteger(const FieldKey& key) const;
-    bool GetBool(const FieldKey& key) const;
+    [[nodiscard]] bool GetBool(const FieldKey& key) const;
     QDateTime GetDate(const FieldKey& key) const;
     QByteArray GetBytes(const FieldKey& key) const;
     // Whether the field holds no value, where the getters answer 0, "" or an invalid date.
-    bool IsNull(const FieldKey& key) const;
+    [[nodiscard]] bool IsNull(const FieldKey& key) const;
 
-    // Writes the rows in the XML persistence form; refuses to overwrite an existing file.
-    bool SaveXml(const QString& filePath);
-    // The binary persistence form exists only on Windows: always no, with the reason.
-    bool SaveAdtg(const QString& filePath);
-
-    bool MoveFirst();
-    bool MoveLast();
-    bool MoveNext();
-    bool MovePrevious();
-    bool Move(int count, MoveFrom from = MoveFrom::First);
+    [[nodiscard]] bool MoveNext();
+    [[nodiscard]] bool Move(int count, MoveFrom from = MoveFrom::First);
 
     QString FieldName(int index) const;
-    int FieldAttributes(const FieldKey& key) const;
-    int FieldDefinedSize(const FieldKey& key) const;
-    int FieldActualSize(const FieldKey& key) const;
     int FieldType(const FieldKey& key) const;
-    bool FieldMissing(const FieldKey& key) const;
+    [[nodiscard]] bool FieldMissing(const FieldKey& key) const;
 
     // Criteria "column op value", op one of = <> < > <= >= like; value a number, 'text' or
     // #date#.
-    bool Find(const QString& criteria, FindDirection direction = FindDirection::Forward);
-    bool FindNext();
-    // The same criteria form, joined by "and"/"or"; an empty text clears the filter.
-    bool SetFilter(const QString& filter);
+    [[nodiscard]] bool Find(const QString& criteria, FindDirection direction = FindDirection::Forward);
 
-    bool IsOpen() const;
-    int Status() const;
+    [[nodiscard]] bool IsOpen() const;
     int RecordCount() const;
     int FieldCount() const;
-    bool AtBof() const;
-    bool AtEof() const;
+    [[nodiscard]] bool AtEof() const;
     // 1-based position of the current record; -2 before the first, -3 after the last.
     int AbsolutePosition() const;
 
-private:
-    bool OpenStatement(const QString& statement, const QVariantList& values);
+protected:
+    // What DbCompatRecordset builds on: the open cursor (null when none), the error setter and
+    // the last Find.
+    RecordCursor* OpenCursor() const;
     bool Fail(const QString& message) const;
+    // The index of the field in the open cursor; -1 when there is no such field.
+    int FieldIndexOf(const FieldKey& key) const;
+    QString LastFindCriteria() const { return m_findCriteria; }
+    FindDirection LastFindDirection() const { return m_findDirection; }
+
+private:
+    [[nodiscard]] bool OpenStatement(const QString& statement, const QVariantList& values);
 
     DbConnection m_connection;
     std::shared_ptr<RecordCursor> m_cursor;

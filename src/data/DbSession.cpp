@@ -33,8 +33,9 @@ Outcome DbSession::Run(const QString& statement, const QVariantList& values)
         return m_opened;
     DbRecordset records;
     records.Bind(m_connection);
-    // A statement without rows leaves the record set closed; its outcome is the error text.
-    records.Open(statement, values);
+    // A statement without rows leaves the record set closed and answers no; its outcome is the
+    // error text.
+    static_cast<void>(records.Open(statement, values));
     const QString reason = m_connection.LastErrorText();
     records.Close();
     if (!reason.isEmpty())

@@ -25,7 +25,7 @@ public:
 
     // Done, or why the file did not open.
     const Outcome& Opened() const { return m_opened; }
-    bool IsOpen() const { return m_opened.Ok(); }
+    [[nodiscard]] bool IsOpen() const { return m_opened.Ok(); }
     const QString& Path() const { return m_path; }
 
     // Runs one statement that gives no rows, with its bound values.

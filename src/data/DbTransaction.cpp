@@ -16,7 +16,7 @@ DbTransaction::~DbTransaction()
     // A rollback that fails leaves nothing to undo by hand: the engine drops an unfinished
     // transaction when the file closes.
     if (!m_finished)
-        m_connection.RollbackTransaction();
+        static_cast<void>(m_connection.RollbackTransaction());
 }
 
 Outcome DbTransaction::Commit()
@@ -27,8 +27,9 @@ Outcome DbTransaction::Commit()
         return Failure {QStringLiteral("事务已经结束")};
     if (!m_connection.CommitTransaction()) {
         const QString reason = m_connection.LastErrorText();
-        // Rolled back at once, so that the connection is usable again for what follows.
-        m_connection.RollbackTransaction();
+        // Rolled back at once, so that the connection is usable again for what follows; the
+        // commit's reason is the one to show, a failed rollback adds nothing to it.
+        static_cast<void>(m_connection.RollbackTransaction());
         m_finished = true;
         return Failure {QStringLiteral("无法保存：%1").arg(reason)};
     }

@@ -17,6 +17,7 @@ RecordListSource::~RecordListSource()
 bool RecordListSource::Restart(QString& error)
 {
     Finish();
+    m_stoppedBecause.clear();
     m_connection = DbConnection();
     m_records = DbRecordset();
     if (!m_connection.OpenDatabaseFile(m_database, QString(), false)) {
@@ -34,14 +35,16 @@ bool RecordListSource::Restart(QString& error)
 
 bool RecordListSource::Next(QStringList& cells)
 {
-    if (!m_records.IsOpen() || m_records.AtEof() || m_records.AbsolutePosition() < 1)
+    if (!m_stoppedBecause.isEmpty() || !m_records.IsOpen() || m_records.AtEof() || m_records.AbsolutePosition() < 1)
         return false;
     const int fieldCount = m_records.FieldCount();
     cells.clear();
     cells.reserve(fieldCount);
     for (int field = 0; field < fieldCount; ++field)
         cells << ListCellText(m_records, field);
-    m_records.MoveNext();
+    // The row read is given; the reading stops before the next one, and says why.
+    if (!m_records.MoveNext())
+        m_stoppedBecause = QStringLiteral("记录无法读取：") + m_connection.LastErrorText();
     return true;
 }
 

@@ -17,6 +17,7 @@ public:
 
     bool Restart(QString& error) override;
     bool Next(QStringList& cells) override;
+    QString StoppedBecause() const override { return m_stoppedBecause; }
     void Finish() override;
 
 private:
@@ -25,4 +26,5 @@ private:
     QVariantList m_values;
     DbConnection m_connection;
     DbRecordset m_records;
+    QString m_stoppedBecause;
 };

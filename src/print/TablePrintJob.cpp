@@ -418,6 +418,10 @@ bool TablePrintJob::Measure(Section& section, QString& error)
         ++section.rowCount;
     }
     section.rows->Finish();
+    if (const QString why = section.rows->StoppedBecause(); !why.isEmpty()) {
+        error = why;
+        return false;
+    }
     section.measured = true;
     return true;
 }
@@ -672,6 +676,10 @@ bool TablePrintJob::Walk(Section& section, Painting* painting, QString& error)
     if (!started && !(painting && painting->Stopped()))
         beginPage();
     section.rows->Finish();
+    if (const QString why = section.rows->StoppedBecause(); !why.isEmpty()) {
+        error = why;
+        return false;
+    }
     return true;
 }
 

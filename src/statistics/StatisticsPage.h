@@ -9,13 +9,12 @@
 class ModalRunner;
 class ProgramState;
 class Prompter;
-class QChart;
 class QChartView;
-class QComboBox;
-class QDateEdit;
 class QLabel;
-class QPushButton;
 class QTableWidget;
+class StatisticChartArea;
+class StatisticChoices;
+class StatisticTableView;
 
 // "统计分析": one statistic at a time, its table (sortable by any column) and its chart beside
 // it, for one class or all and over the semester, a month or days of the person's choosing.
@@ -33,38 +32,23 @@ public:
     // Shows the statistic of that title; false when it is not offered.
     bool ShowStatistic(const QString& title);
 
-    QTableWidget* Table() const { return m_table; }
-    QChartView* ChartView() const { return m_chartView; }
+    QTableWidget* Table() const;
+    QChartView* ChartView() const;
 
     void ExportTable();
     void PrintStatistic();
 
 private:
-    const StatisticDefinition* Shown() const;
-    StatisticRange Range() const;
-    QString RangeText() const;
-    QString ClassText() const;
     void Reload();
-    void FillTable();
-    void ShowChart(QChart* chart);
-    void ShowRangeChoice();
+    void ShowNothing();
+    void ShowNote(const QString& text);
 
     ProgramState& m_state;
     Prompter& m_prompter;
     ModalRunner& m_runner;
-    QComboBox* m_statisticChoice = nullptr;
-    QComboBox* m_classChoice = nullptr;
-    QComboBox* m_rangeChoice = nullptr;
-    QDateEdit* m_from = nullptr;
-    QDateEdit* m_to = nullptr;
-    QPushButton* m_export = nullptr;
-    QPushButton* m_print = nullptr;
+    StatisticChoices* m_choices = nullptr;
     QLabel* m_note = nullptr;
-    QTableWidget* m_table = nullptr;
-    QChartView* m_chartView = nullptr;
-    // The semester's first and last day; invalid when the catalog does not know them.
-    QDate m_semesterStart;
-    QDate m_semesterEnd;
+    StatisticTableView* m_table = nullptr;
+    StatisticChartArea* m_chart = nullptr;
     std::optional<StatisticTable> m_shown;
-    bool m_refreshing = false;
 };

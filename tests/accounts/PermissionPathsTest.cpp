@@ -3,6 +3,7 @@
 #include "MainWindowFixture.h"
 #include "PasswordHash.h"
 #include "PermissionCheck.h"
+#include "RecordActions.h"
 #include "RecordBrowser.h"
 #include "RecordKinds.h"
 #include "Storage.h"
@@ -170,7 +171,7 @@ private slots:
             Forbid(QStringLiteral("考勤管理"), QStringLiteral("修改"));
             Show(QStringLiteral("考勤管理"));
             Snapshot();
-            ClickToolbar(QStringLiteral("修改"));
+            m_fixture.Pane().ClickToolbar(RecordActionId::Modify);
             break;
         case Path::SwitchSemesterLink:
             Forbid(QStringLiteral("学期信息"), QStringLiteral("查看"));
@@ -225,7 +226,7 @@ private slots:
             Snapshot();
             DbConnection holder; // another program holds the file
             QVERIFY(holder.OpenDatabaseFile(m_state->user.semester.permissionDatabase, QString(), false));
-            ClickToolbar(QStringLiteral("删除"));
+            m_fixture.Pane().ClickToolbar(RecordActionId::Delete);
             QVERIFY(m_prompter->lastMessage());
             QVERIFY(m_prompter->lastMessage()->text.contains(QStringLiteral("正在使用中"))); // and why
             break;
@@ -366,27 +367,10 @@ private:
         QTest::mouseClick(found, Qt::LeftButton);
     }
 
-    void ClickToolbar(const QString& command)
-    {
-        QToolBar* toolbar = m_window->Browser()->Toolbar();
-        for (QAction* action : toolbar->actions()) {
-            if (action->text().remove(u' ') == command) {
-                QTest::mouseClick(toolbar->widgetForAction(action), Qt::LeftButton);
-                return;
-            }
-        }
-        QFAIL(qPrintable(command));
-    }
-
     void DoubleClick(int row, const QString& column)
     {
         QTableWidget* grid = Grid();
-        int index = -1;
-        for (int c = 0; c < grid->columnCount(); ++c) {
-            if (grid->horizontalHeaderItem(c)->text() == column)
-                index = c;
-        }
-        QTableWidgetItem* item = grid->item(row, index);
+        QTableWidgetItem* item = grid->item(row, m_fixture.Pane().ColumnIndex(column));
         QVERIFY2(item, qPrintable(column));
         const QPoint at = grid->visualItemRect(item).center();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);

@@ -150,16 +150,16 @@ private slots:
         QLineEdit* editor = Editor();
         QVERIFY(editor->isVisible());
         QVERIFY(editor->hasFocus());
-        QCOMPARE(editor->text(), Cell(row, column));
+        QCOMPARE(editor->text(), Pane().Cell(row, column));
         QCOMPARE(editor->selectedText(), editor->text());
-        QCOMPARE(editor->width(), m_browser->Grid()->columnWidth(ColumnIndex(column)));
+        QCOMPARE(editor->width(), m_browser->Grid()->columnWidth(Pane().ColumnIndex(column)));
         QCOMPARE(editor->height(), m_browser->RowHeight() + 2);
         TypeText(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
         QVERIFY(!editor->isVisible());
         QCOMPARE(Stored(kind, column), stored);
-        QCOMPARE(Cell(row, column), text);
-        QCOMPARE(PageLabel(), QStringLiteral("1/1 ＆%1条").arg(rows.size()));
+        QCOMPARE(Pane().Cell(row, column), text);
+        QCOMPARE(Pane().PageLabel(), QStringLiteral("1/1 ＆%1条").arg(rows.size()));
         QVERIFY(m_prompter->calls().empty());
     }
 
@@ -173,7 +173,7 @@ private slots:
         QTest::mouseClick(m_browser->findChild<QLineEdit*>(QStringLiteral("编辑框_查找")), Qt::LeftButton);
         QVERIFY(!Editor()->isVisible());
         QCOMPARE(Stored(QStringLiteral("值日卫生"), QStringLiteral("任务")), QStringList({"扫地", "擦窗"}));
-        QCOMPARE(Cell(1, QStringLiteral("任务")), QStringLiteral("擦窗"));
+        QCOMPARE(Pane().Cell(1, QStringLiteral("任务")), QStringLiteral("擦窗"));
     }
 
     // The three ways an edit ends: Enter and a click elsewhere store the text, Esc gives it up
@@ -207,7 +207,7 @@ private slots:
             QTest::mouseClick(m_browser->findChild<QLineEdit*>(QStringLiteral("编辑框_查找")), Qt::LeftButton);
         QVERIFY(!Editor()->isVisible());
         QCOMPARE(Stored(QStringLiteral("值日卫生"), QStringLiteral("任务")), QStringList({"扫地", stored}));
-        QCOMPARE(Cell(1, QStringLiteral("任务")), stored);
+        QCOMPARE(Pane().Cell(1, QStringLiteral("任务")), stored);
         QVERIFY(m_prompter->calls().empty());
         // A later click elsewhere ends nothing more.
         QTest::mouseClick(m_browser->Grid()->viewport(), Qt::LeftButton);
@@ -251,7 +251,7 @@ private slots:
     {
         Insert(QStringLiteral("收支明细"), {{1, Day(1), 50, "收入", "旧"}, {1, Day(2), 50, "收入", "旧"}});
         Show(QStringLiteral("收支明细"));
-        QCOMPARE(Cell(0, QStringLiteral("金额")), QStringLiteral("50.00"));
+        QCOMPARE(Pane().Cell(0, QStringLiteral("金额")), QStringLiteral("50.00"));
         DoubleClick(0, QStringLiteral("金额"));
         QVERIFY(Editor()->isVisible());
         TypeText(Editor(), QStringLiteral("1.505"));
@@ -259,13 +259,13 @@ private slots:
         const auto message = m_prompter->lastMessage();
         QVERIFY(message);
         QCOMPARE(message->text, QStringLiteral("修改没有保存：金额必须是金额，最多两位小数，例如12.50：1.505"));
-        QCOMPARE(Cell(0, QStringLiteral("金额")), QStringLiteral("50.00"));
+        QCOMPARE(Pane().Cell(0, QStringLiteral("金额")), QStringLiteral("50.00"));
 
         DoubleClick(0, QStringLiteral("金额"));
         TypeText(Editor(), QStringLiteral("12.5"));
         QTest::keyClick(Editor(), Qt::Key_Return);
         QCOMPARE(Stored(QStringLiteral("收支明细"), QStringLiteral("金额")), QStringList({"12.5", "50"}));
-        QCOMPARE(Cell(0, QStringLiteral("金额")), QStringLiteral("12.50"));
+        QCOMPARE(Pane().Cell(0, QStringLiteral("金额")), QStringLiteral("12.50"));
     }
 
     void editorLiesOverTheCell_data()
@@ -293,7 +293,7 @@ private slots:
         DoubleClick(1, QStringLiteral("原因"));
         QVERIFY(Editor()->isVisible());
         // The cell with its share of the grid lines, as the column and the row are sized.
-        const int column = ColumnIndex(QStringLiteral("原因"));
+        const int column = Pane().ColumnIndex(QStringLiteral("原因"));
         const QRect cell(grid->visualItemRect(grid->item(1, column)).topLeft(),
                          QSize(grid->columnWidth(column), grid->rowHeight(1)));
         const QRect cellOnScreen(grid->viewport()->mapToGlobal(cell.topLeft()), cell.size());
@@ -334,11 +334,13 @@ private slots:
         QVERIFY(numberLocked);
         QCOMPARE(numberShown, QStringLiteral("13"));
         QCOMPARE(Stored(QStringLiteral("学生信息"), QStringLiteral("姓名")), QStringList({"张三", "李思"}));
-        QCOMPARE(Cell(1, QStringLiteral("姓名")), QStringLiteral("李思"));
+        QCOMPARE(Pane().Cell(1, QStringLiteral("姓名")), QStringLiteral("李思"));
         QVERIFY(!Editor()->isVisible());
     }
 
 private:
+    RecordPaneProbe Pane() const { return m_pane.Pane(); }
+
     QLineEdit* Editor() const { return m_browser->findChild<QLineEdit*>(QStringLiteral("编辑框_修改")); }
 
     void Insert(const QString& kind, const QList<Row>& rows)
@@ -355,7 +357,8 @@ private:
         for (const Row& row : rows) {
             DbRecordset records;
             records.Bind(connection);
-            records.Open(statement, row);
+            // A statement without rows answers no; the error text says how it went.
+            static_cast<void>(records.Open(statement, row));
             QCOMPARE(connection.LastErrorText(), QString());
         }
         connection.Close();
@@ -371,7 +374,7 @@ private:
         DbRecordset records;
         records.Bind(connection);
         if (records.Open(QStringLiteral("select [%1] from [%2]").arg(column, kind), QVariantList())) {
-            for (; !records.AtEof(); records.MoveNext())
+            for (bool read = true; read && !records.AtEof(); read = records.MoveNext())
                 texts << records.GetText(0);
         }
         records.Close();
@@ -389,28 +392,10 @@ private:
     void DoubleClick(int row, const QString& column)
     {
         QTableWidget* grid = m_browser->Grid();
-        QTableWidgetItem* item = grid->item(row, ColumnIndex(column));
+        QTableWidgetItem* item = grid->item(row, Pane().ColumnIndex(column));
         QVERIFY(item);
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(item).center());
     }
-
-    int ColumnIndex(const QString& name) const
-    {
-        QTableWidget* grid = m_browser->Grid();
-        for (int column = 0; column < grid->columnCount(); ++column) {
-            if (grid->horizontalHeaderItem(column)->text() == name)
-                return column;
-        }
-        return -1;
-    }
-
-    QString Cell(int row, const QString& column) const
-    {
-        const QTableWidgetItem* item = m_browser->Grid()->item(row, ColumnIndex(column));
-        return item ? item->text() : QStringLiteral("(no cell)");
-    }
-
-    QString PageLabel() const { return m_browser->findChild<QLabel*>(QStringLiteral("透明标签_分页提示"))->text(); }
 
     static QString Describe(const QRect& editor, const QRect& cell)
     {

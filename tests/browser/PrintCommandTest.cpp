@@ -5,6 +5,7 @@
 #include "PermissionCheck.h"
 #include "PrintPreviewWindow.h"
 #include "ProgramState.h"
+#include "RecordActions.h"
 #include "RecordBrowser.h"
 #include "RecordKinds.h"
 #include "ScriptedModalRunner.h"
@@ -27,8 +28,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int kPrintPosition = 8;
 
 QDate Day(int day)
 {
@@ -247,11 +246,10 @@ private slots:
 private:
     void ClickPrint()
     {
-        QToolBar* toolbar = m_browser->Toolbar();
-        QAction* print = toolbar->actions().value(kPrintPosition);
+        QAction* print = m_pane.Pane().ToolbarAction(RecordActionId::Print);
         QVERIFY(print && print->isEnabled());
         QCOMPARE(print->text(), QStringLiteral(" 打印 "));
-        QTest::mouseClick(toolbar->widgetForAction(print), Qt::LeftButton);
+        m_pane.Pane().ClickToolbar(RecordActionId::Print);
     }
 
     void Show(const QString& kind)
@@ -286,7 +284,9 @@ private:
                 marks << QStringLiteral("?");
             DbRecordset records;
             records.Bind(connection);
-            records.Open(QStringLiteral("insert into [%1] values (%2)").arg(kind, marks.join(u',')), values);
+            // A statement without rows answers no; the error text says how it went.
+            static_cast<void>(
+                records.Open(QStringLiteral("insert into [%1] values (%2)").arg(kind, marks.join(u',')), values));
             QVERIFY2(connection.LastErrorText().isEmpty(), qPrintable(connection.LastErrorText()));
         }
         connection.Close();
@@ -306,7 +306,8 @@ private:
         QVERIFY(connection.OpenDatabaseFile(database, QString(), false));
         DbRecordset records;
         records.Bind(connection);
-        records.Open(statement, values);
+        // A statement without rows answers no; the error text says how it went.
+        static_cast<void>(records.Open(statement, values));
         QVERIFY2(connection.LastErrorText().isEmpty(), qPrintable(connection.LastErrorText()));
         connection.Close();
     }

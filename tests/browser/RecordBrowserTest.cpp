@@ -107,10 +107,10 @@ private slots:
         Show(kind);
         for (const QString& command : commands)
             Run(command);
-        QCOMPARE(PageLabel(), label);
+        QCOMPARE(Pane().PageLabel(), label);
         QCOMPARE(m_browser->Grid()->rowCount(), rows);
-        QCOMPARE(Cell(0, QStringLiteral("学号")), QString::number(firstNumber));
-        QCOMPARE(Cell(rows - 1, QStringLiteral("学号")), QString::number(firstNumber + rows - 1));
+        QCOMPARE(Pane().Cell(0, QStringLiteral("学号")), QString::number(firstNumber));
+        QCOMPARE(Pane().Cell(rows - 1, QStringLiteral("学号")), QString::number(firstNumber + rows - 1));
     }
 
     void commandsLeaveAKindWhoseColumnsAreNotShown_data()
@@ -135,8 +135,8 @@ private slots:
             Search(QStringLiteral("学号"), QStringLiteral("大于(>)"), QStringLiteral("无(*)"), QStringLiteral("0"));
         else
             Run(command);
-        QCOMPARE(PageLabel(), QStringLiteral("1/3 ＆25条"));
-        QCOMPARE(Cell(0, QStringLiteral("学号")), QStringLiteral("1"));
+        QCOMPARE(Pane().PageLabel(), QStringLiteral("1/3 ＆25条"));
+        QCOMPARE(Pane().Cell(0, QStringLiteral("学号")), QStringLiteral("1"));
         QCOMPARE(m_browser->Grid()->columnCount(), 14);
     }
 
@@ -150,7 +150,7 @@ private slots:
         QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(-120, 0), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(viewport, &wheel);
-        QCOMPARE(PageLabel(), QStringLiteral("1/3 ＆25条"));
+        QCOMPARE(Pane().PageLabel(), QStringLiteral("1/3 ＆25条"));
     }
 
     void pageCountFollowsTheRecords_data()
@@ -169,12 +169,12 @@ private slots:
         for (int i = 1; i <= records; ++i)
             Insert(QStringLiteral("学生信息"), {1, QStringLiteral("学生"), i});
         Show(QStringLiteral("学生信息"));
-        QCOMPARE(PageLabel(), label);
+        QCOMPARE(Pane().PageLabel(), label);
         QCOMPARE(m_browser->Grid()->rowCount(), std::min(records, 10));
         if (records == 20) {
             Run(QStringLiteral("尾页"));
-            QCOMPARE(PageLabel(), QStringLiteral("2/2 ＆20条"));
-            QCOMPARE(Cell(0, QStringLiteral("学号")), QStringLiteral("11"));
+            QCOMPARE(Pane().PageLabel(), QStringLiteral("2/2 ＆20条"));
+            QCOMPARE(Pane().Cell(0, QStringLiteral("学号")), QStringLiteral("11"));
         }
     }
 
@@ -184,15 +184,15 @@ private slots:
             Insert(QStringLiteral("学生信息"), {1, QStringLiteral("学生%1").arg(i), i});
         Show(QStringLiteral("学生信息"));
         Search(QStringLiteral("学号"), QStringLiteral("大于(>)"), QStringLiteral("降序(DESC)"), QStringLiteral("5"));
-        QCOMPARE(PageLabel(), QStringLiteral("1/3 ＆25条"));
-        QCOMPARE(Cell(0, QStringLiteral("学号")), QStringLiteral("30"));
+        QCOMPARE(Pane().PageLabel(), QStringLiteral("1/3 ＆25条"));
+        QCOMPARE(Pane().Cell(0, QStringLiteral("学号")), QStringLiteral("30"));
         Run(QStringLiteral("下一页"));
-        QCOMPARE(PageLabel(), QStringLiteral("2/3 ＆25条"));
-        QCOMPARE(Cell(0, QStringLiteral("学号")), QStringLiteral("20"));
-        QCOMPARE(Cell(9, QStringLiteral("学号")), QStringLiteral("11"));
+        QCOMPARE(Pane().PageLabel(), QStringLiteral("2/3 ＆25条"));
+        QCOMPARE(Pane().Cell(0, QStringLiteral("学号")), QStringLiteral("20"));
+        QCOMPARE(Pane().Cell(9, QStringLiteral("学号")), QStringLiteral("11"));
         Run(QStringLiteral("跳转:2"));
-        QCOMPARE(PageLabel(), QStringLiteral("2/3 ＆25条"));
-        QCOMPARE(Cell(0, QStringLiteral("学号")), QStringLiteral("11"));
+        QCOMPARE(Pane().PageLabel(), QStringLiteral("2/3 ＆25条"));
+        QCOMPARE(Pane().Cell(0, QStringLiteral("学号")), QStringLiteral("11"));
     }
 
     void columnWidthsFollowTheGrid_data()
@@ -223,14 +223,15 @@ private slots:
         QVERIFY(connection.OpenDatabaseFile(m_state->user.semester.database, QString(), false));
         DbRecordset records;
         records.Bind(connection);
-        records.Open(
+        // A statement without rows answers no; the error text says how it went.
+        static_cast<void>(records.Open(
             QStringLiteral("insert into [考勤管理] ([班级], [姓名], [学号], [日期], [状态]) values (?, ?, ?, ?, ?)"),
-            {1, QStringLiteral("张三"), 1, QDate(2015, 3, 1), QStringLiteral("迟到")});
+            {1, QStringLiteral("张三"), 1, QDate(2015, 3, 1), QStringLiteral("迟到")}));
         QCOMPARE(connection.LastErrorText(), QString());
         connection.Close();
         Show(QStringLiteral("考勤管理"));
-        QCOMPARE(Cell(0, QStringLiteral("日期")), QStringLiteral("2015-3-1"));
-        QCOMPARE(Cell(0, QStringLiteral("状态")), QStringLiteral("迟到"));
+        QCOMPARE(Pane().Cell(0, QStringLiteral("日期")), QStringLiteral("2015-3-1"));
+        QCOMPARE(Pane().Cell(0, QStringLiteral("状态")), QStringLiteral("迟到"));
     }
 
     // A day whose midnight the zone skips (São Paulo, 2018-11-04) shows as that day; ctest runs
@@ -241,12 +242,14 @@ private slots:
         QVERIFY(connection.OpenDatabaseFile(m_state->user.semester.database, QString(), false));
         DbRecordset records;
         records.Bind(connection);
-        records.Open(QStringLiteral("insert into [考勤管理] ([班级], [姓名], [学号], [日期]) values (?, ?, ?, ?)"),
-                     {1, QStringLiteral("张三"), 1, QDate(2018, 11, 4)});
+        // A statement without rows answers no; the error text says how it went.
+        static_cast<void>(
+            records.Open(QStringLiteral("insert into [考勤管理] ([班级], [姓名], [学号], [日期]) values (?, ?, ?, ?)"),
+                         {1, QStringLiteral("张三"), 1, QDate(2018, 11, 4)}));
         QCOMPARE(connection.LastErrorText(), QString());
         connection.Close();
         Show(QStringLiteral("考勤管理"));
-        QCOMPARE(Cell(0, QStringLiteral("日期")), QStringLiteral("2018-11-4"));
+        QCOMPARE(Pane().Cell(0, QStringLiteral("日期")), QStringLiteral("2018-11-4"));
     }
 
     void pageSizeFollowsTheRowHeight_data()
@@ -339,8 +342,8 @@ private slots:
         Show(QStringLiteral("学生信息"));
         Search(field, condition, order, value);
         QCOMPARE(m_state->user.currentAction, QStringLiteral("查询"));
-        QCOMPARE(PageLabel(), label);
-        QCOMPARE(Column(QStringLiteral("姓名")), names);
+        QCOMPARE(Pane().PageLabel(), label);
+        QCOMPARE(Pane().Column(QStringLiteral("姓名")), names);
         if (message.isEmpty()) {
             QVERIFY(m_prompter->calls().empty());
         } else {
@@ -377,7 +380,7 @@ private slots:
                 QTest::keyClick(value, Qt::Key_Return);
             else
                 QTest::mouseClick(m_browser->findChild<QPushButton*>(QStringLiteral("按钮_查询")), Qt::LeftButton);
-            QCOMPARE(Column(QStringLiteral("姓名")), QStringList {name});
+            QCOMPARE(Pane().Column(QStringLiteral("姓名")), QStringList {name});
             QCOMPARE(fields->currentText(), QStringLiteral("姓名"));
             QCOMPARE(fields->count(), 14);
         }
@@ -412,15 +415,15 @@ private slots:
         QCOMPARE(m_prompter->calls().front().title, QStringLiteral("出错啦"));
         QVERIFY2(m_prompter->calls().front().text.startsWith(QStringLiteral("查询没有完成：记录数据库无法打开：")),
                  qPrintable(m_prompter->calls().front().text));
-        QCOMPARE(PageLabel(), QStringLiteral("0/0 ＆0条"));
+        QCOMPARE(Pane().PageLabel(), QStringLiteral("0/0 ＆0条"));
         auto* fields = m_browser->findChild<QComboBox*>(QStringLiteral("组合框_字段名"));
         QCOMPARE(fields->count(), 14);
         QCOMPARE(fields->currentText(), classFilter ? QStringLiteral("班级") : QStringLiteral("学号"));
         QCOMPARE(m_browser->findChild<QComboBox*>(QStringLiteral("组合框_条件"))->count(), 4);
 
         Search(QStringLiteral("学号"), QStringLiteral("等于(=)"), QStringLiteral("无(*)"), QStringLiteral("12"));
-        QCOMPARE(PageLabel(), QStringLiteral("1/1 ＆2条"));
-        QCOMPARE(Column(QStringLiteral("姓名")), QStringList({"王五", "张三"}));
+        QCOMPARE(Pane().PageLabel(), QStringLiteral("1/1 ＆2条"));
+        QCOMPARE(Pane().Column(QStringLiteral("姓名")), QStringList({"王五", "张三"}));
         QCOMPARE(m_prompter->calls().size(), size_t(1));
     }
 
@@ -454,15 +457,17 @@ private slots:
         DbRecordset records;
         records.Bind(connection);
         for (int day = 1; day <= 3; ++day)
-            records.Open(QStringLiteral("insert into [考勤管理] ([班级], [姓名], [学号], [日期]) values (?, ?, ?, ?)"),
-                         {1, QStringLiteral("学生%1").arg(day), day, QDate(2015, 3, day)});
+            // A statement without rows answers no; the error text says how it went.
+            static_cast<void>(records.Open(
+                QStringLiteral("insert into [考勤管理] ([班级], [姓名], [学号], [日期]) values (?, ?, ?, ?)"),
+                {1, QStringLiteral("学生%1").arg(day), day, QDate(2015, 3, day)}));
         connection.Close();
         Show(QStringLiteral("考勤管理"));
         Search(QStringLiteral("日期"), QStringLiteral("大于(>)"), QStringLiteral("无(*)"), QStringLiteral("2015-3-1"));
-        QCOMPARE(PageLabel(), QStringLiteral("1/1 ＆2条"));
-        QCOMPARE(Column(QStringLiteral("日期")), QStringList({"2015-3-2", "2015-3-3"}));
+        QCOMPARE(Pane().PageLabel(), QStringLiteral("1/1 ＆2条"));
+        QCOMPARE(Pane().Column(QStringLiteral("日期")), QStringList({"2015-3-2", "2015-3-3"}));
         Search(QStringLiteral("日期"), QStringLiteral("等于(=)"), QStringLiteral("无(*)"), QStringLiteral("昨天"));
-        QCOMPARE(PageLabel(), QStringLiteral("0/0 ＆0条"));
+        QCOMPARE(Pane().PageLabel(), QStringLiteral("0/0 ＆0条"));
     }
 
     void incompleteSearchIsRefused_data()
@@ -494,12 +499,12 @@ private slots:
         auto* conditions = m_browser->findChild<QComboBox*>(QStringLiteral("组合框_条件"));
         QCOMPARE(conditions->view()->isVisible(), dropsDown);
         conditions->hidePopup();
-        QCOMPARE(PageLabel(), QStringLiteral("1/1 ＆2条"));
-        QCOMPARE(Column(QStringLiteral("姓名")), QStringList({"王五", "张三"}));
+        QCOMPARE(Pane().PageLabel(), QStringLiteral("1/1 ＆2条"));
+        QCOMPARE(Pane().Column(QStringLiteral("姓名")), QStringList({"王五", "张三"}));
         QVERIFY(m_browser->CurrentListQuery() == before);
         // The page commands keep reading what the grid shows.
         Run(QStringLiteral("下一页"));
-        QCOMPARE(Column(QStringLiteral("姓名")), QStringList({"王五", "张三"}));
+        QCOMPARE(Pane().Column(QStringLiteral("姓名")), QStringList({"王五", "张三"}));
     }
 
     void classFilterListsOneClass_data()
@@ -535,7 +540,7 @@ private slots:
         filter->setCurrentIndex(filter->findText(entry));
         emit filter->textActivated(entry);
         QCOMPARE(m_state->user.currentAction, QStringLiteral("查询"));
-        QCOMPARE(Column(QStringLiteral("姓名")), names);
+        QCOMPARE(Pane().Column(QStringLiteral("姓名")), names);
         QCOMPARE(!m_browser->CurrentListQuery().query.classNumber.has_value(), entry == u"全部");
     }
 
@@ -547,7 +552,7 @@ private slots:
         auto* filter = m_browser->findChild<QComboBox*>(QStringLiteral("组合框1"));
         QCOMPARE(filter->count(), 1);
         QCOMPARE(filter->itemText(0), QStringLiteral("全部"));
-        QCOMPARE(PageLabel(), QStringLiteral("0/0 ＆0条"));
+        QCOMPARE(Pane().PageLabel(), QStringLiteral("0/0 ＆0条"));
     }
 
     void clearingConditionsShowsTheWholeTable()
@@ -556,9 +561,9 @@ private slots:
             Insert(QStringLiteral("学生信息"), student);
         Show(QStringLiteral("学生信息"));
         Search(QStringLiteral("学号"), QStringLiteral("等于(=)"), QStringLiteral("降序(DESC)"), QStringLiteral("12"));
-        QCOMPARE(PageLabel(), QStringLiteral("1/1 ＆2条"));
+        QCOMPARE(Pane().PageLabel(), QStringLiteral("1/1 ＆2条"));
         m_browser->findChild<QPushButton*>(QStringLiteral("按钮_清空条件"))->click();
-        QCOMPARE(PageLabel(), QStringLiteral("1/1 ＆5条"));
+        QCOMPARE(Pane().PageLabel(), QStringLiteral("1/1 ＆5条"));
         QCOMPARE(m_browser->findChild<QComboBox*>(QStringLiteral("组合框_条件"))->currentIndex(), 0);
         QCOMPARE(m_browser->findChild<QComboBox*>(QStringLiteral("组合框_排序"))->currentIndex(), 0);
         QCOMPARE(m_browser->findChild<QLineEdit*>(QStringLiteral("编辑框_查找"))->text(), QString());
@@ -693,6 +698,8 @@ private slots:
     }
 
 private:
+    RecordPaneProbe Pane() const { return m_pane.Pane(); }
+
     static void grabToFile(QWidget& window, const QString& path) { window.grab().save(path); }
 
     static bool ReadsInFull(const QLabel& label)
@@ -729,8 +736,10 @@ private:
         QVERIFY(connection.OpenDatabaseFile(m_state->user.semester.database, QString(), false));
         DbRecordset records;
         records.Bind(connection);
-        records.Open(QStringLiteral("insert into [%1] ([班级], [姓名], [学号]) values (?, ?, ?)").arg(kind),
-                     {student.classNumber, student.name, student.number});
+        // A statement without rows answers no; the error text says how it went.
+        static_cast<void>(
+            records.Open(QStringLiteral("insert into [%1] ([班级], [姓名], [学号]) values (?, ?, ?)").arg(kind),
+                         {student.classNumber, student.name, student.number}));
         QCOMPARE(connection.LastErrorText(), QString());
         connection.Close();
     }
@@ -781,32 +790,6 @@ private:
         choose("组合框_排序", order);
         m_browser->findChild<QLineEdit*>(QStringLiteral("编辑框_查找"))->setText(value);
         m_browser->findChild<QPushButton*>(QStringLiteral("按钮_查询"))->click();
-    }
-
-    QString PageLabel() const { return m_browser->findChild<QLabel*>(QStringLiteral("透明标签_分页提示"))->text(); }
-
-    int ColumnIndex(const QString& name) const
-    {
-        QTableWidget* grid = m_browser->Grid();
-        for (int column = 0; column < grid->columnCount(); ++column) {
-            if (grid->horizontalHeaderItem(column)->text() == name)
-                return column;
-        }
-        return -1;
-    }
-
-    QString Cell(int row, const QString& column) const
-    {
-        QTableWidgetItem* item = m_browser->Grid()->item(row, ColumnIndex(column));
-        return item ? item->text() : QStringLiteral("<none>");
-    }
-
-    QStringList Column(const QString& column) const
-    {
-        QStringList texts;
-        for (int row = 0; row < m_browser->Grid()->rowCount(); ++row)
-            texts << Cell(row, column);
-        return texts;
     }
 
     BrowserFixture m_pane;

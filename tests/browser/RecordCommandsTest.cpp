@@ -511,7 +511,8 @@ private:
         QVERIFY(connection.OpenDatabaseFile(database, QString(), false));
         DbRecordset records;
         records.Bind(connection);
-        records.Open(statement, values);
+        // A statement without rows answers no; the error text says how it went.
+        static_cast<void>(records.Open(statement, values));
         QVERIFY2(connection.LastErrorText().isEmpty(), qPrintable(connection.LastErrorText()));
         records.Close();
         connection.Close();
@@ -527,7 +528,8 @@ private:
             return rows;
         DbRecordset records;
         records.Bind(connection);
-        records.Open(QStringLiteral("select * from [") + kind + u']');
+        if (!records.Open(QStringLiteral("select * from [") + kind + u']'))
+            return rows;
         for (int n = records.RecordCount(); n > 0; --n) {
             QVariantList row;
             for (const RecordColumn& column : found->columns) {
@@ -546,7 +548,8 @@ private:
                 }
             }
             rows << row;
-            records.MoveNext();
+            if (!records.MoveNext())
+                break; // a row short: the comparison that follows fails
         }
         records.Close();
         connection.Close();

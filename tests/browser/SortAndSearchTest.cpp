@@ -129,12 +129,12 @@ private slots:
 
         QHeaderView* header = m_browser->Grid()->horizontalHeader();
         QVERIFY(header->isSortIndicatorShown());
-        QCOMPARE(header->sortIndicatorSection(), ColumnIndex(column));
+        QCOMPARE(header->sortIndicatorSection(), Pane().ColumnIndex(column));
         QCOMPARE(header->sortIndicatorOrder(), clicks % 2 == 1 ? Qt::AscendingOrder : Qt::DescendingOrder);
         QCOMPARE(EveryPage(column), shown);
         // Back to the first page, the order holds.
         m_browser->findChild<QPushButton*>(QStringLiteral("按钮_首页"))->click();
-        QCOMPARE(ColumnShown(column), shown.mid(0, 3));
+        QCOMPARE(Pane().Column(column), shown.mid(0, 3));
     }
 
     // The Part's own order, chosen in the search bar, shows as the header's arrow and pages alike;
@@ -146,12 +146,12 @@ private slots:
         m_browser->findChild<QPushButton*>(QStringLiteral("按钮_查询"))->click();
         QCOMPARE(EveryPage(QStringLiteral("学号")), (QStringList {"1000", "100", "31", "10", "9", "5", "2"}));
         QHeaderView* header = m_browser->Grid()->horizontalHeader();
-        QCOMPARE(header->sortIndicatorSection(), ColumnIndex(QStringLiteral("学号")));
+        QCOMPARE(header->sortIndicatorSection(), Pane().ColumnIndex(QStringLiteral("学号")));
         QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
 
         m_browser->findChild<QPushButton*>(QStringLiteral("按钮_清空条件"))->click();
         QVERIFY(!header->isSortIndicatorShown());
-        QCOMPARE(ColumnShown(QStringLiteral("学号")), (QStringList {"100", "2", "10"}));
+        QCOMPARE(Pane().Column(QStringLiteral("学号")), (QStringList {"100", "2", "10"}));
     }
 
     void quickSearchFindsByPinyinNumberAndText_data()
@@ -203,7 +203,7 @@ private slots:
         else
             box->insert(typed);
         QTest::keyClick(box, Qt::Key_Return);
-        QCOMPARE(PageLabel(),
+        QCOMPARE(Pane().PageLabel(),
                  names.isEmpty() ? QStringLiteral("0/0 ＆0条")
                                  : QStringLiteral("1/%1 ＆%2条").arg((names.size() + 2) / 3).arg(names.size()));
         QCOMPARE(EveryPage(QStringLiteral("姓名"), QStringLiteral("学生信息")), names);
@@ -215,16 +215,16 @@ private slots:
     {
         ShowStudents();
         QTest::keyClicks(QuickBox(), QStringLiteral("l"));
-        QTRY_COMPARE(PageLabel(), QStringLiteral("1/1 ＆3条")); // 李Anna, 查理, Tom Lee
+        QTRY_COMPARE(Pane().PageLabel(), QStringLiteral("1/1 ＆3条")); // 李Anna, 查理, Tom Lee
         ClickHeader(QStringLiteral("学号"));
         ClickHeader(QStringLiteral("学号"));
-        QCOMPARE(ColumnShown(QStringLiteral("姓名")), (QStringList {"李Anna", "Tom Lee", "查理"}));
+        QCOMPARE(Pane().Column(QStringLiteral("姓名")), (QStringList {"李Anna", "Tom Lee", "查理"}));
         ChooseClass(QStringLiteral("2"));
-        QCOMPARE(ColumnShown(QStringLiteral("姓名")), (QStringList {"Tom Lee", "查理"}));
+        QCOMPARE(Pane().Column(QStringLiteral("姓名")), (QStringList {"Tom Lee", "查理"}));
         m_browser->grab().save(QStringLiteral("/tmp/lumora-quick-search-sorted.png"));
         QuickBox()->clear();
-        QTRY_COMPARE(PageLabel(), QStringLiteral("1/2 ＆5条"));
-        QCOMPARE(ColumnShown(QStringLiteral("学号")), (QStringList {"1209", "1208", "1206"}));
+        QTRY_COMPARE(Pane().PageLabel(), QStringLiteral("1/2 ＆5条"));
+        QCOMPARE(Pane().Column(QStringLiteral("学号")), (QStringList {"1209", "1208", "1206"}));
     }
 
     // PageUp and PageDown page the list; Ctrl+Home and Ctrl+End go to the first and last page.
@@ -242,7 +242,7 @@ private slots:
         };
         for (const auto& step : steps) {
             QTest::keyClick(m_browser->Grid(), step.key, step.modifiers);
-            QCOMPARE(PageLabel(), QString::fromUtf8(step.label));
+            QCOMPARE(Pane().PageLabel(), QString::fromUtf8(step.label));
         }
     }
 
@@ -332,7 +332,7 @@ private slots:
         QVERIFY(!hint->isVisible());
         QuickBox()->insert(QStringLiteral("nobody"));
         QTest::keyClick(QuickBox(), Qt::Key_Return);
-        QCOMPARE(PageLabel(), QStringLiteral("0/0 ＆0条"));
+        QCOMPARE(Pane().PageLabel(), QStringLiteral("0/0 ＆0条"));
         QVERIFY(!hint->isVisible());
     }
 
@@ -358,9 +358,9 @@ private slots:
     }
 
 private:
-    QLineEdit* QuickBox() const { return m_browser->findChild<QLineEdit*>(QStringLiteral("编辑框_快速查找")); }
+    RecordPaneProbe Pane() const { return m_pane.Pane(); }
 
-    QString PageLabel() const { return m_browser->findChild<QLabel*>(QStringLiteral("透明标签_分页提示"))->text(); }
+    QLineEdit* QuickBox() const { return m_browser->findChild<QLineEdit*>(QStringLiteral("编辑框_快速查找")); }
 
     void ShowStudents()
     {
@@ -387,38 +387,19 @@ private:
     void ClickHeader(const QString& column)
     {
         QHeaderView* header = m_browser->Grid()->horizontalHeader();
-        const int index = ColumnIndex(column);
+        const int index = Pane().ColumnIndex(column);
         const QPoint at(header->sectionViewportPosition(index) + header->sectionSize(index) / 2, header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
-    }
-
-    int ColumnIndex(const QString& name) const
-    {
-        QTableWidget* grid = m_browser->Grid();
-        for (int column = 0; column < grid->columnCount(); ++column) {
-            if (grid->horizontalHeaderItem(column)->text() == name)
-                return column;
-        }
-        return -1;
-    }
-
-    QStringList ColumnShown(const QString& column) const
-    {
-        QTableWidget* grid = m_browser->Grid();
-        QStringList texts;
-        for (int row = 0; row < grid->rowCount(); ++row)
-            texts << grid->item(row, ColumnIndex(column))->text();
-        return texts;
     }
 
     // The column on every page, walked with 下一页 from the first.
     QStringList EveryPage(const QString& column, const QString& kind = QStringLiteral("考勤管理"))
     {
         const int pages = m_pane.State()->Page(kind)->pageCount;
-        QStringList texts = ColumnShown(column);
+        QStringList texts = Pane().Column(column);
         for (int page = 1; page < pages; ++page) {
             m_browser->findChild<QPushButton*>(QStringLiteral("按钮_下一页"))->click();
-            texts += ColumnShown(column);
+            texts += Pane().Column(column);
         }
         return texts;
     }

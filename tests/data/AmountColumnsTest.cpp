@@ -92,7 +92,7 @@ protected:
         if (!opened)
             return stored;
         stored.amountType = records.FieldType(QStringLiteral("金额"));
-        for (; !records.AtEof(); records.MoveNext()) {
+        for (bool read = true; read && !records.AtEof(); read = records.MoveNext()) {
             stored.rows << QStringList {records.GetText(0), records.GetText(1),
                                         AmountText::TextOfValue(records.GetDouble(2)), records.GetText(3),
                                         records.GetText(4)}

@@ -1,3 +1,4 @@
+#include "DbCompatConnection.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -18,13 +19,13 @@ TEST_F(DbConnectionTest, OpensOnlyKnownDatabaseExtensions)
     NewDatabase("upper.MDB");
     NewDatabase("nodot");
     for (const char* name : {"upper.MDB", "nodot", "missing.mdb"}) {
-        DbConnection connection;
+        DbCompatConnection connection;
         EXPECT_FALSE(connection.OpenDatabaseFile(PathOf(name), "", false)) << name;
         EXPECT_FALSE(connection.IsOpen()) << name;
         EXPECT_FALSE(connection.LastErrorText().isEmpty()) << name;
         EXPECT_EQ(connection.FilePath(), PathOf(name));
     }
-    DbConnection connection;
+    DbCompatConnection connection;
     ASSERT_TRUE(connection.OpenDatabaseFile(NewDatabase("ok.mdb"), "", false));
     EXPECT_TRUE(connection.LastErrorText().isEmpty());
     EXPECT_EQ(connection.Mode(), 12);
@@ -37,7 +38,7 @@ TEST_F(DbConnectionTest, OpensOnlyKnownDatabaseExtensions)
 TEST_F(DbConnectionTest, UnknownProvidersAndWorkbooksDoNotOpen)
 {
     const QString path = NewDatabase();
-    DbConnection connection;
+    DbCompatConnection connection;
     EXPECT_FALSE(connection.OpenWithConnectionString("Provider=SQLOLEDB;Data Source=" + path));
     EXPECT_FALSE(connection.LastErrorText().isEmpty());
     EXPECT_FALSE(connection.OpenSpreadsheet(PathOf("a.xls")));
@@ -61,10 +62,11 @@ TEST_F(DbConnectionTest, BadFilesAnswerNoWithTheReason)
     {
         DbConnection connection;
         ASSERT_TRUE(connection.OpenDatabaseFile(full, "", false));
-        connection.BeginTransaction();
+        ASSERT_EQ(connection.BeginTransaction(), 1);
         for (int i = 0; i < 200; ++i)
-            connection.Execute(QStringLiteral("insert into T values ('%1')").arg(QString(500, QChar(u'x'))));
-        connection.CommitTransaction();
+            ASSERT_TRUE(
+                connection.Execute(QStringLiteral("insert into T values ('%1')").arg(QString(500, QChar(u'x')))));
+        ASSERT_TRUE(connection.CommitTransaction());
     }
     QFile::copy(full, PathOf("cut.mdb"));
     QFile cut(PathOf("cut.mdb"));
@@ -83,7 +85,7 @@ TEST_F(DbConnectionTest, BadFilesAnswerNoWithTheReason)
         EXPECT_EQ(records.RecordCount(), 0);
     }
     DbConnection connection;
-    connection.OpenDatabaseFile(jet, "", false);
+    EXPECT_FALSE(connection.OpenDatabaseFile(jet, "", false));
     EXPECT_TRUE(connection.LastErrorText().contains("Access")) << connection.LastErrorText();
 }
 
@@ -189,9 +191,9 @@ TEST_F(DbConnectionTest, TransactionsNestAndRollBack)
     DbConnection connection;
     ASSERT_TRUE(connection.OpenDatabaseFile(path, "", false));
     EXPECT_EQ(connection.BeginTransaction(), 1);
-    connection.Execute("insert into T values (1)");
+    EXPECT_TRUE(connection.Execute("insert into T values (1)"));
     EXPECT_EQ(connection.BeginTransaction(), 2);
-    connection.Execute("insert into T values (2)");
+    EXPECT_TRUE(connection.Execute("insert into T values (2)"));
     EXPECT_TRUE(connection.RollbackTransaction());
     EXPECT_TRUE(connection.CommitTransaction());
     EXPECT_FALSE(connection.CommitTransaction());
@@ -204,7 +206,7 @@ TEST_F(DbConnectionTest, TransactionsNestAndRollBack)
 
 TEST_F(DbConnectionTest, TimeoutsAndLastErrorText)
 {
-    DbConnection connection;
+    DbCompatConnection connection;
     EXPECT_TRUE(connection.LastErrorText().isEmpty());
     EXPECT_EQ(connection.Timeout(TimeoutOf::Commands), 30);
     EXPECT_EQ(connection.Timeout(TimeoutOf::Connecting), 15);

@@ -1,4 +1,6 @@
 #include "DateText.h"
+#include "DbCompatConnection.h"
+#include "DbCompatRecordset.h"
 #include "RecordKinds.h"
 #include "TestSupport.h"
 
@@ -33,7 +35,8 @@ protected:
             return {QStringLiteral("<not open: %1>").arg(m_connection.LastErrorText())};
         for (int i = records.RecordCount(); i > 0; --i) {
             out << records.GetText(field);
-            records.MoveNext();
+            if (!records.MoveNext())
+                return out << QStringLiteral("<not read on: %1>").arg(m_connection.LastErrorText());
         }
         return out;
     }
@@ -43,13 +46,14 @@ protected:
         QStringList marks;
         for (qsizetype i = 0; i < values.size(); ++i)
             marks << "?";
-        m_records.Open(QStringLiteral("insert into [%1] values (%2)").arg(table, marks.join(',')), values);
+        EXPECT_FALSE(
+            m_records.Open(QStringLiteral("insert into [%1] values (%2)").arg(table, marks.join(',')), values));
         ASSERT_TRUE(m_connection.LastErrorText().isEmpty()) << m_connection.LastErrorText();
     }
 
     QString m_path;
     DbConnection m_connection;
-    DbRecordset m_records;
+    DbCompatRecordset m_records;
 };
 
 TEST_F(DbRecordsetTest, OpenRunsTheSourceByKind)
@@ -103,7 +107,7 @@ TEST_F(DbRecordsetTest, ValuesOfTheWrongTypeAreRefusedWholly)
         {{QVariant(), "辛", QVariant(), QVariant(), "", ""}, true}, // empty values are allowed
     };
     for (const Case& c : cases) {
-        m_records.Open("insert into 考勤管理 values (?,?,?,?,?,?)", c.values);
+        EXPECT_FALSE(m_records.Open("insert into 考勤管理 values (?,?,?,?,?,?)", c.values));
         EXPECT_EQ(m_connection.LastErrorText().isEmpty(), c.stored)
             << c.values[1].toString() << m_connection.LastErrorText();
     }
@@ -112,7 +116,7 @@ TEST_F(DbRecordsetTest, ValuesOfTheWrongTypeAreRefusedWholly)
     EXPECT_EQ(Column("select typeof(班级) as t, 日期 from 考勤管理 where 姓名 = '乙'", "t"), QStringList {"integer"});
     EXPECT_EQ(Column("select 日期 || '' as d from 考勤管理 where 姓名 = '乙'", "d"), QStringList {"2015-03-08"});
     // A refused update writes nothing of the statement, not even its valid rows.
-    m_records.Open("update 考勤管理 set 学号 = case when 姓名 = '甲' then 99 else 'x' end");
+    EXPECT_FALSE(m_records.Open("update 考勤管理 set 学号 = case when 姓名 = '甲' then 99 else 'x' end"));
     EXPECT_TRUE(m_connection.LastErrorText().contains("学号")) << m_connection.LastErrorText();
     EXPECT_EQ(Column("select * from 考勤管理 where 学号 = 99", "姓名"), QStringList {});
 }
@@ -224,13 +228,13 @@ TEST_F(DbRecordsetTest, PositionsByMoveAndReportsThem)
     EXPECT_EQ(m_records.AbsolutePosition(), 10);
     // A page read as the grid reads it: from an offset, row after row, past the end.
     ASSERT_TRUE(m_records.Open("值日卫生", OpenAs::Table));
-    m_records.Move(8, MoveFrom::First);
+    EXPECT_TRUE(m_records.Move(8, MoveFrom::First));
     QStringList page;
     for (int row = 0; row < 5; ++row) {
         const int position = m_records.AbsolutePosition();
         if (position >= 1 && position <= m_records.RecordCount()) {
             page << m_records.GetText("学号");
-            m_records.MoveNext();
+            EXPECT_TRUE(m_records.MoveNext());
         }
     }
     EXPECT_EQ(page, (QStringList {"9", "10"}));
@@ -255,17 +259,17 @@ TEST_F(DbRecordsetTest, PendingRowsAreStoredByTheNextStep)
         EXPECT_TRUE(m_records.MoveNext()) << m_connection.LastErrorText();
     }
     EXPECT_TRUE(m_records.AddNew());
-    m_records.SetInteger("班级", 2);
-    m_records.SetText("姓名", "丁");
+    EXPECT_TRUE(m_records.SetInteger("班级", 2));
+    EXPECT_TRUE(m_records.SetText("姓名", "丁"));
     EXPECT_TRUE(m_records.Update());
     EXPECT_EQ(m_records.GetText("姓名"), "丁");
     // As the permission grid is saved: MoveLast, then AddNew twice, the second storing the first.
-    m_records.MoveLast();
-    m_records.AddNew();
-    m_records.SetText("姓名", "戊");
-    m_records.AddNew();
-    m_records.SetText("姓名", "己");
-    m_records.Close(); // stores the last pending row
+    EXPECT_TRUE(m_records.MoveLast());
+    EXPECT_TRUE(m_records.AddNew());
+    EXPECT_TRUE(m_records.SetText("姓名", "戊"));
+    EXPECT_TRUE(m_records.AddNew());
+    EXPECT_TRUE(m_records.SetText("姓名", "己"));
+    EXPECT_TRUE(m_records.Close()); // stores the last pending row
     EXPECT_EQ(Column("select * from 值日卫生", "姓名"), (QStringList {"甲", "乙", "丙", "丁", "戊", "己"}));
     EXPECT_EQ(Column("select * from 值日卫生", "学号").first(), "7");
 
@@ -276,15 +280,15 @@ TEST_F(DbRecordsetTest, PendingRowsAreStoredByTheNextStep)
     EXPECT_TRUE(m_records.Update());
     EXPECT_EQ(Column("select * from 值日卫生 where 任务 = '擦窗'", "姓名"), QStringList {"乙"});
     ASSERT_TRUE(m_records.Open("值日卫生", OpenAs::Table));
-    m_records.Move(1);
+    EXPECT_TRUE(m_records.Move(1));
     EXPECT_TRUE(m_records.Delete());
     EXPECT_EQ(m_records.Status(), 4);
     EXPECT_TRUE(m_records.MoveNext());
     EXPECT_EQ(m_records.GetText("姓名"), "丙");
     EXPECT_EQ(m_records.RecordCount(), 5);
     // A refused pending row is not stored, and says why.
-    m_records.AddNew();
-    m_records.SetText("班级", "一班");
+    EXPECT_TRUE(m_records.AddNew());
+    EXPECT_TRUE(m_records.SetText("班级", "一班"));
     EXPECT_FALSE(m_records.Update());
     EXPECT_TRUE(m_connection.LastErrorText().contains("班级"));
     // Rows of a statement over more than one table cannot be written.
@@ -344,12 +348,13 @@ TEST_F(DbRecordsetTest, FieldProperties)
 TEST_F(DbRecordsetTest, ReferencesToThisFileAndDeleteStar)
 {
     Insert("作业记录", {1, "甲", 1, QDate(2015, 3, 7), "数学", "完成", ""});
-    m_records.Open("create table Temp (班级 INTEGER,姓名 TEXT,学号 INTEGER,日期 DATE,类型 TEXT,结果 TEXT,原因 TEXT)");
-    m_records.Open("insert into Temp select * from 作业记录");
-    m_records.Open("insert into [作业记录] select * from [" + m_path + "].[Temp]");
+    EXPECT_FALSE(m_records.Open(
+        "create table Temp (班级 INTEGER,姓名 TEXT,学号 INTEGER,日期 DATE,类型 TEXT,结果 TEXT,原因 TEXT)"));
+    EXPECT_FALSE(m_records.Open("insert into Temp select * from 作业记录"));
+    EXPECT_FALSE(m_records.Open("insert into [作业记录] select * from [" + m_path + "].[Temp]"));
     EXPECT_TRUE(m_connection.LastErrorText().isEmpty()) << m_connection.LastErrorText();
     EXPECT_EQ(Column("select * from 作业记录", "姓名"), (QStringList {"甲", "甲"}));
-    m_records.Open("delete * from 作业记录");
+    EXPECT_FALSE(m_records.Open("delete * from 作业记录"));
     EXPECT_TRUE(m_connection.LastErrorText().isEmpty());
     EXPECT_EQ(Column("select * from 作业记录", "姓名"), QStringList {});
 }
@@ -375,7 +380,7 @@ TEST_F(DbRecordsetTest, SavesRowsAsXml)
 TEST_F(DbRecordsetTest, ClosingTheConnectionClosesItsRecordSets)
 {
     ASSERT_TRUE(m_records.Open("考勤管理", OpenAs::Table));
-    DbConnection view = m_records.Connection();
+    DbCompatConnection view(m_records.Connection());
     EXPECT_TRUE(view.IsOpen());
     EXPECT_EQ(view.FilePath(), m_path);
     m_connection.Close();
@@ -392,7 +397,8 @@ TEST_F(DbRecordsetTest, RepeatedStatementsFollowChangesToTheirTable)
 {
     const QString insert = "insert into 收支明细 values (?,?,?,?,?)";
     auto run = [&](const QVariantList& values) {
-        m_records.Open(insert, values);
+        // A statement without rows answers no; its outcome is the error text.
+        static_cast<void>(m_records.Open(insert, values));
         return m_connection.LastErrorText();
     };
     EXPECT_EQ(run({1, QDate(2015, 3, 7), 10, "收", "班费"}), "");

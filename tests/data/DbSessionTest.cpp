@@ -25,7 +25,7 @@ protected:
         DbRecordset records;
         QStringList values;
         if (session.Query(records, QStringLiteral("select v from t order by _rowid_"))) {
-            for (; !records.AtEof(); records.MoveNext())
+            for (bool read = true; read && !records.AtEof(); read = records.MoveNext())
                 values << records.GetText(0);
         }
         return values;
@@ -116,7 +116,7 @@ TEST_F(DbSessionTest, ABuildThatFailsLeavesTheFileAsItWas)
 {
     const QString path = PathOf(QStringLiteral("built.mdb"));
     const Outcome failed = BuildDatabaseFile(path, QString(), [](DbConnection& connection) -> Outcome {
-        connection.Execute(QStringLiteral("create table a (v TEXT)"));
+        EXPECT_TRUE(connection.Execute(QStringLiteral("create table a (v TEXT)")));
         return Failure {QStringLiteral("停在半路")};
     });
     EXPECT_EQ(failed.Error(), QStringLiteral("停在半路"));

@@ -928,7 +928,8 @@ private:
         QVERIFY(connection.OpenDatabaseFile(m_state->user.semester.database, QString(), false));
         DbRecordset records;
         records.Bind(connection);
-        records.Open(statement, values);
+        // A statement without rows answers no; the error text says how it went.
+        static_cast<void>(records.Open(statement, values));
         QCOMPARE(connection.LastErrorText(), QString());
         connection.Close();
     }
@@ -959,7 +960,8 @@ private:
                     row << (date ? DateText::ListDateText(records.GetDate(i).date()) : records.GetText(i));
                 }
                 rows << row;
-                records.MoveNext();
+                if (!records.MoveNext())
+                    break; // a row short: the comparison that follows fails
             }
             records.Close();
         }

@@ -511,8 +511,9 @@ private:
             else
                 values << row.at(i);
         }
-        records.Open(QStringLiteral("insert into [学生信息] values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                     values);
+        // A statement without rows answers no; the error text says how it went.
+        static_cast<void>(records.Open(
+            QStringLiteral("insert into [学生信息] values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), values));
         QCOMPARE(connection.LastErrorText(), QString());
         connection.Close();
     }
@@ -532,7 +533,8 @@ private:
                 for (int i = 0; i < records.FieldCount(); ++i)
                     row << (i == 4 ? DateText::ListDateText(records.GetDate(i).date()) : records.GetText(i));
                 rows << row;
-                records.MoveNext();
+                if (!records.MoveNext())
+                    break; // a row short: the comparison that follows fails
             }
             records.Close();
         }

@@ -205,7 +205,7 @@ QStringList LessonNotesWindowTest::StoredRows(const QString& table) const
     if (connection.OpenDatabaseFile(m_state->paths.booksDatabase, QString(), false)) {
         records.Bind(connection);
         if (records.Open(QStringLiteral("select * from [%1]").arg(table), OpenAs::Statement)) {
-            for (; !records.AtEof(); records.MoveNext()) {
+            for (bool read = true; read && !records.AtEof(); read = records.MoveNext()) {
                 QStringList fields;
                 for (int i = 0; i < records.FieldCount(); ++i)
                     fields << records.GetText(i);
@@ -666,7 +666,8 @@ void LessonNotesWindowTest::clearAsksFirst()
         DbRecordset records;
         QVERIFY(connection.OpenDatabaseFile(m_state->paths.booksDatabase, QString(), false));
         records.Bind(connection);
-        records.Open(QStringLiteral("insert into 树型框同步 values ('x', '-1', '0')"));
+        // A statement without rows answers no; the error text says how it went.
+        static_cast<void>(records.Open(QStringLiteral("insert into 树型框同步 values ('x', '-1', '0')")));
         QCOMPARE(connection.LastErrorText(), QString());
     }
     const auto window = Open();

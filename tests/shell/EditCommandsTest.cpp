@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 #include "MainWindowFixture.h"
 #include "ProgramState.h"
+#include "RecordActions.h"
 #include "RecordBrowser.h"
 #include "RecordKinds.h"
 #include "RecordStore.h"
@@ -83,7 +84,7 @@ private slots:
             QVERIFY(confirm);
             QTest::mouseClick(confirm, Qt::LeftButton);
         });
-        ClickToolbar(QStringLiteral("新增"));
+        m_fixture.Pane().ClickToolbar(RecordActionId::Add);
         const QList<QStringList> added = Stored();
         QCOMPARE(added.size(), 4);
         QCOMPARE(Edits().UndoAction()->text(), QStringLiteral("撤销 新增 考勤管理 1 条"));
@@ -140,7 +141,7 @@ private slots:
         QString error;
         QVERIFY2(Workbook::WriteWorkbook(workbook, {sheet}, error), qPrintable(error));
         m_prompter->pushText(workbook);
-        ClickToolbar(QStringLiteral("导入"));
+        m_fixture.Pane().ClickToolbar(RecordActionId::Import);
         QCOMPARE(m_prompter->lastMessage()->text, QStringLiteral("导入成功"));
         const QList<QStringList> imported = Stored();
         QCOMPARE(imported.size(), 5);
@@ -285,24 +286,12 @@ private:
     // The rows the grid shows (one page holds them all here).
     int GridRows() const { return m_window->Browser()->Grid()->rowCount(); }
 
-    void ClickToolbar(const QString& text)
-    {
-        QToolBar* toolbar = m_window->Browser()->Toolbar();
-        for (QAction* action : toolbar->actions()) {
-            if (action->text().trimmed() == text) {
-                QTest::mouseClick(toolbar->widgetForAction(action), Qt::LeftButton);
-                return;
-            }
-        }
-        QFAIL(qPrintable(QStringLiteral("no toolbar command ") + text));
-    }
-
     void DeleteRow(int row)
     {
         QTableWidget* grid = m_window->Browser()->Grid();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, 0)).center());
         m_prompter->pushOk();
-        ClickToolbar(QStringLiteral("删除"));
+        m_fixture.Pane().ClickToolbar(RecordActionId::Delete);
     }
 
     // The keys go to the main window, active again as it is once a dialog over it closed.

@@ -274,7 +274,7 @@ protected:
         if (!rows.Open(QStringLiteral("select * from [%1]").arg(table)))
             return -1;
         int count = 0;
-        for (; !rows.AtEof(); rows.MoveNext())
+        for (bool read = true; read && !rows.AtEof(); read = rows.MoveNext())
             ++count;
         return count;
     }

@@ -105,8 +105,9 @@ void LoginDialogTest::AddAccounts(const QList<Account>& accounts)
     DbRecordset records;
     records.Bind(connection);
     for (const Account& account : accounts) {
-        records.Open(QStringLiteral("insert into 用户列表 values (?, ?, ?, ?)"),
-                     QVariantList {account.group, account.name, account.password, QStringLiteral("2015-3-7")});
+        QVERIFY(
+            !records.Open(QStringLiteral("insert into 用户列表 values (?, ?, ?, ?)"),
+                          QVariantList {account.group, account.name, account.password, QStringLiteral("2015-3-7")}));
         QVERIFY2(connection.LastErrorText().isEmpty(), qPrintable(connection.LastErrorText()));
     }
 }
@@ -120,7 +121,7 @@ QStringList LoginDialogTest::PasswordsOf(const QString& name)
         return {QStringLiteral("<user.mdb does not open>")};
     records.Bind(connection);
     if (records.Open(QStringLiteral("select * from 用户列表 where 用户名 = ?"), QVariantList {name})) {
-        for (; !records.AtEof(); records.MoveNext())
+        for (bool read = true; read && !records.AtEof(); read = records.MoveNext())
             passwords << records.GetText(QStringLiteral("密码"));
     }
     return passwords;
@@ -483,8 +484,8 @@ void LoginDialogTest::saysTheInitialPasswordWhileItIsInUse()
     QVERIFY(connection.OpenDatabaseFile(State().paths.userDatabase, State().settings.databasePassword, true));
     DbRecordset records;
     records.Bind(connection);
-    records.Open(QStringLiteral("update 用户列表 set 密码 = ? where 用户名 = 'ADMIN'"),
-                 QVariantList {PasswordHash::Store(QStringLiteral("n3w"))});
+    QVERIFY(!records.Open(QStringLiteral("update 用户列表 set 密码 = ? where 用户名 = 'ADMIN'"),
+                          QVariantList {PasswordHash::Store(QStringLiteral("n3w"))}));
     QVERIFY2(connection.LastErrorText().isEmpty(), qPrintable(connection.LastErrorText()));
     connection.Close();
     QVERIFY(!hintShown(nullptr));

@@ -167,7 +167,7 @@ QStringList SemesterDialogTest::StoredNames()
         return {QStringLiteral("<term.mdb does not open>")};
     records.Bind(connection);
     if (records.Open(QStringLiteral("学期信息"), OpenAs::Table)) {
-        for (; !records.AtEof(); records.MoveNext())
+        for (bool read = true; read && !records.AtEof(); read = records.MoveNext())
             names << records.GetText(QStringLiteral("学期名称"));
     }
     return names;

@@ -203,7 +203,7 @@ TEST_F(StorageTest, EnteringASemesterWidensItsFundAmounts)
         records.Bind(connection);
         EXPECT_TRUE(records.Open(QStringLiteral("select * from 收支明细")));
         QStringList texts {QString::number(records.FieldType(QStringLiteral("金额")))};
-        for (; !records.AtEof(); records.MoveNext())
+        for (bool read = true; read && !records.AtEof(); read = records.MoveNext())
             texts << records.GetText(QStringLiteral("金额"));
         return texts;
     };

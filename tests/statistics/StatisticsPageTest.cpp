@@ -310,8 +310,9 @@ private:
             QStringLiteral("create table [%1] (%2)").arg(group, PermissionTable::ColumnDefinitions())));
         DbRecordset records;
         records.Bind(connection);
-        records.Open(QStringLiteral("insert into [%1] (权限, [%2]) values (?, ?)").arg(group, kind),
-                     {action, QStringLiteral("禁止")});
+        // A statement without rows answers no; the error text says how it went.
+        static_cast<void>(records.Open(QStringLiteral("insert into [%1] (权限, [%2]) values (?, ?)").arg(group, kind),
+                                       {action, QStringLiteral("禁止")}));
         QVERIFY2(connection.LastErrorText().isEmpty(), qPrintable(connection.LastErrorText()));
         connection.Close();
     }

@@ -62,7 +62,7 @@ protected:
         DbRecordset records;
         EXPECT_TRUE(
             session.Query(records, QStringLiteral("select _rowid_ as p, * from [%1] order by _rowid_").arg(kind)).Ok());
-        for (; !records.AtEof(); records.MoveNext()) {
+        for (bool read = true; read && !records.AtEof(); read = records.MoveNext()) {
             QStringList row;
             for (int field = 0; field < records.FieldCount(); ++field)
                 row << records.GetText(field);

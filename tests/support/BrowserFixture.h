@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RecordPaneProbe.h"
 #include "SemesterFixture.h"
 
 #include <QSize>
@@ -33,6 +34,7 @@ public:
     ScriptedPrompter* Prompter() const { return m_prompter.get(); }
     ScriptedModalRunner* Runner() const { return m_runner.get(); }
     RecordBrowser* Browser() const { return m_browser.get(); }
+    RecordPaneProbe Pane() const { return RecordPaneProbe(m_browser.get()); }
     QString Root() const { return m_semester.Root(); }
 
 private:

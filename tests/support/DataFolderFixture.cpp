@@ -226,13 +226,15 @@ QMap<QString, QString> DataFolderFixture::Contents(const QString& root)
             && FileServices::ListTables(path, password, !password.isEmpty(), tables)) {
             QStringList text;
             DbConnection connection;
-            connection.OpenDatabaseFile(path, password, !password.isEmpty());
+            if (!connection.OpenDatabaseFile(path, password, !password.isEmpty()))
+                text << QStringLiteral("<not opened>");
             for (const QString& table : tables) {
                 text << u'[' + table + u']';
                 DbRecordset rows;
                 rows.Bind(connection);
-                rows.Open(QStringLiteral("select * from ") + SqlName::Known(table).InStatement());
-                for (; rows.IsOpen() && !rows.AtEof(); rows.MoveNext()) {
+                if (!rows.Open(QStringLiteral("select * from ") + SqlName::Known(table).InStatement()))
+                    text << QStringLiteral("<not read>");
+                for (bool read = true; read && rows.IsOpen() && !rows.AtEof(); read = rows.MoveNext()) {
                     QStringList row;
                     for (int field = 0; field < rows.FieldCount(); ++field)
                         row << (rows.IsNull(field) ? QStringLiteral("<null>") : rows.GetText(field));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DbRecordset.h"
+#include "DbCompatRecordset.h"
 #include "DbSession.h"
 #include "DbTransaction.h"
 #include "SqlName.h"
@@ -36,10 +36,11 @@ inline bool RewriteTable(const QString& databasePath, const QString& password, c
     Outcome done = session.IsOpen() ? transaction.Begun() : session.Opened();
     if (done)
         done = session.Run(QStringLiteral("delete from ") + name->InStatement());
-    DbRecordset records;
+    DbCompatRecordset records;
     if (done)
         done = session.Query(records, QStringLiteral("select * from ") + name->InStatement());
-    records.MoveLast();
+    if (done && !records.MoveLast())
+        done = Failure {session.Connection().LastErrorText()};
     for (qsizetype row = 0; done && row < rows.size(); ++row) {
         bool added = rows[row].size() == records.FieldCount() && records.AddNew();
         for (qsizetype column = 0; added && column < rows[row].size(); ++column)
@@ -49,7 +50,8 @@ inline bool RewriteTable(const QString& databasePath, const QString& password, c
     }
     if (done && !rows.isEmpty() && !records.Update())
         done = Failure {session.Connection().LastErrorText()};
-    records.Close();
+    if (done && !records.Close())
+        done = Failure {session.Connection().LastErrorText()};
     if (done)
         done = transaction.Commit();
     error = done.Error();

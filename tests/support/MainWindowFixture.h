@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MainWindow.h"
+#include "RecordPaneProbe.h"
 #include "ScriptedModalRunner.h"
 #include "ScriptedPrompter.h"
 #include "SemesterFixture.h"
@@ -32,6 +33,8 @@ public:
     ScriptedPrompter* Prompter() const { return m_prompter.get(); }
     ScriptedModalRunner* Runner() const { return m_runner.get(); }
     MainWindow* Window() const { return m_window.get(); }
+    // The record pane of the window; only while there is one.
+    RecordPaneProbe Pane() const { return RecordPaneProbe(m_window->Browser()); }
     QString Root() const { return m_semester.Root(); }
 
 private:

@@ -21,7 +21,8 @@ inline QList<QStringList> StoredRows(const QString& path, const QString& passwor
                 for (int field = 0; field < records.FieldCount(); ++field)
                     row << records.GetText(field);
                 rows << row;
-                records.MoveNext();
+                if (!records.MoveNext())
+                    break; // a row short: the comparison that follows fails
             }
         }
     }

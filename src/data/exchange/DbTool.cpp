@@ -235,7 +235,7 @@ bool InsertRows(DbConnection& connection, const QString& table, const std::vecto
             }
         }
         // A statement that gives no rows leaves the record set closed; its outcome is the error text.
-        inserter.Open(insert, values);
+        static_cast<void>(inserter.Open(insert, values));
         if (const QString refused = connection.LastErrorText(); !refused.isEmpty()) {
             error = QStringLiteral("工作表“%1”第 %2 行没能写入“%3”：%4")
                         .arg(kImportSheet, QString::number(excelRow), table, refused);

@@ -351,12 +351,17 @@ public:
             return std::nullopt;
         }
         QHash<qint64, QString> holders;
-        for (; !records.AtEof(); records.MoveNext()) {
-            if (records.IsNull(0))
-                continue;
-            const auto value = static_cast<qint64>(records.GetDouble(0));
-            if (!holders.contains(value))
-                holders.insert(value, QStringLiteral("%1 班的%2").arg(records.GetText(1), records.GetText(2)));
+        while (!records.AtEof()) {
+            if (!records.IsNull(0)) {
+                const auto value = static_cast<qint64>(records.GetDouble(0));
+                if (!holders.contains(value))
+                    holders.insert(value, QStringLiteral("%1 班的%2").arg(records.GetText(1), records.GetText(2)));
+            }
+            // A read that fails midway leaves the record set where it was: said, not repeated.
+            if (!records.MoveNext()) {
+                error = QStringLiteral("无法读取“%1”表：%2").arg(m_kind.name, m_session.Connection().LastErrorText());
+                return std::nullopt;
+            }
         }
         records.Close();
         return holders;
@@ -371,9 +376,13 @@ public:
             error = QStringLiteral("无法读取“%1”表：%2").arg(m_kind.name, m_session.Connection().LastErrorText());
             return false;
         }
-        for (; !records.AtEof(); records.MoveNext()) {
+        while (!records.AtEof()) {
             if (!each(ValuesOf(records, m_kind)))
                 break;
+            if (!records.MoveNext()) {
+                error = QStringLiteral("无法读取“%1”表：%2").arg(m_kind.name, m_session.Connection().LastErrorText());
+                return false;
+            }
         }
         records.Close();
         return true;

@@ -118,7 +118,7 @@ bool CopyTable(JetFile& jet, const JetFile::Table& table, DbConnection& connecti
         table,
         [&](const QVariantList& values) {
             // A statement that gives no rows leaves the record set closed; its outcome is the error text.
-            inserter.Open(insert, values);
+            static_cast<void>(inserter.Open(insert, values));
             if (const QString refused = connection.LastErrorText(); !refused.isEmpty()) {
                 error = QStringLiteral("“%1”表的第 %2 条记录没能写入：%3").arg(table.name).arg(copied + 1).arg(refused);
                 return false;

@@ -60,8 +60,11 @@ QStringList BooksDatabase::Systems() const
     DbSession session(m_path);
     DbRecordset records;
     if (session.Query(records, QStringLiteral("select * from 教材体系 order by _rowid_"))) {
-        for (; !records.AtEof(); records.MoveNext())
+        while (!records.AtEof()) {
             names << records.GetText("项目内容");
+            if (!records.MoveNext())
+                break; // the list shows what could be read, as when the query itself fails
+        }
     }
     return names;
 }
@@ -110,7 +113,7 @@ std::vector<TreeRow> BooksDatabase::LoadTree(const QString& system) const
     // The table has no ordering column: rows come back in the order they were written.
     if (session.Query(records,
                       QStringLiteral("select * from %1 order by _rowid_").arg(SqlName::Known(system).InStatement()))) {
-        for (; !records.AtEof(); records.MoveNext()) {
+        while (!records.AtEof()) {
             TreeRow row;
             row.text = records.GetText("项目内容");
             bool isNumber = false;
@@ -119,6 +122,8 @@ std::vector<TreeRow> BooksDatabase::LoadTree(const QString& system) const
                 row.parentIndex = -1;
             row.image = records.GetText("图片索引").trimmed().toInt();
             rows.push_back(row);
+            if (!records.MoveNext())
+                break; // the tree shows what could be read, as when the query itself fails
         }
     }
     return rows;

@@ -35,26 +35,27 @@ public:
 
     // Creates the file with its three tables when it does not exist. The file is built beside its
     // place and renamed into it, so a failure leaves no half-made file.
-    bool EnsureExists(QString* error = nullptr) const;
+    [[nodiscard]] bool EnsureExists(QString* error = nullptr) const;
 
     // The system names in stored order.
     QStringList Systems() const;
     // Whether 教材体系 has a row of that name (Latin letters compared without case, as the
     // table names they become are).
-    bool HasSystem(const QString& name) const;
+    [[nodiscard]] bool HasSystem(const QString& name) const;
     // Adds the row of 教材体系 and a fresh tree table holding only the title row (name, -1, 0),
     // all or nothing.
-    bool CreateSystem(const QString& name, QString* error = nullptr) const;
+    [[nodiscard]] bool CreateSystem(const QString& name, QString* error = nullptr) const;
 
     // The rows of the system's tree table in the order they were written; none for a name that is
     // no system table.
     std::vector<TreeRow> LoadTree(const QString& system) const;
     // Replaces every row of the system's tree table, all or nothing. Refuses a name that is no
     // system table, and a table that does not exist.
-    bool SaveTree(const QString& system, const std::vector<TreeRow>& rows, QString* error = nullptr) const;
+    [[nodiscard]] bool SaveTree(const QString& system, const std::vector<TreeRow>& rows,
+                                QString* error = nullptr) const;
 
     // Empties 树型框同步.
-    bool ClearSyncTable() const;
+    [[nodiscard]] bool ClearSyncTable() const;
 
     // The notes of the first row of that chapter name; nothing when there is none.
     std::optional<ChapterNotes> Notes(const QString& chapter) const;
@@ -65,7 +66,8 @@ public:
     };
     // Updates the one note in every row of that chapter name; with no row, inserts one holding
     // both typed notes and an empty 课程资源.
-    bool SaveNote(const QString& chapter, Note note, const ChapterNotes& typed, QString* error = nullptr) const;
+    [[nodiscard]] bool SaveNote(const QString& chapter, Note note, const ChapterNotes& typed,
+                                QString* error = nullptr) const;
 
     const QString& Path() const { return m_path; }
 

@@ -45,8 +45,11 @@ Result<QList<Account>> EmbeddedAccountStore::Accounts()
         !queried)
         return Failure {QStringLiteral("用户数据库无法读取：%1").arg(queried.Error())};
     QList<Account> accounts;
-    for (; !records.AtEof(); records.MoveNext())
+    while (!records.AtEof()) {
         accounts << Account {records.GetText(0), records.GetText(1), records.GetText(2)};
+        if (!records.MoveNext())
+            return Failure {QStringLiteral("用户数据库无法读取：%1").arg(records.Connection().LastErrorText())};
+    }
     return accounts;
 }
 
@@ -120,10 +123,12 @@ Result<std::optional<QString>> EmbeddedAccountStore::Verify(const QString& name,
             !queried)
             return Failure {QStringLiteral("用户数据库无法读取：%1").arg(queried.Error())};
         // Two matches already fail the login; there is no need to pay for more hashes.
-        for (; !records.AtEof() && matches.size() < 2; records.MoveNext()) {
+        while (!records.AtEof() && matches.size() < 2) {
             const QString stored = records.GetText(QStringLiteral("密码"));
             if (PasswordHash::Matches(stored, typed))
                 matches.push_back({records.GetText(QStringLiteral("用户组")), stored});
+            if (!records.MoveNext())
+                return Failure {QStringLiteral("用户数据库无法读取：%1").arg(records.Connection().LastErrorText())};
         }
     }
     if (matches.size() != 1)
@@ -153,9 +158,11 @@ Result<bool> EmbeddedAccountStore::HasPassword(const QString& name, const QStrin
         = session.Query(records, QStringLiteral("select 密码 from 用户列表 where 用户名 = ?"), {name});
         !queried)
         return Failure {QStringLiteral("用户数据库无法读取：%1").arg(queried.Error())};
-    for (; !records.AtEof(); records.MoveNext()) {
+    while (!records.AtEof()) {
         if (PasswordHash::Matches(records.GetText(0), password))
             return true;
+        if (!records.MoveNext())
+            return Failure {QStringLiteral("用户数据库无法读取：%1").arg(records.Connection().LastErrorText())};
     }
     return false;
 }

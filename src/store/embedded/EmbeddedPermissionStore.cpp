@@ -51,11 +51,14 @@ Result<PermissionMatrix> EmbeddedPermissionStore::Matrix(const QString& group)
     const int fieldCount = records.FieldCount();
     for (int field = 0; field < fieldCount; ++field)
         matrix.columns << records.FieldName(field);
-    for (; !records.AtEof(); records.MoveNext()) {
+    while (!records.AtEof()) {
         QStringList row;
         for (int field = 0; field < fieldCount; ++field)
             row << records.GetText(field);
         matrix.rows << row;
+        if (!records.MoveNext())
+            return Failure {
+                QStringLiteral("“%1”的权限表无法读取：%2").arg(group, records.Connection().LastErrorText())};
     }
     return matrix;
 }
@@ -120,8 +123,11 @@ PermissionAnswer EmbeddedPermissionStore::Check(const QString& group, const QStr
             if (!queried)
                 return Unreadable(queried.Error());
             QString value;
-            for (; !records.AtEof(); records.MoveNext())
+            while (!records.AtEof()) {
                 value = records.GetText(0);
+                if (!records.MoveNext())
+                    return Unreadable(records.Connection().LastErrorText());
+            }
             return value == kDenied ? PermissionAnswer {PermissionAnswer::Verdict::Denied, {}} : PermissionAnswer {};
         } else {
             failure = opened.Error();

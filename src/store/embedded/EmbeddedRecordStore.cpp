@@ -195,11 +195,13 @@ Result<RecordPage> EmbeddedRecordStore::Page(const PageRequest& request)
         const RecordColumn* column = kind.FindColumn(page.columns.back());
         types.push_back(column ? column->type : ColumnType::Text);
     }
-    for (; !records.AtEof(); records.MoveNext()) {
+    while (!records.AtEof()) {
         QStringList cells;
         for (int field = 0; field < fieldCount; ++field)
             cells << ListCellText(records, field, types[static_cast<std::size_t>(field)]);
         page.rows << cells;
+        if (!records.MoveNext())
+            return Failure {QStringLiteral("记录数据库无法读取：%1").arg(records.Connection().LastErrorText())};
     }
     return page;
 }
@@ -220,8 +222,11 @@ Result<QList<int>> EmbeddedRecordStore::Classes(const QString& kindName)
             records, QStringLiteral("select distinct [班级] from ") + SqlName::Known(kindName).InStatement());
         !queried)
         return Failure {QStringLiteral("记录数据库拒绝了查询：%1").arg(queried.Error())};
-    for (; !records.AtEof(); records.MoveNext())
+    while (!records.AtEof()) {
         classes << records.GetInteger(QStringLiteral("班级"));
+        if (!records.MoveNext())
+            return Failure {QStringLiteral("记录数据库无法读取：%1").arg(records.Connection().LastErrorText())};
+    }
     return classes;
 }
 
@@ -345,8 +350,11 @@ Result<QStringList> EmbeddedRecordStore::StudentNames(int classNumber)
         !queried)
         return Failure {QStringLiteral("记录数据库拒绝了查询：%1").arg(queried.Error())};
     QStringList names;
-    for (; !records.AtEof(); records.MoveNext())
+    while (!records.AtEof()) {
         names << records.GetText(QStringLiteral("姓名"));
+        if (!records.MoveNext())
+            return Failure {QStringLiteral("记录数据库无法读取：%1").arg(records.Connection().LastErrorText())};
+    }
     return names;
 }
 
@@ -362,8 +370,11 @@ Result<QList<int>> EmbeddedRecordStore::StudentNumbers(int classNumber, const QS
         !queried)
         return Failure {QStringLiteral("记录数据库拒绝了查询：%1").arg(queried.Error())};
     QList<int> numbers;
-    for (; !records.AtEof(); records.MoveNext())
+    while (!records.AtEof()) {
         numbers << records.GetInteger(QStringLiteral("学号"));
+        if (!records.MoveNext())
+            return Failure {QStringLiteral("记录数据库无法读取：%1").arg(records.Connection().LastErrorText())};
+    }
     return numbers;
 }
 

@@ -46,9 +46,11 @@ Result<QList<Semester>> EmbeddedSemesterCatalog::Semesters()
         !queried)
         return Failure {QStringLiteral("学期数据库无法读取：%1").arg(queried.Error())};
     QList<Semester> semesters;
-    for (; !records.AtEof(); records.MoveNext()) {
+    while (!records.AtEof()) {
         semesters << Semester {records.GetInteger(0),     records.GetText(1),        records.GetText(2),
                                records.GetDate(3).date(), records.GetDate(4).date(), records.GetInteger(5)};
+        if (!records.MoveNext())
+            return Failure {QStringLiteral("学期数据库无法读取：%1").arg(records.Connection().LastErrorText())};
     }
     return semesters;
 }

@@ -74,8 +74,11 @@ public:
         DbRecordset records;
         if (const Outcome queried = m_session.Query(records, statement, values); !queried)
             return Failure {QStringLiteral("记录数据库拒绝了统计：%1").arg(queried.Error())};
-        for (; !records.AtEof(); records.MoveNext())
+        while (!records.AtEof()) {
             row(records);
+            if (!records.MoveNext())
+                return Failure {QStringLiteral("记录数据库无法读取：%1").arg(records.Connection().LastErrorText())};
+        }
         return {};
     }
 

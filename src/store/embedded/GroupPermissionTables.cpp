@@ -48,10 +48,14 @@ bool GroupsWithAccounts(const GroupTableFiles& files, QStringList& groups, QStri
         error = QStringLiteral("无法读取用户数据库：%1").arg(connection.LastErrorText());
         return false;
     }
-    for (; !records.AtEof(); records.MoveNext()) {
+    while (!records.AtEof()) {
         const QString group = records.GetText(0);
         if (FindTable(groups, group).isEmpty())
             groups << group;
+        if (!records.MoveNext()) {
+            error = QStringLiteral("无法读取用户数据库：%1").arg(records.Connection().LastErrorText());
+            return false;
+        }
     }
     return true;
 }
@@ -78,10 +82,14 @@ bool OtherSemestersMostRecentFirst(const GroupTableFiles& files, QStringList& pe
     };
     std::vector<Semester> semesters;
     const QString current = QDir::cleanPath(files.permissionDatabase);
-    for (; !records.AtEof(); records.MoveNext()) {
+    while (!records.AtEof()) {
         const QString path = files.permissionDatabaseOf(records.GetText(0));
         if (!path.isEmpty() && QDir::cleanPath(path) != current)
             semesters.push_back({records.GetDate(1).date(), path});
+        if (!records.MoveNext()) {
+            error = QStringLiteral("无法读取学期数据库：%1").arg(records.Connection().LastErrorText());
+            return false;
+        }
     }
     // The later of two rows with the same start counts as the more recent one.
     std::reverse(semesters.begin(), semesters.end());
@@ -102,11 +110,13 @@ bool ReadRows(DbConnection& connection, const QString& table, QList<QStringList>
     if (!name || !records.Open(name->InStatement(), OpenAs::Table))
         return false;
     const QStringList columns = QStringList {QStringLiteral("权限")} + PermissionTable::ProtectedKinds();
-    for (; !records.AtEof(); records.MoveNext()) {
+    while (!records.AtEof()) {
         QStringList row;
         for (const QString& column : columns)
             row << (records.FieldMissing(column) ? QString() : records.GetText(column));
         rows << row;
+        if (!records.MoveNext())
+            return false;
     }
     return true;
 }

@@ -106,12 +106,14 @@ Result<QList<StoredRecord>> ReadRecords(DbSession& session, const RecordKind& ki
     if (const Outcome queried = session.Query(records, statement, values); !queried)
         return Failure {QStringLiteral("记录数据库拒绝了查询：%1").arg(queried.Error())};
     QList<StoredRecord> read;
-    for (; !records.AtEof(); records.MoveNext()) {
+    while (!records.AtEof()) {
         StoredRecord record;
         record.position = records.GetText(0).toLongLong();
         for (size_t i = 0; i < kind.columns.size(); ++i)
             record.values << StoredValue(records, static_cast<int>(i) + 1, kind.columns[i].type);
         read << record;
+        if (!records.MoveNext())
+            return Failure {QStringLiteral("记录数据库无法读取：%1").arg(records.Connection().LastErrorText())};
     }
     return read;
 }

@@ -90,7 +90,7 @@ Result<QList<RecycledRecord>> ReadWhere(DbSession& session, const QString& condi
         !queried)
         return Failure {QStringLiteral("回收站无法读取：%1").arg(queried.Error())};
     QList<RecycledRecord> entries;
-    for (; !records.AtEof(); records.MoveNext()) {
+    while (!records.AtEof()) {
         RecycledRecord entry;
         entry.id = records.GetText(0).toLongLong();
         entry.kind = records.GetText(1);
@@ -102,6 +102,8 @@ Result<QList<RecycledRecord>> ReadWhere(DbSession& session, const QString& condi
         entry.deletedBy = records.GetText(4);
         entry.deletedAt = records.GetDate(5);
         entries << entry;
+        if (!records.MoveNext())
+            return Failure {QStringLiteral("回收站无法读取：%1").arg(records.Connection().LastErrorText())};
     }
     return entries;
 }

@@ -73,11 +73,15 @@ bool Replace(const QString& target, const QString& source, const QString& semest
         }
         for (int field = 0; field < rows.FieldCount(); ++field)
             columns << SqlName::Known(rows.FieldName(field)).InStatement();
-        for (; !rows.AtEof(); rows.MoveNext()) {
+        while (!rows.AtEof()) {
             QVariantList row;
             for (int field = 0; field < rows.FieldCount(); ++field)
                 row << StoredValue(rows, field);
             values.push_back(row);
+            if (!rows.MoveNext()) {
+                error = QStringLiteral("备份中的学期列表无法读取：%1").arg(rows.Connection().LastErrorText());
+                return false;
+            }
         }
     }
     if (values.empty())

@@ -78,8 +78,11 @@ bool ReadRows(const QString& databasePath, const QString& table, const QString& 
     DbRecordset records;
     if (!session.Query(records, QStringLiteral("select * from ") + name->InStatement() + condition, values))
         return false;
-    for (; !records.AtEof(); records.MoveNext())
+    while (!records.AtEof()) {
         readRow(records);
+        if (!records.MoveNext())
+            return false;
+    }
     return true;
 }
 

@@ -66,7 +66,7 @@ protected:
             ADD_FAILURE() << "no table " << table << ": " << connection.LastErrorText();
             return rows;
         }
-        for (; !records.AtEof(); records.MoveNext()) {
+        for (bool read = true; read && !records.AtEof(); read = records.MoveNext()) {
             QStringList fields;
             for (int i = 0; i < records.FieldCount(); ++i)
                 fields << records.GetText(i);

@@ -112,7 +112,7 @@ protected:
         QStringList rows;
         if (!records.Open(QStringLiteral("select * from [%1]").arg(kind.name)))
             return rows;
-        for (; !records.AtEof(); records.MoveNext()) {
+        for (bool read = true; read && !records.AtEof(); read = records.MoveNext()) {
             QStringList fields;
             for (int i = 0; i < records.FieldCount(); ++i)
                 fields << records.GetText(i);

@@ -179,7 +179,7 @@ void ExpectSameTable(const QString& converted, const QString& password, const QS
         EXPECT_EQ(rows.FieldName(c), header[c]);
     QList<bool> found(expected.size(), false);
     qsizetype row = 1;
-    for (; !rows.AtEof(); rows.MoveNext(), ++row) {
+    for (bool read = true; read && !rows.AtEof(); read = rows.MoveNext(), ++row) {
         ASSERT_LT(row, expected.size()) << "more rows than mdb-export prints";
         const auto sameRow = [&](qsizetype other) {
             const QStringList& fields = expected[other];
@@ -217,7 +217,7 @@ QStringList StoredValues(const QString& converted, const QString& table)
     rows.Bind(connection);
     EXPECT_TRUE(rows.Open(QStringLiteral("select * from [%1]").arg(table)));
     QStringList values;
-    for (; rows.IsOpen() && !rows.AtEof(); rows.MoveNext()) {
+    for (bool read = true; read && rows.IsOpen() && !rows.AtEof(); read = rows.MoveNext()) {
         QStringList fields;
         for (int c = 0; c < rows.FieldCount(); ++c)
             fields << (rows.IsNull(c) ? QStringLiteral("∅") : Printed(rows, c));
@@ -481,7 +481,7 @@ TEST_F(LegacyConversionTest, convertedTablesKeepTheRowOrderAndTheEngineRules)
     rows.Bind(connection);
     ASSERT_TRUE(rows.Open(QStringLiteral("select * from [Table]")));
     QStringList ids;
-    for (; !rows.AtEof(); rows.MoveNext())
+    for (bool read = true; read && !rows.AtEof(); read = rows.MoveNext())
         ids << rows.GetText(0);
     EXPECT_EQ(ids.join(u','), QStringLiteral("1,2,3,4,5,6,7,8"));
     // The converted column is a LONG column of ours: text that is no number is refused.

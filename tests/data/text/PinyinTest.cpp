@@ -117,7 +117,7 @@ TEST_F(PinyinEngineTest, ConditionFindsNamesByPinyinWithTheTextBound)
     const auto numbers = [&](const QVariant& typed) {
         QList<int> found;
         EXPECT_TRUE(records.Open(byPinyin, QVariantList {typed})) << connection.LastErrorText().toStdString();
-        for (; !records.AtEof(); records.MoveNext())
+        for (bool read = true; read && !records.AtEof(); read = records.MoveNext())
             found << records.GetInteger(QStringLiteral("学号"));
         records.Close();
         return found;
@@ -135,7 +135,7 @@ TEST_F(PinyinEngineTest, ConditionFindsNamesByPinyinWithTheTextBound)
     ASSERT_TRUE(records.Open(QStringLiteral("select 学号 from 学生信息 where %1(姓名, 拼音) order by 学号")
                                  .arg(QLatin1String(kPinyinMatchFunction))));
     QList<int> found;
-    for (; !records.AtEof(); records.MoveNext())
+    for (bool read = true; read && !records.AtEof(); read = records.MoveNext())
         found << records.GetInteger(QStringLiteral("学号"));
     EXPECT_EQ(found, (QList<int> {1, 2, 5}));
 }
