@@ -594,7 +594,7 @@ Result AddRows(const RecordKind& kind, const QString& databasePath, SheetRows sh
     const Result written = WriteRows(checked, progress, [&](std::span<const CheckedRow> run) -> QString {
         for (const CheckedRow& row : run) {
             // A statement that gives no rows leaves the record set closed; its outcome is the error text.
-            inserter.Open(insert, row.values);
+            static_cast<void>(inserter.Open(insert, row.values));
             if (const QString refused = connection.LastErrorText(); !refused.isEmpty()) {
                 return QStringLiteral("%1第 %2 行没能写入“%3”：%4")
                     .arg(checked.place, QString::number(row.number), kind.name, refused);
