@@ -100,26 +100,14 @@ private:
     std::optional<HeldLink> m_held; // once opened: the link held while the checks read
 };
 
-// "INSERT ... VALUES (...), (...) RETURNING ..." for the rows.
-Result<ServerStatement> InsertStatement(const RecordKind& kind, qint64 semesterId, std::span<const CheckedRow> rows)
+// The rows' values, for the statement that adds them.
+QList<QVariantList> ValuesOf(std::span<const CheckedRow> rows)
 {
-    ServerStatement statement(
-        QStringLiteral("INSERT INTO %1 (semester_id, %2) VALUES ").arg(RecordTable(kind), ColumnList(kind)));
-    const QString semester = statement.Bind(semesterId);
-    QStringList tuples;
-    for (const CheckedRow& row : rows) {
-        QStringList values {semester};
-        for (size_t c = 0; c < kind.columns.size(); ++c) {
-            const Result<QString> bound = BindValue(statement, kind.columns[c], row.values[static_cast<qsizetype>(c)]);
-            if (!bound)
-                return Failure {bound.Error()};
-            values << *bound;
-        }
-        tuples << u'(' + values.join(QStringLiteral(", ")) + u')';
-    }
-    statement << tuples.join(QStringLiteral(", ")) << QStringLiteral(" RETURNING id, row_version, ")
-              << ColumnList(kind);
-    return statement;
+    QList<QVariantList> values;
+    values.reserve(static_cast<qsizetype>(rows.size()));
+    for (const CheckedRow& row : rows)
+        values << row.values;
+    return values;
 }
 
 // Why the server refused the row, as the embedded engine's messages say it.
@@ -149,7 +137,7 @@ QString InsertRun(ServerConnection& connection, const RecordKind& kind, qint64 s
         ServerTransaction attempt(connection);
         if (!attempt.IsActive())
             return connection.LastErrorText();
-        const Result<ServerStatement> statement = InsertStatement(kind, semesterId, run);
+        const Result<ServerStatement> statement = InsertStatement(kind, semesterId, ValuesOf(run));
         if (!statement)
             return statement.Error();
         ServerRows rows;
@@ -159,7 +147,7 @@ QString InsertRun(ServerConnection& connection, const RecordKind& kind, qint64 s
         }
     }
     for (const CheckedRow& row : run) {
-        const Result<ServerStatement> statement = InsertStatement(kind, semesterId, {&row, 1});
+        const Result<ServerStatement> statement = InsertStatement(kind, semesterId, {row.values});
         if (!statement)
             return statement.Error();
         ServerRows rows;

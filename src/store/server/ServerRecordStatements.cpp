@@ -56,6 +56,27 @@ Result<QString> BindValue(ServerStatement& statement, const RecordColumn& column
     return statement.BindFor(column, value);
 }
 
+Result<ServerStatement> InsertStatement(const RecordKind& kind, qint64 semesterId, const QList<QVariantList>& rows)
+{
+    ServerStatement statement(
+        QStringLiteral("INSERT INTO %1 (semester_id, %2) VALUES ").arg(RecordTable(kind), ColumnList(kind)));
+    const QString semester = statement.Bind(semesterId);
+    QStringList tuples;
+    for (const QVariantList& row : rows) {
+        QStringList values {semester};
+        for (size_t c = 0; c < kind.columns.size(); ++c) {
+            const Result<QString> bound = BindValue(statement, kind.columns[c], row.value(static_cast<qsizetype>(c)));
+            if (!bound)
+                return Failure {bound.Error()};
+            values << *bound;
+        }
+        tuples << u'(' + values.join(QStringLiteral(", ")) + u')';
+    }
+    statement << tuples.join(QStringLiteral(", ")) << QStringLiteral(" RETURNING id, row_version, ")
+              << ColumnList(kind);
+    return statement;
+}
+
 QString KeyCondition(const RecordKind& kind, const QStringList& keyTexts, ServerStatement& statement)
 {
     QStringList conditions;

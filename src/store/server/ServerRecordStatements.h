@@ -3,6 +3,7 @@
 #include "RecordKinds.h"
 #include "RecordQuery.h"
 #include "Result.h"
+#include "ServerStatement.h"
 #include "StoredRecord.h"
 
 #include <QList>
@@ -11,7 +12,6 @@
 #include <QVariant>
 
 class ServerRows;
-class ServerStatement;
 
 // What the school server's record store needs on every call: the kind's columns in a statement,
 // values bound as their columns take them, key conditions, and cells read back as the grid and
@@ -26,6 +26,9 @@ QString ColumnList(const RecordKind& kind);
 // integer or date given as text converted by the server (which refuses a wrong one naming the
 // column, as the embedded engine does).
 Result<QString> BindValue(ServerStatement& statement, const RecordColumn& column, const QVariant& value);
+// "INSERT ... VALUES (...), (...) RETURNING id, row_version, <the kind's columns>" adding the rows
+// (values in the kind's column order) to the semester; the first value a column refuses, refused.
+Result<ServerStatement> InsertStatement(const RecordKind& kind, qint64 semesterId, const QList<QVariantList>& rows);
 // "\"学号\" = $2 AND \"日期\" = $3" for the kind's key columns, the values read from the texts as
 // the embedded engine reads them: a text that is not of its column's type binds as NULL, which no
 // record equals.

@@ -561,24 +561,11 @@ Result<RecordChange> ServerRecordStore::InsertWithChange(const QString& kindName
     if (!transaction.IsActive())
         return Failure {connection.LastErrorText()};
     for (qsizetype first = 0; first < rows.size(); first += kRowsPerInsert) {
-        ServerStatement statement(
-            QStringLiteral("INSERT INTO %1 (semester_id, %2) VALUES ").arg(RecordTable(kind), ColumnList(kind)));
-        const QString semester = statement.Bind(semesterId);
-        QStringList tuples;
-        for (qsizetype r = first; r < std::min(rows.size(), first + kRowsPerInsert); ++r) {
-            QStringList values {semester};
-            for (size_t c = 0; c < kind.columns.size(); ++c) {
-                const Result<QString> bound = BindValue(statement, kind.columns[c], rows[r][static_cast<qsizetype>(c)]);
-                if (!bound)
-                    return Failure {bound.Error()};
-                values << *bound;
-            }
-            tuples << u'(' + values.join(QStringLiteral(", ")) + u')';
-        }
-        statement << tuples.join(QStringLiteral(", ")) << QStringLiteral(" RETURNING id, row_version, ")
-                  << ColumnList(kind);
+        const Result<ServerStatement> statement = InsertStatement(kind, semesterId, rows.mid(first, kRowsPerInsert));
+        if (!statement)
+            return Failure {statement.Error()};
         ServerRows added;
-        if (!connection.Execute(statement, &added))
+        if (!connection.Execute(*statement, &added))
             return Failure {connection.LastErrorText()};
         change.after += Records(kind, added);
     }
